@@ -27,7 +27,8 @@ bool ChooseFile(TFileDialogRequest& Request)
     options.Folder = Request.Folder;
     options.FileName = Request.FileName;
     const TvgOpenDialogResult result = vgExecuteFileDialog(options);
-    if (!result.Confirmed) return false;
+    if (!result.Confirmed)
+        return false;
     Request.Path = result.FileName;
     return true;
 }

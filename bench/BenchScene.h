@@ -10,7 +10,12 @@
 
 class BenchScene : public IvgScene {
 public:
-    BenchScene(int width, int height) : bitmap(width, height), canvas(bitmap.GetCanvas()), width_(width), height_(height) {}
+    BenchScene(int width, int height)
+        : bitmap(width, height),
+          canvas(bitmap.GetCanvas()),
+          width_(width),
+          height_(height)
+    {}
 
     TvgBitmap bitmap;
     TvgCanvas* canvas;
@@ -21,7 +26,8 @@ public:
     // One pass over the dirty rect R, as a window's paint runs it. The one function a profile
     // collects for a paint (callgrind --toggle-collect='*Scene*Paint*'): kept out of line, and the
     // whole-picture paint below goes into its callers so that it is not collected twice.
-    [[gnu::noinline]] void Paint(const TvgRect& R) {
+    [[gnu::noinline]] void Paint(const TvgRect& R)
+    {
         rects = {R};
         canvas->BeginScene();
         canvas->SetMatrix(IdentityMatrix);

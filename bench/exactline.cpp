@@ -112,8 +112,8 @@ private:
 // ---- Clients on end A ----
 
 struct Figures {
-    double wallMs = 0;    // per exchange, median of the rounds
-    double cpuMs = 0;     // per exchange, the calling thread, median of the rounds
+    double wallMs = 0;  // per exchange, median of the rounds
+    double cpuMs = 0;   // per exchange, the calling thread, median of the rounds
     int failures = 0;
 };
 
@@ -178,8 +178,13 @@ Client OurClient(const std::string& path, uint8_t slave, uint16_t start)
     if (!client->Open())
         throw std::runtime_error("our client cannot open " + path);
     auto values = std::make_shared<std::vector<uint16_t>>(kRegisters);
-    return {"ours", [=] { return client->ReadRegisters(slave, 3, start, kRegisters, values->data()) == 0; },
-            [client] { client->Close(); }, true, {}, {}, 0};
+    return {"ours",
+            [=] { return client->ReadRegisters(slave, 3, start, kRegisters, values->data()) == 0; },
+            [client] { client->Close(); },
+            true,
+            {},
+            {},
+            0};
 }
 
 Client LibmodbusClient(const std::string& path, uint8_t slave, uint16_t start)
@@ -189,12 +194,16 @@ Client LibmodbusClient(const std::string& path, uint8_t slave, uint16_t start)
         throw std::runtime_error("libmodbus client cannot open " + path);
     modbus_set_response_timeout(ctx, 0, 600000);
     auto values = std::make_shared<std::vector<uint16_t>>(kRegisters);
-    return {"libmodbus", [=] { return modbus_read_registers(ctx, start, kRegisters, values->data()) == kRegisters; },
+    return {"libmodbus",
+            [=] { return modbus_read_registers(ctx, start, kRegisters, values->data()) == kRegisters; },
             [ctx] {
                 modbus_close(ctx);
                 modbus_free(ctx);
             },
-            false, {}, {}, 0};
+            false,
+            {},
+            {},
+            0};
 }
 
 // The least a client can do: the request built once, written, and the answer taken by one read that
@@ -222,7 +231,11 @@ Client FloorClient(const std::string& path, uint8_t slave, uint16_t start)
                     return false;
                 return ::read(fd, answer, sizeof answer) == 5 + 2 * kRegisters;
             },
-            [fd] { ::close(fd); }, false, {}, {}, 0};
+            [fd] { ::close(fd); },
+            false,
+            {},
+            {},
+            0};
 }
 
 linesim::LineEmulator::Options LineTo(const std::string& deviceB)
@@ -234,7 +247,10 @@ linesim::LineEmulator::Options LineTo(const std::string& deviceB)
 
 void RegisterReads()
 {
-    std::printf("\n== Read of %d holding registers through the exact line (%d exchanges each, in %d rounds taken in turn; medians)\n", kRegisters, kExchanges, kRounds);
+    std::printf(
+        "\n== Read of %d holding registers through the exact line (%d exchanges each, in %d rounds taken in turn; "
+        "medians)\n",
+        kRegisters, kExchanges, kRounds);
     const double wireMs = (8 + 5 + 2 * kRegisters) * kByteMs;
     std::printf("wire time of request and answer: %.3f ms\n", wireMs);
     std::printf("%-22s %-12s %10s %10s %10s %8s\n", "slave", "client", "wall ms", "cpu ms", "wall/wire", "failed");
@@ -256,7 +272,8 @@ void RegisterReads()
         } else {
             sim = std::make_unique<fieldsim::FieldSimulator>(fieldsim::ParseScenario(R"({
               "interface": {"type": 21, "object_code": "0x2101", "address": 3},
-              "modules": [{"type": 34, "object_code": "0x3401", "id": "0x101", "group": 5}]})", "bench"));
+              "modules": [{"type": 34, "object_code": "0x3401", "id": "0x101", "group": 5}]})",
+                                                                                     "bench"));
             server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
             server->Start();
             line = std::make_unique<linesim::LineEmulator>(LineTo(server->SlavePath()));
@@ -274,9 +291,10 @@ void RegisterReads()
             std::printf("%-22s %-12s %10.3f %10.4f %10.3f %8d\n", peer.name, c.name, f.wallMs, f.cpuMs,
                         f.wallMs / wireMs, f.failures);
         }
-        std::printf("%-22s ours: wall / libmodbus %.3f (goal <= 1.0), wall / floor %.3f (goal <= 1.02), "
-                    "cpu %.4f ms (goal <= 0.4), cpu / libmodbus %.3f (goal <= 0.33)\n",
-                    peer.name, ours.wallMs / lib.wallMs, ours.wallMs / floor.wallMs, ours.cpuMs, ours.cpuMs / lib.cpuMs);
+        std::printf(
+            "%-22s ours: wall / libmodbus %.3f (goal <= 1.0), wall / floor %.3f (goal <= 1.02), "
+            "cpu %.4f ms (goal <= 0.4), cpu / libmodbus %.3f (goal <= 0.33)\n",
+            peer.name, ours.wallMs / lib.wallMs, ours.wallMs / floor.wallMs, ours.cpuMs, ours.cpuMs / lib.cpuMs);
     }
 }
 

@@ -105,7 +105,8 @@ void LoopCycle(benchmark::State& state)
     }
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["loop_cpu_ms"] = benchmark::Counter(loopCpuMs, benchmark::Counter::kAvgIterations);
-    state.counters["cpu_per_block_ms"] = blocks > 0 ? loopCpuMs / static_cast<double>(state.iterations()) / static_cast<double>(blocks) : 0;
+    state.counters["cpu_per_block_ms"] =
+        blocks > 0 ? loopCpuMs / static_cast<double>(state.iterations()) / static_cast<double>(blocks) : 0;
     state.counters["wire_ms"] = benchmark::Counter(wireMs, benchmark::Counter::kAvgIterations);
     state.counters["pauses_ms"] = benchmark::Counter(pausesMs, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = wireMs + pausesMs > 0 ? elapsedMs / (wireMs + pausesMs) : 0;
@@ -116,6 +117,13 @@ void LoopCycle(benchmark::State& state)
 
 // Masks of the live view's tabs: states, states with measures and energies, harmonics with THD,
 // protection.
-BENCHMARK(LoopCycle)->Arg(0x1)->Arg(0x7)->Arg(0x18)->Arg(0x20)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(LoopCycle)
+    ->Arg(0x1)
+    ->Arg(0x7)
+    ->Arg(0x18)
+    ->Arg(0x20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

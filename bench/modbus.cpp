@@ -97,8 +97,8 @@ private:
                 continue;
             request.clear();
             for (size_t i = 0; i < answer.size(); ++i) {
-                const auto due = first + std::chrono::microseconds(
-                                             static_cast<int64_t>((kRequestBytes + i + 1) * kByteTimeUs));
+                const auto due =
+                    first + std::chrono::microseconds(static_cast<int64_t>((kRequestBytes + i + 1) * kByteTimeUs));
                 std::this_thread::sleep_until(due);
                 if (::write(master_, &answer[i], 1) != 1)
                     break;

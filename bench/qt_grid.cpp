@@ -23,13 +23,17 @@ class Model : public QAbstractTableModel {
 public:
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole) return {};
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
         return QStringLiteral("r%1 c%2").arg(index.row()).arg(index.column());
     }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
         static const char* names[] = {"Name", "Value", "State", "Note"};
-        if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 || section > 3) return {};
+        if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 || section > 3)
+            return {};
         return QString::fromLatin1(names[section]);
     }
 };
@@ -38,7 +42,8 @@ struct Stand {
     Model model;
     QTableView view;
     QImage picture{400, 300, QImage::Format_ARGB32_Premultiplied};
-    Stand() {
+    Stand()
+    {
         view.setAttribute(Qt::WA_DontShowOnScreen);
         QFont f(QStringLiteral("Tahoma"));
         f.setPixelSize(11);
@@ -51,18 +56,21 @@ struct Stand {
         view.show();
         Render();
     }
-    void Render() {
+    void Render()
+    {
         QPainter p(&picture);
         view.render(&p);
     }
-    void PageDown() {
+    void PageDown()
+    {
         QScrollBar* v = view.verticalScrollBar();
         const int next = v->value() + v->pageStep();
         v->setValue(next > v->maximum() ? 0 : next);
     }
 };
 
-void BM_GridScrollPage(benchmark::State& state) {
+void BM_GridScrollPage(benchmark::State& state)
+{
     Stand s;
     for (auto _ : state) {
         s.PageDown();
@@ -71,15 +79,18 @@ void BM_GridScrollPage(benchmark::State& state) {
 }
 BENCHMARK(BM_GridScrollPage)->Name("QTableView/BM_GridScrollPage")->Unit(benchmark::kMicrosecond);
 
-void BM_GridRepaintPage(benchmark::State& state) {
+void BM_GridRepaintPage(benchmark::State& state)
+{
     Stand s;
-    for (auto _ : state) s.Render();
+    for (auto _ : state)
+        s.Render();
 }
 BENCHMARK(BM_GridRepaintPage)->Name("QTableView/BM_GridRepaintPage")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -33,26 +33,31 @@ constexpr int kWidth = 240, kHeight = 400, kItems = 10000, kRow = 19;
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         s.setHeight(kRow);
         return s;
     }
 };
 
-QStringList Strings() {
+QStringList Strings()
+{
     QStringList l;
     l.reserve(kItems);
-    for (int i = 0; i < kItems; ++i) l << QStringLiteral("Module %1").arg(100000 + i);
+    for (int i = 0; i < kItems; ++i)
+        l << QStringLiteral("Module %1").arg(100000 + i);
     return l;
 }
 
-const QStringList& TheStrings() {
+const QStringList& TheStrings()
+{
     static const QStringList l = Strings();
     return l;
 }
 
-void Prepare(QListView& v, RowDelegate& d) {
+void Prepare(QListView& v, RowDelegate& d)
+{
     v.setAttribute(Qt::WA_DontShowOnScreen);
     v.setFont(QFont(QStringLiteral("Tahoma"), -1));
     QFont f = v.font();
@@ -75,7 +80,8 @@ struct ModelStand {
     RowDelegate delegate;
     QStringListModel model;
     QListView list;
-    ModelStand() {
+    ModelStand()
+    {
         Prepare(list, delegate);
         list.setModel(&model);
     }
@@ -83,19 +89,22 @@ struct ModelStand {
     QAbstractItemView& View() { return list; }
 };
 
-QImage& Picture() {
+QImage& Picture()
+{
     static QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     return img;
 }
 
-void Render(QWidget& w) {
+void Render(QWidget& w)
+{
     QImage& img = Picture();
     QPainter p(&img);
     w.render(&p);
 }
 
 template <class S>
-void BM_Fill(benchmark::State& state) {
+void BM_Fill(benchmark::State& state)
+{
     for (auto _ : state) {
         auto s = std::make_unique<S>();
         s->Fill();
@@ -107,7 +116,8 @@ void BM_Fill(benchmark::State& state) {
 }
 
 template <class S>
-void BM_FirstPaint(benchmark::State& state) {
+void BM_FirstPaint(benchmark::State& state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         auto s = std::make_unique<S>();
@@ -122,7 +132,8 @@ void BM_FirstPaint(benchmark::State& state) {
 }
 
 template <class S>
-void BM_ScrollPage(benchmark::State& state) {
+void BM_ScrollPage(benchmark::State& state)
+{
     S s;
     s.Fill();
     s.View().show();
@@ -130,19 +141,22 @@ void BM_ScrollPage(benchmark::State& state) {
     QScrollBar* bar = s.View().verticalScrollBar();
     for (auto _ : state) {
         int next = bar->value() + bar->pageStep();
-        if (next > bar->maximum()) next = 0;
+        if (next > bar->maximum())
+            next = 0;
         bar->setValue(next);
         Render(s.View());
     }
 }
 
 template <class S>
-void BM_Repaint(benchmark::State& state) {
+void BM_Repaint(benchmark::State& state)
+{
     S s;
     s.Fill();
     s.View().show();
     Render(s.View());
-    for (auto _ : state) Render(s.View());
+    for (auto _ : state)
+        Render(s.View());
 }
 
 BENCHMARK_TEMPLATE(BM_Fill, WidgetStand)->Name("QListWidget/BM_ListFill")->Unit(benchmark::kMillisecond);
@@ -155,7 +169,8 @@ BENCHMARK_TEMPLATE(BM_ScrollPage, ModelStand)->Name("QListView/BM_ListScrollPage
 BENCHMARK_TEMPLATE(BM_Repaint, ModelStand)->Name("QListView/BM_ListRepaint")->Unit(benchmark::kMillisecond);
 
 // Bytes the heap holds more per item once the widget is filled and scrolled through.
-double BytesPerItem() {
+double BytesPerItem()
+{
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
     auto s = std::make_unique<WidgetStand>();
@@ -171,7 +186,8 @@ double BytesPerItem() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kLines = 100000;
 
-const QString& HundredThousandLines() {
+const QString& HundredThousandLines()
+{
     static const QString text = [] {
         QString t;
         for (int i = 0; i < kLines; ++i)
@@ -30,7 +31,8 @@ const QString& HundredThousandLines() {
     return text;
 }
 
-std::unique_ptr<QPlainTextEdit> Editor() {
+std::unique_ptr<QPlainTextEdit> Editor()
+{
     auto e = std::make_unique<QPlainTextEdit>();
     e->setAttribute(Qt::WA_DontShowOnScreen);
     QFont f(QStringLiteral("Tahoma"));
@@ -42,12 +44,14 @@ std::unique_ptr<QPlainTextEdit> Editor() {
     return e;
 }
 
-void Key(QWidget& w, int key, const QString& text) {
+void Key(QWidget& w, int key, const QString& text)
+{
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(&w, &press);
 }
 
-void OpenInControl(benchmark::State& state) {
+void OpenInControl(benchmark::State& state)
+{
     auto e = Editor();
     e->setLineWrapMode(state.range(0) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     bool flip = false;
@@ -57,9 +61,15 @@ void OpenInControl(benchmark::State& state) {
         benchmark::DoNotOptimize(e->blockCount());
     }
 }
-BENCHMARK(OpenInControl)->Name("QPlainTextEdit/OpenInControl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenInControl)
+    ->Name("QPlainTextEdit/OpenInControl")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
-void TypeAtEndInControl(benchmark::State& state) {
+void TypeAtEndInControl(benchmark::State& state)
+{
     auto e = Editor();
     e->setPlainText(HundredThousandLines());
     e->moveCursor(QTextCursor::End);
@@ -73,13 +83,15 @@ void TypeAtEndInControl(benchmark::State& state) {
 }
 BENCHMARK(TypeAtEndInControl)->Name("QPlainTextEdit/TypeAtEndInControl")->Unit(benchmark::kMicrosecond);
 
-void UndoInControl(benchmark::State& state) {
+void UndoInControl(benchmark::State& state)
+{
     auto e = Editor();
     e->setPlainText(HundredThousandLines());
     e->moveCursor(QTextCursor::End);
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 1000; ++i) Key(*e, Qt::Key_Y, QStringLiteral("y"));
+        for (int i = 0; i < 1000; ++i)
+            Key(*e, Qt::Key_Y, QStringLiteral("y"));
         state.ResumeTiming();
         e->undo();
     }
@@ -88,7 +100,8 @@ BENCHMARK(UndoInControl)->Name("QPlainTextEdit/UndoInControl")->Unit(benchmark::
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

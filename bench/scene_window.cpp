@@ -78,8 +78,14 @@ void Present(benchmark::State& state, bool withPage)
     state.counters["passes"] = double(s.scene->PassCount());
 }
 
-void FullScenePresent(benchmark::State& state) { Present(state, true); }
-void EmptyScenePresent(benchmark::State& state) { Present(state, false); }
+void FullScenePresent(benchmark::State& state)
+{
+    Present(state, true);
+}
+void EmptyScenePresent(benchmark::State& state)
+{
+    Present(state, false);
+}
 
 void InputToPresent(benchmark::State& state)
 {

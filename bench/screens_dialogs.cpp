@@ -121,8 +121,9 @@ int main()
     const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/";
     fs::create_directories(dir + "/bin/Language");
     // The program's bundle beside its path.
-    if (std::system(("cd '" + src + "bundle' && zip -q -X '" + dir + "/bin/jekcfgR.res' strings.txt modeltable.txt style.txt")
-                        .c_str()) != 0)
+    if (std::system(
+            ("cd '" + src + "bundle' && zip -q -X '" + dir + "/bin/jekcfgR.res' strings.txt modeltable.txt style.txt")
+                .c_str()) != 0)
         return 1;
     fs::copy_file(src + "Language/common.xml", dir + "/bin/Language/common.xml");
     SetFolderOverride(FolderKind::ProgramFile, dir + "/bin/jekcfg");

@@ -12,12 +12,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <minizip/unzip.h>
-#include <zlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "FirmwarePackages.h"
 
@@ -45,7 +45,8 @@ struct Packages {
         target = (dir / "out.hex").string();
         const std::string cd = "cd '" + (dir / "stage").string() + "' && ";
         if (std::system((cd + "zip -q -X '" + plain + "' app.hex").c_str()) != 0 ||
-            std::system((cd + "zip -q -X -P " + kFirmwarePackagePassword + " '" + encrypted + "' app.hex").c_str()) != 0)
+            std::system((cd + "zip -q -X -P " + kFirmwarePackagePassword + " '" + encrypted + "' app.hex").c_str()) !=
+                0)
             std::abort();
     }
     ~Packages() { fs::remove_all(dir); }

@@ -47,7 +47,8 @@ double NowMs()
 void BM_JobDirect(benchmark::State& state)
 {
     TEventLoop::Instance();
-    for (auto _ : state) benchmark::DoNotOptimize(Exchange(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Exchange(state.range(0)));
 }
 BENCHMARK(BM_JobDirect)->Arg(5)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -178,7 +179,8 @@ int main(int argc, char** argv)
             return 1;
         }
         TWindowSystem* windows = TEventLoop::Instance().Windows();
-        if (!windows) return 1;
+        if (!windows)
+            return 1;
         TWindowOptions options;
         options.Width = 890;
         options.Height = 640;

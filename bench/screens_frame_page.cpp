@@ -31,7 +31,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         RegisterScreens();
     }
     void TearDown() override
@@ -81,48 +82,63 @@ TEST_F(SetsPageBench, Run)
     gui::Settle();
     ASSERT_EQ(MainForm->CurrentPage, page);
 
-    benchmark::RegisterBenchmark("Load32Sets/first-present", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            ShellPages.ShowModuleSets(false);
-            gui::Settle();
-        }
-    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(5));
+    benchmark::RegisterBenchmark("Load32Sets/first-present",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         ShellPages.ShowModuleSets(false);
+                                         gui::Settle();
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations(5));
     // The first load after the program started, or after a project with no sets: every row and
     // tile is made from its style.
-    benchmark::RegisterBenchmark("Load32Sets/into-empty-page", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            state.PauseTiming();
-            while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
-            ShellPages.ShowModuleSets(false);
-            gui::Settle();
-            makeSets();
-            state.ResumeTiming();
-            ShellPages.ShowModuleSets(false);
-            gui::Settle();
-        }
-    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(5));
-    benchmark::RegisterBenchmark("Load32Sets/repaint-of-built-page", [&](benchmark::State& state) {
-        for (auto _ : state) FullRepaint(page);
-    })->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("Load32Sets/into-empty-page",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         state.PauseTiming();
+                                         while (!ModuleSets.Sets.empty())
+                                             ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+                                         ShellPages.ShowModuleSets(false);
+                                         gui::Settle();
+                                         makeSets();
+                                         state.ResumeTiming();
+                                         ShellPages.ShowModuleSets(false);
+                                         gui::Settle();
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations(5));
+    benchmark::RegisterBenchmark("Load32Sets/repaint-of-built-page",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state)
+                                         FullRepaint(page);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
 
     // The switch from the list to the grid of 32 tiles (and back, untimed), to the first present.
-    benchmark::RegisterBenchmark("SwitchToGrid32Tiles/first-present", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            page->GridViewButton->OnClick(page->GridViewButton);
-            gui::Settle();
-            state.PauseTiming();
-            page->ListViewButton->OnClick(page->ListViewButton);
-            gui::Settle();
-            state.ResumeTiming();
-        }
-    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
+    benchmark::RegisterBenchmark("SwitchToGrid32Tiles/first-present",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         page->GridViewButton->OnClick(page->GridViewButton);
+                                         gui::Settle();
+                                         state.PauseTiming();
+                                         page->ListViewButton->OnClick(page->ListViewButton);
+                                         gui::Settle();
+                                         state.ResumeTiming();
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations(10));
 
     // Online (a port that is not there: the loop only marks the modules), each tick after every
     // module's status turned over, so every icon of both views changes. One run of the library
     // takes every benchmark, so the page goes online in the first that needs it.
     bool isOnline = false;
     auto online = [&] {
-        if (isOnline) return;
+        if (isOnline)
+            return;
         isOnline = true;
         Preferences.ComPort = "/nonexistent/jek-bench-port";
         ShellPages.ShowModuleSets(true);
@@ -132,7 +148,8 @@ TEST_F(SetsPageBench, Run)
     auto turnAll = [&] {
         status = 3 - status;
         for (const auto& s : ModuleSets.Sets)
-            for (const auto& m : s->Modules) m->CommStatus = status;
+            for (const auto& m : s->Modules)
+                m->CommStatus = status;
     };
     // Ticks with every icon turned before each; only the tick is timed.
     auto turningTicks = [&](benchmark::State& state) {
@@ -144,32 +161,45 @@ TEST_F(SetsPageBench, Run)
             gui::Settle();
         }
     };
-    benchmark::RegisterBenchmark("StatusTick/every-icon-turns", [&](benchmark::State& state) {
-        online();
-        turningTicks(state);
-    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
+    benchmark::RegisterBenchmark("StatusTick/every-icon-turns",
+                                 [&](benchmark::State& state) {
+                                     online();
+                                     turningTicks(state);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations(10));
     // The same once every icon has turned both ways before (its other look is made at its first
     // turn): what a field that comes and goes costs from then on.
-    benchmark::RegisterBenchmark("StatusTick/every-icon-turns-steady", [&](benchmark::State& state) {
-        online();
-        for (int warm = 0; warm < 2; ++warm) {
-            turnAll();
-            page->UpdateTimer->OnTimer()(page);
-            gui::Settle();
-        }
-        turningTicks(state);
-    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
-    benchmark::RegisterBenchmark("StatusTick/nothing-turns", [&](benchmark::State& state) {
-        online();
-        for (auto _ : state) {
-            page->UpdateTimer->OnTimer()(page);
-            gui::Settle();
-        }
-    })->Unit(benchmark::kMillisecond)->Iterations(10);
-    benchmark::RegisterBenchmark("StatusTick/full-repaint", [&](benchmark::State& state) {
-        online();
-        for (auto _ : state) FullRepaint(page);
-    })->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("StatusTick/every-icon-turns-steady",
+                                 [&](benchmark::State& state) {
+                                     online();
+                                     for (int warm = 0; warm < 2; ++warm) {
+                                         turnAll();
+                                         page->UpdateTimer->OnTimer()(page);
+                                         gui::Settle();
+                                     }
+                                     turningTicks(state);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations(10));
+    benchmark::RegisterBenchmark("StatusTick/nothing-turns",
+                                 [&](benchmark::State& state) {
+                                     online();
+                                     for (auto _ : state) {
+                                         page->UpdateTimer->OnTimer()(page);
+                                         gui::Settle();
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("StatusTick/full-repaint",
+                                 [&](benchmark::State& state) {
+                                     online();
+                                     for (auto _ : state)
+                                         FullRepaint(page);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::ClearRegisteredBenchmarks();
 }

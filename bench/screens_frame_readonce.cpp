@@ -26,7 +26,8 @@ void LoadModels()
     std::stringstream text;
     text << in.rdbuf();
     ModuleModels.Clear();
-    if (!ModuleModels.Load(text.str()).empty()) throw std::runtime_error("the model table does not load");
+    if (!ModuleModels.Load(text.str()).empty())
+        throw std::runtime_error("the model table does not load");
 }
 
 void ReadOnce(benchmark::State& state)
@@ -56,7 +57,8 @@ void ReadOnce(benchmark::State& state)
         project.ValidateBasic(s, nullptr);
         project.ImportFieldStructure(s, true);
         modules = 0;
-        for (const auto& set : project.Sets) modules += set->Modules.size();
+        for (const auto& set : project.Sets)
+            modules += set->Modules.size();
         if (silent) {
             fieldsim::FaultRule silence;
             silence.kind = fieldsim::FaultKind::Silence;
@@ -68,7 +70,14 @@ void ReadOnce(benchmark::State& state)
     }
     state.counters["modules"] = double(modules);
 }
-BENCHMARK(ReadOnce)->ArgNames({"silent", "paced"})->Args({0, 0})->Args({0, 1})->Args({1, 1})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(ReadOnce)
+    ->ArgNames({"silent", "paced"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -13,10 +13,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-#include <sstream>
 
 #include "Config.h"
 #include "Module.h"
@@ -142,7 +142,8 @@ void BM_GridFullRepaint(benchmark::State& state)
 {
     Page& p = ThePage();
     p.Select(5);
-    for (auto _ : state) p.form->vgScene->UpdateBuffer();
+    for (auto _ : state)
+        p.form->vgScene->UpdateBuffer();
 }
 BENCHMARK(BM_GridFullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +153,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_.emplace_back(run.benchmark_name(), run.GetAdjustedCPUTime());
+            if (run.run_type == Run::RT_Iteration)
+                times_.emplace_back(run.benchmark_name(), run.GetAdjustedCPUTime());
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -160,8 +162,10 @@ public:
         ConsoleReporter::Finalize();
         double base = 0;
         for (const auto& [name, t] : times_)
-            if (name.rfind("BM_GridFullRepaint", 0) == 0) base = t;
-        if (base <= 0) return;
+            if (name.rfind("BM_GridFullRepaint", 0) == 0)
+                base = t;
+        if (base <= 0)
+            return;
         std::printf("against a full repaint of the page (%.3f ms):\n", base);
         for (const auto& [name, t] : times_)
             std::printf("  %-24s %8.3f ms  ratio %.2f\n", name.c_str(), t, t / base);
@@ -176,7 +180,8 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

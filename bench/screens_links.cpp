@@ -30,9 +30,9 @@
 #include "VirtualDisplay.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
-#include "vg_textbox.h"
 #include "vg_lists.h"
 #include "vg_scene.h"
+#include "vg_textbox.h"
 
 // The pages' handlers timed alone, without the display's events around them.
 struct TLinksBench {
@@ -69,8 +69,10 @@ fieldsim::Scenario Field()
     s.interface = base.interface;
     fieldsim::ModuleDescription inputs, outputs;
     for (const auto& m : base.modules) {
-        if (m.type == 22) inputs = m;
-        if (m.type == 30) outputs = m;
+        if (m.type == 22)
+            inputs = m;
+        if (m.type == 30)
+            outputs = m;
     }
     for (int i = 0; i < kPairs; ++i) {
         fieldsim::ModuleDescription a = inputs, b = outputs;
@@ -115,7 +117,8 @@ void BM_ReadLinksJob(benchmark::State& state)
 {
     for (auto _ : state) {
         TFieldLinks links;
-        if (ModuleSets.ReadFieldLinks(links, Preferences.ComPort) != 0) state.SkipWithError("read failed");
+        if (ModuleSets.ReadFieldLinks(links, Preferences.ComPort) != 0)
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(links.Items.data());
     }
 }
@@ -127,7 +130,8 @@ void BM_ReadLinksJobPaced(benchmark::State& state)
     Preferences.ComPort = State().pacedLine->SlavePath();
     for (auto _ : state) {
         TFieldLinks links;
-        if (ModuleSets.ReadFieldLinks(links, Preferences.ComPort) != 0) state.SkipWithError("read failed");
+        if (ModuleSets.ReadFieldLinks(links, Preferences.ComPort) != 0)
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(links.Items.data());
     }
     Preferences.ComPort = saved;
@@ -201,7 +205,8 @@ void BM_LinkEditorFormShow192(benchmark::State& state)
         }
     }
     LinkConfigForm->SetLink(nullptr, false);
-    for (auto _ : state) TLinkConfigBench::FormShow(LinkConfigForm);
+    for (auto _ : state)
+        TLinkConfigBench::FormShow(LinkConfigForm);
     state.counters["modules"] = 64 + 128;
     state.counters["trigger_items"] = TLinkConfigBench::TriggerModuleItems(LinkConfigForm);
 }
@@ -209,7 +214,8 @@ void BM_LinkEditorFormShow192(benchmark::State& state)
 TModulesLink* FirstLink()
 {
     for (const auto& l : ModuleSets.Links)
-        if (l->Trigger && l->Action && l->Trigger->ModelType() == 22) return l.get();
+        if (l->Trigger && l->Action && l->Trigger->ModelType() == 22)
+            return l.get();
     return nullptr;
 }
 
@@ -218,7 +224,8 @@ bool WaitRead(TModule* m, std::initializer_list<const char*> names)
     return RunFor(
         [&] {
             for (const char* n : names)
-                if (!m->FindVariable(n)->Snapshot().Valid) return false;
+                if (!m->FindVariable(n)->Snapshot().Valid)
+                    return false;
             return true;
         },
         30000);
@@ -227,7 +234,8 @@ bool WaitRead(TModule* m, std::initializer_list<const char*> names)
 void BM_OnlineSaveThroughThePage(benchmark::State& state)
 {
     TModulesLink* link = FirstLink();
-    if (!link) return state.SkipWithError("no link");
+    if (!link)
+        return state.SkipWithError("no link");
     LinkConfigForm->SetLink(link, true);
     MainForm->ShowPage(SceneOf(LinkConfigForm));
     Settle();
@@ -243,22 +251,26 @@ void BM_OnlineSaveThroughThePage(benchmark::State& state)
 void BM_OnlineSaveWritesAlone(benchmark::State& state)
 {
     TModulesLink* link = FirstLink();
-    if (!link) return state.SkipWithError("no link");
+    if (!link)
+        return state.SkipWithError("no link");
     TModule* t = link->Trigger;
     TModule* a = link->Action;
     const std::string c = std::to_string(link->TriggerEntity);
     for (auto _ : state) {
         for (int k = 1; k <= 3; ++k) {
             const std::string ks = std::to_string(k);
-            t->FindVariable("Options " + ks)->WriteUInt(k == link->TriggerEntity ? 0x30 : 0, k == link->TriggerEntity ? 0x37 : 0x20);
-            if (k == link->TriggerEntity) t->FindVariable("Map position " + ks)->WriteUInt(0x8000);
+            t->FindVariable("Options " + ks)
+                ->WriteUInt(k == link->TriggerEntity ? 0x30 : 0, k == link->TriggerEntity ? 0x37 : 0x20);
+            if (k == link->TriggerEntity)
+                t->FindVariable("Map position " + ks)->WriteUInt(0x8000);
         }
         const std::string ac = std::to_string(link->ActionEntity);
         a->FindVariable("Options " + ac)->WriteUInt(0, 0x0F);
         a->FindVariable("Time " + ac)->WriteFloat(1);
         a->FindVariable("Delay " + ac)->WriteFloat(0);
         for (int k = 1; k <= 2; ++k)
-            a->FindVariable("Map position " + std::to_string(k))->WriteUInt(k == link->ActionEntity ? link->TriggerAddress : 0x8000);
+            a->FindVariable("Map position " + std::to_string(k))
+                ->WriteUInt(k == link->ActionEntity ? link->TriggerAddress : 0x8000);
     }
 }
 
@@ -275,7 +287,8 @@ int main(int argc, char** argv)
     SetShellArguments({"-nosplash"});
     RegisterScreens();
     TEventLoop& loop = TEventLoop::Instance();
-    if (!loop.Windows()) return 1;
+    if (!loop.Windows())
+        return 1;
     CreateShellForms();
     MainForm->Show();
     loop.RunUntil([] { return MainForm->CurrentPage == MenuForm && MenuForm->Scene->PassCount() > 0; });
@@ -286,7 +299,8 @@ int main(int argc, char** argv)
     State().pacedLine = std::make_unique<fieldsim::PtyServer>(*State().pacedField, paced);
     State().pacedLine->Start();
     TFieldStructure structure;
-    if (ModuleSets.ReadFieldStructure(structure, Preferences.ComPort) != 0 || !ModuleSets.ImportFieldStructure(structure, true)) {
+    if (ModuleSets.ReadFieldStructure(structure, Preferences.ComPort) != 0 ||
+        !ModuleSets.ImportFieldStructure(structure, true)) {
         std::fprintf(stderr, "import failed\n");
         return 1;
     }
@@ -300,13 +314,19 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ReadLinksJob", BM_ReadLinksJob)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LinksPageRefresh", BM_LinksPageRefresh)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LinksPageRefreshParts", BM_LinksPageRefreshParts)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ReadLinksJobPaced", BM_ReadLinksJobPaced)->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("LinksPageRefreshPaced", BM_LinksPageRefreshPaced)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("ReadLinksJobPaced", BM_ReadLinksJobPaced)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("LinksPageRefreshPaced", BM_LinksPageRefreshPaced)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RegisterBenchmark("LinkEditorFormShow192", BM_LinkEditorFormShow192)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OnlineSaveThroughThePage", BM_OnlineSaveThroughThePage)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OnlineSaveThroughThePage", BM_OnlineSaveThroughThePage)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OnlineSaveWritesAlone", BM_OnlineSaveWritesAlone)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
-    if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+    if (ModuleSets.LoopRunning())
+        ModuleSets.StopVariablesLoop();
     State().pacedLine.reset();
     State().pacedField.reset();
     State().field.reset();

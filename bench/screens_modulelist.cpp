@@ -28,9 +28,9 @@
 #include "ModuleSets.h"
 #include "PtyServer.h"
 #include "Scenario.h"
+#include "SceneDriver.h"
 #include "Screens.h"
 #include "SerialPort.h"
-#include "SceneDriver.h"
 #include "vg_spinbox.h"
 #include "vg_text_controls.h"
 
@@ -59,8 +59,8 @@ std::string Installation(int modules, bool rotary = true)
     for (int i = 0; i < modules; ++i) {
         char module[200];
         std::snprintf(module, sizeof module,
-                      R"(%s{"type": 22, "object_code": "0x2201", "id": "0x%X", "group": %d, "rotary": %d})", i ? ", " : "",
-                      0x1000 + i, 5 + i / 4, rotary ? 5 + i / 4 : 0);
+                      R"(%s{"type": 22, "object_code": "0x2201", "id": "0x%X", "group": %d, "rotary": %d})",
+                      i ? ", " : "", 0x1000 + i, 5 + i / 4, rotary ? 5 + i / 4 : 0);
         text += module;
     }
     return text + "]}";
@@ -69,7 +69,8 @@ std::string Installation(int modules, bool rotary = true)
 // A field behind the exact line.
 struct Line {
     explicit Line(int modules, bool rotary = true)
-        : sim(fieldsim::ParseScenario(Installation(modules, rotary), "bench")), server(sim, fieldsim::PtyServer::Options{})
+        : sim(fieldsim::ParseScenario(Installation(modules, rotary), "bench")),
+          server(sim, fieldsim::PtyServer::Options{})
     {
         server.Start();
         linesim::LineEmulator::Options options;
@@ -87,7 +88,8 @@ protected:
     void SetUp() override
     {
         ModuleListShell::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         SetPseudoTerminalsPaced(true);
     }
     int WatchdogSeconds() const override { return 1800; }
@@ -104,8 +106,8 @@ TEST_F(ModuleListBench, ReadAndTableAgainstTheJobsAlone)
         gui::PressKey(*PopupWindow(popup), vk::Return);
     });
     std::printf("\n== Read and table of the module-list page through the exact line, against the jobs alone\n");
-    std::printf("%8s %10s %10s %8s %10s %10s %10s %10s %10s %6s %6s\n", "modules", "jobs ms", "page ms", "ratio", "jobs read",
-                "page read", "page rest", "paint", "paint cpu", "jobs x", "page x");
+    std::printf("%8s %10s %10s %8s %10s %10s %10s %10s %10s %6s %6s\n", "modules", "jobs ms", "page ms", "ratio",
+                "jobs read", "page read", "page rest", "paint", "paint cpu", "jobs x", "page x");
     for (const int n : {1, 16, 64, 192}) {
         Line field(n);
         const std::string port = field.line->PathA();
@@ -117,11 +119,14 @@ TEST_F(ModuleListBench, ReadAndTableAgainstTheJobsAlone)
         field.sim.ClearLog();
         double start = NowMs();
         uint32_t r = ModuleSets.ReadFieldStructure(structure, port);
-        if (r == 0) r = ModuleSets.ReadInterfaceRtc(structure, port);
+        if (r == 0)
+            r = ModuleSets.ReadInterfaceRtc(structure, port);
         const double jobsReadMs = NowMs() - start;
         ModuleSets.PreCheckBasic(structure);
-        if (r == 0) r = ModuleSets.ReadFieldVersions(structure, port);
-        if (r == 0) r = ModuleSets.ReadFieldDipSwitches(structure, port);
+        if (r == 0)
+            r = ModuleSets.ReadFieldVersions(structure, port);
+        if (r == 0)
+            r = ModuleSets.ReadFieldDipSwitches(structure, port);
         const double jobsMs = NowMs() - start;
         const size_t jobsExchanges = field.sim.Log().size();
         ASSERT_EQ(r, 0u) << n;
@@ -182,7 +187,8 @@ TEST_F(ModuleListBench, AddressingResultsPerKeystrokeAt192Entries)
     for (int i = 0; i < panel->ChildrenCount(); ++i)
         if (auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i)))
             for (int j = 0; j < label->ChildrenCount(); ++j)
-                if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && b->Tag > 0) spins.push_back(b);
+                if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && b->Tag > 0)
+                    spins.push_back(b);
     ASSERT_GE(spins.size(), 100u);
 
     // Each keystroke types a digit into another module's box, as typing a new address does.
@@ -202,9 +208,10 @@ TEST_F(ModuleListBench, AddressingResultsPerKeystrokeAt192Entries)
     std::sort(painted.begin(), painted.end());
     std::sort(paintCpu.begin(), paintCpu.end());
     std::printf("\n== UpdateAddressingResults at 192 entries, per keystroke (100 keystrokes)\n");
-    std::printf("handler: median %.2f ms, max %.2f ms (goal < 16 ms); until the loop is idle: median %.2f ms, max %.2f ms,"
-                " of which GUI-thread CPU median %.2f ms\n",
-                handler[50], handler.back(), painted[50], painted.back(), paintCpu[50]);
+    std::printf(
+        "handler: median %.2f ms, max %.2f ms (goal < 16 ms); until the loop is idle: median %.2f ms, max %.2f ms,"
+        " of which GUI-thread CPU median %.2f ms\n",
+        handler[50], handler.back(), painted[50], painted.back(), paintCpu[50]);
 }
 
 }  // namespace

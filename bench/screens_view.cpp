@@ -19,9 +19,9 @@
 #include <sstream>
 
 #include "Config.h"
+#include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
-#include "Module.h"
 #include "ShellApp.h"
 #include "ViewForm.h"
 #include "vg_combos.h"
@@ -91,10 +91,7 @@ struct Page {
         form->FilterComboBox->SetItemIndex(0);
         form->UpdateTimerTimer(nullptr);
     }
-    static void Click(TvgTabItem* tab)
-    {
-        static_cast<TvgTabControl*>(tab->Parent())->SetItemIndex(tab->Index());
-    }
+    static void Click(TvgTabItem* tab) { static_cast<TvgTabControl*>(tab->Parent())->SetItemIndex(tab->Index()); }
     TvgResources style{nullptr};
     TViewForm* form = nullptr;
 };
@@ -110,12 +107,18 @@ struct LeafCase {
     const char* leaf;
 };
 const LeafCase kLeaves[] = {
-    {"StateTabItem", "StateBreakerTabItem"},          {"StateTabItem", "StateContactorTabItem"},
-    {"StateTabItem", "StateGenericTabItem"},          {"MeasureTabItem", "MeasureEnergyTabItem"},
-    {"MeasureTabItem", "MeasurePowerTabItem"},        {"MeasureTabItem", "MeasureVifTabItem"},
-    {"MeasureTabItem", "MeasureThdTabItem"},          {"MeasureTabItem", "MeasureHarmonicsTabItem"},
-    {"MeasureTabItem", "MeasurePulseEnergyTabItem"},  {"ProtectionTabItem", "ProtectionStateTabItem"},
-    {"ProtectionTabItem", "ProtectionRegulationTabItem"}, {"ProtectionTabItem", "ProtectionAlarmTabItem"},
+    {"StateTabItem", "StateBreakerTabItem"},
+    {"StateTabItem", "StateContactorTabItem"},
+    {"StateTabItem", "StateGenericTabItem"},
+    {"MeasureTabItem", "MeasureEnergyTabItem"},
+    {"MeasureTabItem", "MeasurePowerTabItem"},
+    {"MeasureTabItem", "MeasureVifTabItem"},
+    {"MeasureTabItem", "MeasureThdTabItem"},
+    {"MeasureTabItem", "MeasureHarmonicsTabItem"},
+    {"MeasureTabItem", "MeasurePulseEnergyTabItem"},
+    {"ProtectionTabItem", "ProtectionStateTabItem"},
+    {"ProtectionTabItem", "ProtectionRegulationTabItem"},
+    {"ProtectionTabItem", "ProtectionAlarmTabItem"},
     {"ProtectionTabItem", "ProtectionTripsTabItem"},
 };
 
@@ -123,7 +126,8 @@ TModuleSet* SixModules()
 {
     static TModuleSet* set = nullptr;
     if (!set) {
-        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        while (!ModuleSets.Sets.empty())
+            ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
         set = AddSet(10, "Six modules", {1011, 31, 33, 22, 34, 35});
         MoveValues(*set, 0);
         ThePage().List();
@@ -193,7 +197,8 @@ void BM_FullRepaint(benchmark::State& state)
     SixModules();
     ShowLeaf(kLeaves[7]);
     p.form->UpdateTimerTimer(nullptr);
-    for (auto _ : state) p.form->vgScene->UpdateBuffer();
+    for (auto _ : state)
+        p.form->vgScene->UpdateBuffer();
     state.SetLabel("MeasureHarmonicsTabItem");
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
@@ -237,9 +242,11 @@ BENCHMARK(BM_HarmonicsRefreshShare)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_ShowView32(benchmark::State& state)
 {
     Page& p = ThePage();
-    while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+    while (!ModuleSets.Sets.empty())
+        ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
     static const std::initializer_list<int32_t> kKinds[] = {{1011, 31}, {35}, {33}, {22, 30}, {34}, {1010, 31, 35}};
-    for (int i = 0; i < 32; ++i) AddSet(static_cast<uint8_t>(40 - i), "Set " + std::to_string(i), kKinds[i % 6]);
+    for (int i = 0; i < 32; ++i)
+        AddSet(static_cast<uint8_t>(40 - i), "Set " + std::to_string(i), kKinds[i % 6]);
     for (auto _ : state) {
         p.form->ShowView();
         state.PauseTiming();

@@ -6,12 +6,14 @@
 int main()
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
     SDL_Window* w = SDL_CreateWindow("baseline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 890, 640, 0);
-    if (!w) return 1;
+    if (!w)
+        return 1;
     SDL_Surface* s = SDL_GetWindowSurface(w);
-    cairo_surface_t* cs = cairo_image_surface_create_for_data(static_cast<unsigned char*>(s->pixels), CAIRO_FORMAT_RGB24,
-                                                              s->w, s->h, s->pitch);
+    cairo_surface_t* cs = cairo_image_surface_create_for_data(static_cast<unsigned char*>(s->pixels),
+                                                              CAIRO_FORMAT_RGB24, s->w, s->h, s->pitch);
     cairo_t* cr = cairo_create(cs);
     cairo_set_source_rgb(cr, 0.96, 0.965, 0.97);
     cairo_paint(cr);

@@ -38,10 +38,12 @@ void Save(XImage* img, const std::string& path)
     }
     uLongf size = compressBound(uLong(raw.size()));
     std::vector<unsigned char> packed(size);
-    if (compress(packed.data(), &size, raw.data(), uLong(raw.size())) != Z_OK) return;
+    if (compress(packed.data(), &size, raw.data(), uLong(raw.size())) != Z_OK)
+        return;
     packed.resize(size);
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
+    if (!f)
+        return;
     auto chunk = [f](const char* type, const std::vector<unsigned char>& data) {
         const unsigned char len[4] = {(unsigned char)(data.size() >> 24), (unsigned char)(data.size() >> 16),
                                       (unsigned char)(data.size() >> 8), (unsigned char)data.size()};
@@ -50,7 +52,8 @@ void Save(XImage* img, const std::string& path)
         std::fwrite(data.data(), 1, data.size(), f);
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
         // zlib answers a null buffer with its start value: an empty chunk (IEND) adds nothing.
-        if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));
+        if (!data.empty())
+            crc = crc32(crc, data.data(), uInt(data.size()));
         const unsigned char c[4] = {(unsigned char)(crc >> 24), (unsigned char)(crc >> 16), (unsigned char)(crc >> 8),
                                     (unsigned char)crc};
         std::fwrite(c, 1, 4, f);
@@ -68,11 +71,13 @@ void Save(XImage* img, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) return 2;
+    if (argc < 4)
+        return 2;
     const double seconds = std::atof(argv[1]);
     const std::string out = argv[2];
     Display* d = XOpenDisplay(nullptr);
-    if (!d) return 2;
+    if (!d)
+        return 2;
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // windows come and go
     const double start = Now();
     const pid_t pid = fork();
@@ -89,17 +94,21 @@ int main(int argc, char** argv)
         if (XQueryTree(d, root, &root, &parent, &kids, &n)) {
             for (unsigned i = 0; i < n; ++i) {
                 XWindowAttributes a;
-                if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable || a.width < 50) continue;
+                if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable || a.width < 50)
+                    continue;
                 char* name = nullptr;
                 XFetchName(d, kids[i], &name);
                 const std::string title = name ? name : "";
-                if (name) XFree(name);
+                if (name)
+                    XFree(name);
                 XImage* img = XGetImage(d, kids[i], 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-                if (!img) continue;
+                if (!img)
+                    continue;
                 long dark = 0;
                 for (int y = 0; y < a.height; y += 4)
                     for (int x = 0; x < a.width; x += 4)
-                        if ((XGetPixel(img, x, y) & 0xFFFFFF) == 0) ++dark;
+                        if ((XGetPixel(img, x, y) & 0xFFFFFF) == 0)
+                            ++dark;
                 const double share = double(dark) / double(((a.height + 3) / 4) * ((a.width + 3) / 4));
                 const double t = Now() - start;
                 ++captures;
@@ -110,15 +119,18 @@ int main(int argc, char** argv)
                                 share * 100);
                     Save(img, out + "/first-" + std::to_string(firstSeen.size()) + ".png");
                 }
-                if (title == "JEK - Configurator" && mainMapped < 0) mainMapped = t;
+                if (title == "JEK - Configurator" && mainMapped < 0)
+                    mainMapped = t;
                 if (share > 0.9) {
                     ++black;
                     std::printf("%7.0f ms  BLACK   '%s' %dx%d\n", t, title.c_str(), a.width, a.height);
-                    if (black <= 3) Save(img, out + "/black-" + std::to_string(black) + ".png");
+                    if (black <= 3)
+                        Save(img, out + "/black-" + std::to_string(black) + ".png");
                 }
                 XDestroyImage(img);
             }
-            if (kids) XFree(kids);
+            if (kids)
+                XFree(kids);
         }
         usleep(10 * 1000);
     }

@@ -39,11 +39,14 @@ int main(int argc, char** argv)
     RegisterScreens();
     SetShellArguments(args);
     TEventLoop& loop = TEventLoop::Instance();
-    if (!loop.Windows()) return 1;
+    if (!loop.Windows())
+        return 1;
     CreateShellForms();
     MainForm->Show();
-    loop.RunUntil([] { return MainForm->CurrentPage == MenuForm && MenuForm->Scene->PassCount() > 0 &&
-                              MenuForm->Scene->UpdateRects().empty(); });
+    loop.RunUntil([] {
+        return MainForm->CurrentPage == MenuForm && MenuForm->Scene->PassCount() > 0 &&
+               MenuForm->Scene->UpdateRects().empty();
+    });
     if (page != "menu") {
         if (scenario.empty() || port.empty()) {
             std::fprintf(stderr, "the field pages need --scenario and --port\n");

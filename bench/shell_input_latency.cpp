@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +51,8 @@ struct Shot {
     bool Read(Display* d, Window w, int width, int height)
     {
         XImage* img = XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        if (!img) return false;
+        if (!img)
+            return false;
         stride = img->bytes_per_line;
         pixel = std::max(1, img->bits_per_pixel / 8);
         bytes.assign(img->data, img->data + size_t(img->bytes_per_line) * size_t(img->height));
@@ -64,10 +65,12 @@ Window FindMain(Display* d, int& w, int& h)
 {
     Window root = DefaultRootWindow(d), parent = 0, *kids = nullptr, found = 0;
     unsigned n = 0;
-    if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return 0;
+    if (!XQueryTree(d, root, &root, &parent, &kids, &n))
+        return 0;
     for (unsigned i = 0; i < n && !found; ++i) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+        if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable)
+            continue;
         char* name = nullptr;
         XFetchName(d, kids[i], &name);
         if (name && std::string(name) == "JEK - Configurator") {
@@ -75,9 +78,11 @@ Window FindMain(Display* d, int& w, int& h)
             w = a.width;
             h = a.height;
         }
-        if (name) XFree(name);
+        if (name)
+            XFree(name);
     }
-    if (kids) XFree(kids);
+    if (kids)
+        XFree(kids);
     return found;
 }
 
@@ -90,7 +95,8 @@ void Settle(Display* d, Window win, int w, int h, Shot& shot, double quietMs, do
     while (Now() - start < limitMs && Now() - still < quietMs) {
         usleep(5000);
         Shot next;
-        if (!next.Read(d, win, w, h)) break;
+        if (!next.Read(d, win, w, h))
+            break;
         if (next.bytes != shot.bytes) {
             shot = std::move(next);
             still = Now();
@@ -106,13 +112,15 @@ struct Damage {
     {
         int error = 0;
         const char* readback = std::getenv("JEK_READBACK");
-        if ((readback && std::strcmp(readback, "1") == 0) || !XDamageQueryExtension(d, &event, &error)) return;
+        if ((readback && std::strcmp(readback, "1") == 0) || !XDamageQueryExtension(d, &event, &error))
+            return;
         id = XDamageCreate(d, win, 3 /* XDamageReportNonEmpty */);
     }
     // Forgets what was drawn so far: the next drawing is reported.
     void Clear(Display* d)
     {
-        if (!id) return;
+        if (!id)
+            return;
         XDamageSubtract(d, id, None, None);
         XSync(d, False);
         while (XPending(d)) {
@@ -127,10 +135,12 @@ struct Damage {
             while (XPending(d)) {
                 XEvent e;
                 XNextEvent(d, &e);
-                if (e.type == event) return true;  // XDamageNotify
+                if (e.type == event)
+                    return true;  // XDamageNotify
             }
             const double left = until - Now();
-            if (left <= 0) return false;
+            if (left <= 0)
+                return false;
             const int fd = ConnectionNumber(d);
             fd_set fds;
             FD_ZERO(&fds);
@@ -154,32 +164,41 @@ Timing Frames(Display* d, Window win, int w, int h, const Shot& shot, double sen
     std::vector<std::pair<double, Shot>> frames;
     for (;;) {
         const double until = frames.empty() ? sent + 1000 : std::min(sent + 1000, frames.back().first + 300);
-        if (Now() >= until) break;
-        if (damage.id && !damage.Wait(d, until)) break;
+        if (Now() >= until)
+            break;
+        if (damage.id && !damage.Wait(d, until))
+            break;
         const double t = Now();
-        if (damage.id) XDamageSubtract(d, damage.id, None, None);
+        if (damage.id)
+            XDamageSubtract(d, damage.id, None, None);
         Shot next;
-        if (!next.Read(d, win, w, h)) break;
+        if (!next.Read(d, win, w, h))
+            break;
         const Shot& before = frames.empty() ? shot : frames.back().second;
-        if (next.bytes != before.bytes) frames.emplace_back(t, std::move(next));
+        if (next.bytes != before.bytes)
+            frames.emplace_back(t, std::move(next));
     }
     Timing r;
-    if (frames.empty()) return r;
+    if (frames.empty())
+        return r;
     r.first = frames.front().first - sent;
     r.whole = r.first;
     const Shot& end = frames.back().second;
-    if (end.bytes.size() != shot.bytes.size()) return r;
+    if (end.bytes.size() != shot.bytes.size())
+        return r;
     auto differs = [&](const Shot& a, int tx, int ty) {
         for (int y = ty; y < std::min(h, ty + 16); ++y) {
             const size_t at = size_t(y) * size_t(shot.stride) + size_t(tx) * size_t(shot.pixel);
             const size_t n = size_t(std::min(w, tx + 16) - tx) * size_t(shot.pixel);
-            if (std::memcmp(a.bytes.data() + at, shot.bytes.data() + at, n) != 0) return true;
+            if (std::memcmp(a.bytes.data() + at, shot.bytes.data() + at, n) != 0)
+                return true;
         }
         return false;
     };
     for (int ty = 0; ty < h; ty += 16)
         for (int tx = 0; tx < w; tx += 16) {
-            if (!differs(end, tx, ty)) continue;
+            if (!differs(end, tx, ty))
+                continue;
             for (const auto& [t, f] : frames)
                 if (differs(f, tx, ty)) {
                     r.whole = std::max(r.whole, t - sent);
@@ -199,29 +218,35 @@ void Report(std::vector<double> times, int tries, int unchanged, const std::stri
     const size_t within = size_t(std::count_if(times.begin(), times.end(), [](double t) { return t <= 16; }));
     std::printf("%s to pixels: min %.1f ms, median %.1f ms, max %.1f ms; %zu of %d within 16 ms", what.c_str(),
                 times.front(), times[times.size() / 2], times.back(), within, tries);
-    if (unchanged) std::printf(", %d without a change in 1 s", unchanged);
+    if (unchanged)
+        std::printf(", %d without a change in 1 s", unchanged);
     std::printf("; all:");
-    for (double t : times) std::printf(" %.1f", t);
+    for (double t : times)
+        std::printf(" %.1f", t);
     std::printf("\n");
 }
 
 void Press(Display* d, KeySym sym, bool shift)
 {
     const unsigned code = XKeysymToKeycode(d, sym), sh = XKeysymToKeycode(d, XK_Shift_L);
-    if (shift) XTestFakeKeyEvent(d, sh, True, 0);
+    if (shift)
+        XTestFakeKeyEvent(d, sh, True, 0);
     XTestFakeKeyEvent(d, code, True, 0);
     XTestFakeKeyEvent(d, code, False, 0);
-    if (shift) XTestFakeKeyEvent(d, sh, False, 0);
+    if (shift)
+        XTestFakeKeyEvent(d, sh, False, 0);
     XFlush(d);
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) return 2;
+    if (argc < 3)
+        return 2;
     const int tries = std::max(1, std::atoi(argv[1]));
     Display* d = XOpenDisplay(nullptr);
-    if (!d) return 2;
+    if (!d)
+        return 2;
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const pid_t pid = fork();
     if (pid == 0) {
@@ -230,7 +255,8 @@ int main(int argc, char** argv)
     }
     int w = 0, h = 0;
     Window win = 0;
-    for (const double start = Now(); !win && Now() - start < 20000; usleep(20000)) win = FindMain(d, w, h);
+    for (const double start = Now(); !win && Now() - start < 20000; usleep(20000))
+        win = FindMain(d, w, h);
     int rc = 0;
     if (!win) {
         std::printf("the main window did not appear\n");
@@ -296,7 +322,8 @@ int main(int argc, char** argv)
             }
             Report(times, tries, unchanged, "click (press)");
         }
-        if (damage.id) XDamageDestroy(d, damage.id);
+        if (damage.id)
+            XDamageDestroy(d, damage.id);
     }
     kill(pid, SIGTERM);
     int status = 0;

@@ -18,7 +18,8 @@ protected:
         QLabel::paintEvent(e);
         // The backing store is flushed to the window once this paint returns; the single shot runs
         // after that.
-        if (!FPainted) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (!FPainted)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         FPainted = true;
     }
 

@@ -5,6 +5,8 @@
 // the start-up with it given by -xml). --field <port> walks the pages that need a field instead, as a
 // user does through the buttons, against the Interface on <port>. Ends by itself; shell_startup.sh
 // times the whole run from outside. --walks <n> walks n times instead of twice.
+#include <malloc.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,11 +14,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "BusyWait.h"
 #include "Clock.h"
@@ -27,19 +27,19 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
-#include "ProjectFile.h"
 #include "PageCalls.h"
-#include "Screens.h"
+#include "ProjectFile.h"
 #include "ScreenRegistry.h"
+#include "Screens.h"
 #include "SettingsForm.h"
 #include "ShellApp.h"
+#include "Window.h"
 #include "vg_animation.h"
 #include "vg_control.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
-#include "Window.h"
 
 namespace {
 long RssKb()
@@ -58,21 +58,27 @@ long RssKb()
 }
 
 // Bytes the program holds on the heap (RSS also counts pages the allocator keeps after frees).
-long HeapKb() { return long(mallinfo2().uordblks / 1024); }
+long HeapKb()
+{
+    return long(mallinfo2().uordblks / 1024);
+}
 
 TvgObject* FindIn(TvgObject& o, const std::string& name)
 {
-    if (o.Name() == name) return &o;
+    if (o.Name() == name)
+        return &o;
     for (int i = 0; i < o.ChildrenCount(); ++i)
         if (TvgObject* c = o.GetChild(i))
-            if (TvgObject* f = FindIn(*c, name)) return f;
+            if (TvgObject* f = FindIn(*c, name))
+                return f;
     return nullptr;
 }
 
 TvgObject* FindObject(TvgCustomScene& scene, const std::string& name)
 {
     for (int i = 0; i < scene.Count(); ++i)
-        if (TvgObject* f = FindIn(*scene.Children(i), name)) return f;
+        if (TvgObject* f = FindIn(*scene.Children(i), name))
+            return f;
     return nullptr;
 }
 
@@ -155,7 +161,7 @@ int FieldWalk(const std::string& port, int walks)
         const char* button;
         std::function<TvgForm*()> target;
         std::function<void()> before;  // untimed preparation on the page shown
-        bool reads = false;  // the page reads the field once shown
+        bool reads = false;            // the page reads the field once shown
     };
     TvgForm* menu = MenuForm;
     const std::vector<Step> steps = {
@@ -166,7 +172,8 @@ int FieldWalk(const std::string& port, int walks)
         {"modules", nullptr, "ModulesButton", [&] { return form(TScreenSlot::Modules); },
          [] {
              auto* list = dynamic_cast<TvgListBox*>(FindObject(*MainForm->CurrentScene, "ListBox"));
-             if (list) list->SetItemIndex(0);
+             if (list)
+                 list->SetItemIndex(0);
          }},
         {"module_sets", nullptr, "BackButton", [&] { return form(TScreenSlot::ModuleSets); }, nullptr},
         {"live_view", nullptr, "ViewButton", [&] { return form(TScreenSlot::View); }, nullptr},
@@ -181,8 +188,8 @@ int FieldWalk(const std::string& port, int walks)
         {"live_view_from_menu", nullptr, "ViewButton", [&] { return form(TScreenSlot::View); }, nullptr},
         {"grid_view_again", nullptr, "GridViewButton", [&] { return form(TScreenSlot::ViewGrid); }, nullptr},
         {"menu_from_grid_view", nullptr, "HomeButton", [&] { return menu; }, nullptr},
-        {"links_after_grid_view", "SystemCfgButton", "LinksConfigButton", [&] { return form(TScreenSlot::Links); }, nullptr,
-         true},
+        {"links_after_grid_view", "SystemCfgButton", "LinksConfigButton", [&] { return form(TScreenSlot::Links); },
+         nullptr, true},
         {"menu_from_links_again", nullptr, "HomeButton", [&] { return menu; }, nullptr},
         {"settings", nullptr, "SoftwareCfgButton", [] { return static_cast<TvgForm*>(SettingsForm); }, nullptr},
         {"menu", nullptr, "HomeButton", [&] { return menu; }, nullptr},
@@ -197,7 +204,8 @@ int FieldWalk(const std::string& port, int walks)
         for (const Step& step : steps) {
             current = step.name;
             if (step.sheet) {
-                if (!Press(step.sheet)) ++failures;
+                if (!Press(step.sheet))
+                    ++failures;
                 settle(10000);
             }
             if (step.before) {
@@ -214,11 +222,13 @@ int FieldWalk(const std::string& port, int walks)
             deadline = DefaultClock().MonotonicMs() + 120000;
             loop.RunUntil([&] {
                 TvgForm* target = step.target();
-                return target && MainForm->CurrentPage == target && (!step.reads || BusyWaitsBegun() > begun) && Drawn();
+                return target && MainForm->CurrentPage == target && (!step.reads || BusyWaitsBegun() > begun) &&
+                       Drawn();
             });
             loop.ProcessPending();
             MainForm->Window()->Update();
-            const double stepUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s0).count();
+            const double stepUs =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s0).count();
             std::printf("field_switch_us %d %s %.0f\n", walk, step.name, stepUs);
             std::fflush(stdout);
         }
@@ -268,21 +278,25 @@ int main(int argc, char** argv)
     SetShellArguments(args);
     lap("registered");
     TEventLoop& loop = TEventLoop::Instance();
-    if (!loop.Windows()) return 1;
+    if (!loop.Windows())
+        return 1;
     lap("windows");
     CreateShellForms();
     lap("forms");
     MainForm->Show();
     lap("show");
-    loop.RunUntil([] { return MainForm->CurrentPage == MenuForm && MenuForm->Scene->PassCount() > 0 &&
-                              MenuForm->Scene->UpdateRects().empty(); });
+    loop.RunUntil([] {
+        return MainForm->CurrentPage == MenuForm && MenuForm->Scene->PassCount() > 0 &&
+               MenuForm->Scene->UpdateRects().empty();
+    });
     lap("painted");
     MainForm->Window()->Update();
     lap("updated");
     std::printf("shown_rss_kb %ld\n", RssKb());
     std::printf("shown_heap_kb %ld\n", HeapKb());
     size_t loaded = 0;
-    for (const auto& set : ModuleSets.Sets) loaded += set->Modules.size();
+    for (const auto& set : ModuleSets.Sets)
+        loaded += set->Modules.size();
     std::printf("shown_modules %zu\n", loaded);
     if (!writeProject.empty()) {
         // Breaker with protection, breaker command, contactor, inputs, pulse counter, meter.
@@ -298,7 +312,8 @@ int main(int argc, char** argv)
             }
         }
         size_t modules = 0;
-        for (const auto& set : ModuleSets.Sets) modules += set->Modules.size();
+        for (const auto& set : ModuleSets.Sets)
+            modules += set->Modules.size();
         SaveProjectFile(ModuleSets, writeProject);
         std::printf("project_modules %zu\n", modules);
         DestroyShellForms();
@@ -346,11 +361,21 @@ int main(int argc, char** argv)
         std::function<void()> go;
     };
     const std::vector<Step> steps = {
-        {"module_sets", [] { if (ShellPages.ShowModuleSets) ShellPages.ShowModuleSets(false); }},
-        {"modules", [] {
-             if (PageCalls.ShowModules && !ModuleSets.Sets.empty()) PageCalls.ShowModules(ModuleSets.Sets.front().get(), false);
+        {"module_sets",
+         [] {
+             if (ShellPages.ShowModuleSets)
+                 ShellPages.ShowModuleSets(false);
          }},
-        {"settings", [] { if (ShellPages.ShowSettings) ShellPages.ShowSettings(); }},
+        {"modules",
+         [] {
+             if (PageCalls.ShowModules && !ModuleSets.Sets.empty())
+                 PageCalls.ShowModules(ModuleSets.Sets.front().get(), false);
+         }},
+        {"settings",
+         [] {
+             if (ShellPages.ShowSettings)
+                 ShellPages.ShowSettings();
+         }},
         {"menu", [] { MainForm->ShowMenu(); }},
     };
     for (int walk = 1; walk <= 2; ++walk) {
@@ -363,8 +388,10 @@ int main(int argc, char** argv)
             });
             loop.ProcessPending();
             MainForm->Window()->Update();
-            const double stepUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s0).count();
-            if (walk == 2) std::printf("walk_switch_us %s %.0f\n", step.name, stepUs);
+            const double stepUs =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s0).count();
+            if (walk == 2)
+                std::printf("walk_switch_us %s %.0f\n", step.name, stepUs);
         }
         std::printf("walk_rss_kb %d %ld\n", walk, RssKb());
         std::printf("walk_heap_kb %d %ld\n", walk, HeapKb());

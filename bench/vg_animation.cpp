@@ -67,11 +67,13 @@ public:
     TvgBrush Fill{vgBrushSolid, 0xFF000000};
 };
 
-const TClassInfo& Shape::StaticClassInfo() {
+const TClassInfo& Shape::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TBenchShape", &TvgObject::StaticClassInfo(), TComponent::Factory<Shape>());
-        c.AddProperty<Shape>("Opacity", TPropKind::Float, [](const Shape& s) { return s.Opacity; },
-                             [](Shape& s, const TVariant& v) { s.Opacity = float(v.ToFloat()); });
+        c.AddProperty<Shape>(
+            "Opacity", TPropKind::Float, [](const Shape& s) { return s.Opacity; },
+            [](Shape& s, const TVariant& v) { s.Opacity = float(v.ToFloat()); });
         c.AddObject<Shape>("Fill", [](Shape& s) { return &s.Fill; });
         return c;
     }();
@@ -85,7 +87,8 @@ struct Rig {
     BenchScene scene;
     std::vector<std::unique_ptr<Shape>> shapes;
 
-    explicit Rig(bool colour) {
+    explicit Rig(bool colour)
+    {
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
         for (int i = 0; i < kAnimations; ++i) {
@@ -113,7 +116,8 @@ struct Rig {
             shapes.push_back(std::move(s));
         }
     }
-    ~Rig() {
+    ~Rig()
+    {
         vgFreeAniThread();
         shapes.clear();
         SetDefaultTimerQueue(nullptr);
@@ -121,28 +125,35 @@ struct Rig {
     }
 };
 
-void BM_TickFloatAnimations(benchmark::State& state) {
+void BM_TickFloatAnimations(benchmark::State& state)
+{
     Rig rig(false);
-    for (auto _ : state) rig.queue.Advance(33);
+    for (auto _ : state)
+        rig.queue.Advance(33);
     benchmark::DoNotOptimize(rig.shapes[0]->Opacity);
 }
 BENCHMARK(BM_TickFloatAnimations)->Unit(benchmark::kMicrosecond);
 
-void BM_TickColourAnimations(benchmark::State& state) {
+void BM_TickColourAnimations(benchmark::State& state)
+{
     Rig rig(true);
-    for (auto _ : state) rig.queue.Advance(33);
+    for (auto _ : state)
+        rig.queue.Advance(33);
     benchmark::DoNotOptimize(rig.shapes[0]->Fill.GetColor());
 }
 BENCHMARK(BM_TickColourAnimations)->Unit(benchmark::kMicrosecond);
 
 // Baseline: the 50 opacity writes a tick makes, straight through the reflection.
-void BM_FiftyReflectedWrites(benchmark::State& state) {
+void BM_FiftyReflectedWrites(benchmark::State& state)
+{
     std::vector<std::unique_ptr<Shape>> shapes;
-    for (int i = 0; i < kAnimations; ++i) shapes.push_back(std::make_unique<Shape>(nullptr));
+    for (int i = 0; i < kAnimations; ++i)
+        shapes.push_back(std::make_unique<Shape>(nullptr));
     float v = 0;
     for (auto _ : state) {
         v += 0.001f;
-        for (auto& s : shapes) SetPropValue(*s, "Opacity", v);
+        for (auto& s : shapes)
+            SetPropValue(*s, "Opacity", v);
     }
     benchmark::DoNotOptimize(shapes[0]->Opacity);
 }
@@ -150,7 +161,8 @@ BENCHMARK(BM_FiftyReflectedWrites)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
                 times[r.run_name.function_name] = r.GetAdjustedCPUTime();
@@ -161,7 +173,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -36,11 +36,14 @@ struct Page {
             panels.push_back({float(10 + (i % 8) * 110), float(10 + (i / 8) * 120), float(110 + (i % 8) * 110),
                               float(50 + (i / 8) * 120)});
         for (int i = 0; i < 200; ++i)
-            labels.push_back({float(12 + (i % 8) * 110), float(55 + (i / 8) * 23),
-                              "Module " + std::to_string(i) + " output"});
+            labels.push_back(
+                {float(12 + (i % 8) * 110), float(55 + (i / 8) * 23), "Module " + std::to_string(i) + " output"});
         for (int i = 0; i < 6; ++i)
-            paths.push_back({{float(100 + i * 120), 580}, {float(140 + i * 120), 560}, {float(180 + i * 120), 620},
-                             {float(120 + i * 120), 630}, ClosePolygon});
+            paths.push_back({{float(100 + i * 120), 580},
+                             {float(140 + i * 120), 560},
+                             {float(180 + i * 120), 620},
+                             {float(120 + i * 120), 630},
+                             ClosePolygon});
         for (int i = 0; i < 12; ++i)
             icons.push_back({float(20 + i * 70), 590, float(44 + i * 70), 614});
         for (int y = 0; y < 32; ++y)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScene.h"
 #include "vg_backend.h"
 #include "vg_bitmap.h"
 #include "vg_boxes.h"
@@ -19,14 +20,13 @@
 #include "vg_control.h"
 #include "vg_streams.h"
 #include "vg_tabs.h"
-#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 760, kHeight = 560;
 
-
-const std::string& GalleryText() {
+const std::string& GalleryText()
+{
     static const std::string text = [] {
         std::ifstream in(std::string(JEK_FIXTURES) + "/scenes/basic-controls-gallery.vg", std::ios::binary);
         std::stringstream s;
@@ -36,13 +36,16 @@ const std::string& GalleryText() {
     return text;
 }
 
-void Register() {
+void Register()
+{
     vgRegisterControlClasses();
     for (auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses()})
-        for (const TClassInfo* c : *list) RegisterClass(*c);
+        for (const TClassInfo* c : *list)
+            RegisterClass(*c);
 }
 
-std::unique_ptr<TvgBackground> Create() {
+std::unique_ptr<TvgBackground> Create()
+{
     auto root = std::make_unique<TvgBackground>(nullptr);
     TComponentReader reader;
     reader.ReadInto(TextToStreamObject(GalleryText()), *root);
@@ -51,7 +54,8 @@ std::unique_ptr<TvgBackground> Create() {
 
 const TvgRect kWhole = vgRect(0, 0, kWidth, kHeight);
 
-void BM_GalleryCreateStylePaint(benchmark::State& state) {
+void BM_GalleryCreateStylePaint(benchmark::State& state)
+{
     Register();
     BenchScene scene{kWidth, kHeight};
     for (auto _ : state) {
@@ -65,23 +69,27 @@ void BM_GalleryCreateStylePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_GalleryCreateStylePaint)->Unit(benchmark::kMicrosecond);
 
-void BM_GalleryRepaint(benchmark::State& state) {
+void BM_GalleryRepaint(benchmark::State& state)
+{
     Register();
     BenchScene scene{kWidth, kHeight};
     auto root = Create();
     scene.root = root.get();
     root->SetScene(&scene);
     scene.Paint(kWhole);
-    for (auto _ : state) scene.Paint(kWhole);
+    for (auto _ : state)
+        scene.Paint(kWhole);
     root->SetScene(nullptr);
 }
 BENCHMARK(BM_GalleryRepaint)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -89,7 +97,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     vgStartBackend();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScene.h"
 #include "vg_backend.h"
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
@@ -17,14 +18,14 @@
 #include "vg_registration.h"
 #include "vg_resources.h"
 #include "vg_streams.h"
-#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 620, kHeight = 330;
 
 // The whole picture is the one dirty rect, as a window's first paint has it, on the page colour.
-void PaintAll(BenchScene& scene) {
+void PaintAll(BenchScene& scene)
+{
     scene.rects = {vgRect(0, 0, kWidth, kHeight)};
     scene.canvas->BeginScene();
     scene.canvas->SetMatrix(IdentityMatrix);
@@ -38,8 +39,8 @@ void PaintAll(BenchScene& scene) {
     scene.rects.clear();
 }
 
-
-const TStreamObject& Gallery() {
+const TStreamObject& Gallery()
+{
     static const TStreamObject object = [] {
         TFileStream file(JEK_FIXTURES "/scenes/panels-popups-gallery.vg", TFileStream::fmOpenRead);
         const TBytes bytes = file.ReadRest();
@@ -48,21 +49,25 @@ const TStreamObject& Gallery() {
     return object;
 }
 
-std::map<std::string, double>& Means() {
+std::map<std::string, double>& Means()
+{
     static std::map<std::string, double> means;
     return means;
 }
 
-void Setup() {
+void Setup()
+{
     static bool done = false;
-    if (done) return;
+    if (done)
+        return;
     done = true;
     vgStartBackend();
     vgRegisterControls();
     LoadDefaultStyleRoot();  // read once per process, as in the program
 }
 
-void BM_CreateStyleFirstPaint(benchmark::State& state) {
+void BM_CreateStyleFirstPaint(benchmark::State& state)
+{
     Setup();
     BenchScene scene{kWidth, kHeight};
     for (auto _ : state) {
@@ -77,7 +82,8 @@ void BM_CreateStyleFirstPaint(benchmark::State& state) {
     }
 }
 
-void BM_Repaint(benchmark::State& state) {
+void BM_Repaint(benchmark::State& state)
+{
     Setup();
     BenchScene scene{kWidth, kHeight};
     auto root = std::make_unique<TvgBackground>(nullptr);
@@ -86,7 +92,8 @@ void BM_Repaint(benchmark::State& state) {
     scene.root = root.get();
     root->SetScene(&scene);
     PaintAll(scene);
-    for (auto _ : state) PaintAll(scene);
+    for (auto _ : state)
+        PaintAll(scene);
     root->SetScene(nullptr);
 }
 
@@ -96,16 +103,19 @@ BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
 // Keeps the mean time per iteration of each run, to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.iterations > 0) Means()[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.iterations > 0)
+                Means()[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,29 +4,29 @@
 // grid took (resident size before it was made and after the whole scroll).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "BenchScene.h"
 #include "vg_backend.h"
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
 #include "vg_control.h"
 #include "vg_grid.h"
 #include "vg_treeview.h"
-#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 420, kHeight = 320, kRows = 100000;
 
-
-long ResidentKiB() {
+long ResidentKiB()
+{
     std::ifstream in("/proc/self/statm");
     long pages = 0, resident = 0;
     in >> pages >> resident;
@@ -37,7 +37,8 @@ struct GridSetup {
     BenchScene scene{kWidth, kHeight};
     TvgBackground root{nullptr};
     TvgGrid* grid = nullptr;
-    GridSetup() {
+    GridSetup()
+    {
         vgRegisterTreeCalendarGridClasses();
         root.SetBounds(0, 0, kWidth, kHeight);
         scene.root = &root;
@@ -66,7 +67,8 @@ struct GridSetup {
     }
     ~GridSetup() { root.SetScene(nullptr); }
     // One page down, back to the top after the last; true when it wrapped.
-    bool PageDown() {
+    bool PageDown()
+    {
         TvgScrollBar* v = grid->VScrollBar();
         const float page = grid->ClientHeight();
         const bool wrap = v->Value() + page > v->Max() - v->ViewportSize();
@@ -75,7 +77,8 @@ struct GridSetup {
     }
 };
 
-void BM_GridScrollPage(benchmark::State& state) {
+void BM_GridScrollPage(benchmark::State& state)
+{
     GridSetup s;
     const TvgRect whole = vgRect(0, 0, kWidth, kHeight);
     for (auto _ : state) {
@@ -85,18 +88,22 @@ void BM_GridScrollPage(benchmark::State& state) {
 }
 BENCHMARK(BM_GridScrollPage)->Unit(benchmark::kMicrosecond);
 
-void BM_GridRepaintPage(benchmark::State& state) {
+void BM_GridRepaintPage(benchmark::State& state)
+{
     GridSetup s;
     const TvgRect whole = vgRect(0, 0, kWidth, kHeight);
-    for (auto _ : state) s.scene.Paint(whole);
+    for (auto _ : state)
+        s.scene.Paint(whole);
 }
 BENCHMARK(BM_GridRepaintPage)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -104,14 +111,16 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     vgStartBackend();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double page = reporter.times["BM_GridScrollPage"], again = reporter.times["BM_GridRepaintPage"];
     if (page > 0 && again > 0)
-        std::printf("one page scrolled and painted: %.1f us; / the same page painted again: %.2f\n", page, page / again);
+        std::printf("one page scrolled and painted: %.1f us; / the same page painted again: %.2f\n", page,
+                    page / again);
     if (!std::getenv("JEK_BENCH_NO_MEMORY")) {  // the Qt pairs time only
         const long before = ResidentKiB();
         GridSetup s;
@@ -122,9 +131,10 @@ int main(int argc, char** argv) {
             ++pages;
         }
         const long after = ResidentKiB();
-        std::printf("%d rows in %d pages; resident KiB: +%ld for the grid, +%ld more after scrolling to the bottom; "
-                    "%zu cells per column\n",
-                    kRows, pages, made - before, after - made, s.grid->ColumnByIndex(0)->CellControls().size());
+        std::printf(
+            "%d rows in %d pages; resident KiB: +%ld for the grid, +%ld more after scrolling to the bottom; "
+            "%zu cells per column\n",
+            kRows, pages, made - before, after - made, s.grid->ColumnByIndex(0)->CellControls().size());
     }
     benchmark::Shutdown();
     vgStopBackend();

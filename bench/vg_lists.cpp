@@ -11,45 +11,49 @@
 #include <string>
 #include <vector>
 
+#include "BenchScene.h"
 #include "vg_backend.h"
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
 #include "vg_listclasses.h"
 #include "vg_lists.h"
-#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 240, kHeight = 400, kItems = 10000;
-
 
 struct Stand {
     BenchScene scene{kWidth, kHeight};
     TvgBackground root{nullptr};
     TvgStringListBox* list = nullptr;
 
-    Stand() {
+    Stand()
+    {
         root.SetBounds(0, 0, kWidth, kHeight);
         scene.root = &root;
         root.SetScene(&scene);
     }
-    ~Stand() {
+    ~Stand()
+    {
         root.DeleteChildren();
         root.SetScene(nullptr);
     }
-    void Fill() {
+    void Fill()
+    {
         list = new TvgStringListBox(nullptr);
         list->SetBounds(0, 0, kWidth, kHeight);
         root.AddObject(list);
         list->ApplyResource();
         list->SetTextAlign(vgTextAlignNear);
         list->Items().BeginUpdate();
-        for (int i = 0; i < kItems; ++i) list->Items().Add("Module " + std::to_string(100000 + i));
+        for (int i = 0; i < kItems; ++i)
+            list->Items().Add("Module " + std::to_string(100000 + i));
         list->Items().EndUpdate();
     }
 };
 
-void BM_ListFill(benchmark::State& state) {
+void BM_ListFill(benchmark::State& state)
+{
     for (auto _ : state) {
         Stand s;
         s.Fill();
@@ -64,7 +68,8 @@ BENCHMARK(BM_ListFill)->Unit(benchmark::kMillisecond);
 // The floor of a fill in this object model: the same 10,000 rows made with their texts and heights,
 // attached to nothing, no list, no layout. A fill can't be cheaper than this while each row is a whole
 // scene object.
-void BM_ListRowsAlone(benchmark::State& state) {
+void BM_ListRowsAlone(benchmark::State& state)
+{
     std::vector<TvgListBoxItem*> rows(kItems);
     for (auto _ : state) {
         for (int i = 0; i < kItems; ++i) {
@@ -75,13 +80,15 @@ void BM_ListRowsAlone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(rows.data());
         state.PauseTiming();
-        for (TvgListBoxItem* item : rows) delete item;
+        for (TvgListBoxItem* item : rows)
+            delete item;
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ListRowsAlone)->Unit(benchmark::kMillisecond);
 
-void BM_ListFirstPaint(benchmark::State& state) {
+void BM_ListFirstPaint(benchmark::State& state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         auto s = std::make_unique<Stand>();
@@ -95,7 +102,8 @@ void BM_ListFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFirstPaint)->Unit(benchmark::kMillisecond);
 
-void BM_ListScrollPage(benchmark::State& state) {
+void BM_ListScrollPage(benchmark::State& state)
+{
     Stand s;
     s.Fill();
     s.scene.Paint();
@@ -103,33 +111,39 @@ void BM_ListScrollPage(benchmark::State& state) {
     const float page = bar->ViewportSize();
     for (auto _ : state) {
         float next = bar->Value() + page;
-        if (next > bar->Max() - page) next = 0;
+        if (next > bar->Max() - page)
+            next = 0;
         bar->SetValue(next);
         s.scene.Paint();
     }
 }
 BENCHMARK(BM_ListScrollPage)->Unit(benchmark::kMillisecond);
 
-void BM_ListRepaint(benchmark::State& state) {
+void BM_ListRepaint(benchmark::State& state)
+{
     Stand s;
     s.Fill();
     s.scene.Paint();
-    for (auto _ : state) s.scene.Paint();
+    for (auto _ : state)
+        s.scene.Paint();
 }
 BENCHMARK(BM_ListRepaint)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
 
 // Bytes the heap holds more once the list is filled (items unstyled), per item.
-double BytesPerItem() {
+double BytesPerItem()
+{
     Stand s;
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
@@ -140,7 +154,8 @@ double BytesPerItem() {
 
 // The same once the shown items are painted and the whole list has been scrolled through, so that
 // every item carries its style clone.
-double BytesPerStyledItem() {
+double BytesPerStyledItem()
+{
     Stand s;
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
@@ -155,7 +170,8 @@ double BytesPerStyledItem() {
 
 // With JEK_BENCH_PICTURES set to a folder: the list as first painted, after a page scroll and
 // after a scroll to the middle with a row selected, saved there to compare builds by eye or byte.
-void SavePictures(const std::string& Folder) {
+void SavePictures(const std::string& Folder)
+{
     Stand s;
     s.Fill();
     s.scene.Paint();
@@ -172,7 +188,8 @@ void SavePictures(const std::string& Folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     vgStartBackend();
     vgRegisterListControlClasses();
     if (const char* folder = std::getenv("JEK_BENCH_PICTURES")) {

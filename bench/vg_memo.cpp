@@ -15,13 +15,17 @@ const std::string& HundredThousandLines()
 {
     static const std::string text = [] {
         std::string t;
-        for (int i = 0; i < kLines; ++i) t += "Line " + std::to_string(i) + " of the module log, channel " + std::to_string(i % 16) + "\r\n";
+        for (int i = 0; i < kLines; ++i)
+            t += "Line " + std::to_string(i) + " of the module log, channel " + std::to_string(i % 16) + "\r\n";
         return t;
     }();
     return text;
 }
 
-float Fixed(std::u32string_view S) { return 7.0f * float(S.size()); }
+float Fixed(std::u32string_view S)
+{
+    return 7.0f * float(S.size());
+}
 
 void BaselineCopy(benchmark::State& state)
 {

@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchScene.h"
 #include "vg_backend.h"
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
 #include "vg_control.h"
 #include "vg_memo.h"
 #include "vg_resources.h"
-#include "BenchScene.h"
 
 namespace {
-
 
 constexpr int kLines = 100000;
 

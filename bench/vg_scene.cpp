@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScene.h"
 #include "vg_backend.h"
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
@@ -22,14 +23,13 @@
 #include "vg_streams.h"
 #include "vg_text_image.h"
 #include "vg_text_pango.h"
-#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 890, kHeight = 640;
 
-
-std::unique_ptr<TvgVisualObject> LoadPage() {
+std::unique_ptr<TvgVisualObject> LoadPage()
+{
     vgRegisterShapeClasses();
     std::ifstream in(std::string(JEK_FIXTURES) + "/pictures/scene-page.vgform", std::ios::binary);
     std::stringstream text;
@@ -44,24 +44,32 @@ std::unique_ptr<TvgVisualObject> LoadPage() {
     return page;
 }
 
-TvgVisualObject* Find(TvgObject* O, const std::string& Name) {
-    if (O->Name() == Name) return dynamic_cast<TvgVisualObject*>(O);
+TvgVisualObject* Find(TvgObject* O, const std::string& Name)
+{
+    if (O->Name() == Name)
+        return dynamic_cast<TvgVisualObject*>(O);
     for (int i = 0; i < O->ChildrenCount(); ++i)
-        if (TvgVisualObject* f = Find(O->GetChild(i), Name)) return f;
+        if (TvgVisualObject* f = Find(O->GetChild(i), Name))
+            return f;
     return nullptr;
 }
 
 TvgRect gButton;  // the dirty rect of the runs, for the area figure
-TvgRect ButtonRect(TvgVisualObject* page) { return gButton = Find(page, "ScanButton")->UpdateRect(); }
+TvgRect ButtonRect(TvgVisualObject* page)
+{
+    return gButton = Find(page, "ScanButton")->UpdateRect();
+}
 
 // ---------------------------------------------------------------- the direct drawing
 
-void Source(cairo_t* cr, uint32_t c, double op = 1) {
+void Source(cairo_t* cr, uint32_t c, double op = 1)
+{
     cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                           (c >> 24) / 255.0 * op);
 }
 
-void RoundRect(cairo_t* cr, TvgRect r, double rx, double ry) {
+void RoundRect(cairo_t* cr, TvgRect r, double rx, double ry)
+{
     if (rx <= 0 || ry <= 0) {
         cairo_rectangle(cr, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
         return;
@@ -92,7 +100,8 @@ struct Direct {
     std::vector<std::pair<TvgRect, size_t>> extents;  // the absolute rect of each step
     std::vector<cairo_surface_t*> pictures;
 
-    explicit Direct(TvgVisualObject* page) {
+    explicit Direct(TvgVisualObject* page)
+    {
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
                                                       CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
         cr = cairo_create(surface);
@@ -106,21 +115,25 @@ struct Direct {
         layout = pango_layout_new(context);
         Collect(page);
     }
-    ~Direct() {
-        for (cairo_surface_t* s : pictures) cairo_surface_destroy(s);
+    ~Direct()
+    {
+        for (cairo_surface_t* s : pictures)
+            cairo_surface_destroy(s);
         g_object_unref(layout);
         g_object_unref(context);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
 
-    void Matrix(const TvgMatrix& m) {
+    void Matrix(const TvgMatrix& m)
+    {
         cairo_matrix_t cm;
         cairo_matrix_init(&cm, m.m11, m.m12, m.m21, m.m22, m.m31, m.m32);
         cairo_set_matrix(cr, &cm);
     }
 
-    void FillStroke(TvgShape* s, bool fill = true) {
+    void FillStroke(TvgShape* s, bool fill = true)
+    {
         const uint32_t f = s->Fill().GetSolidColor(), k = s->Stroke().GetSolidColor();
         const bool hasFill = fill && s->Fill().Style() == vgBrushSolid, hasStroke = s->Stroke().Style() == vgBrushSolid;
         if (hasFill) {
@@ -138,7 +151,8 @@ struct Direct {
         cairo_new_path(cr);
     }
 
-    void Add(TvgVisualObject* o, std::function<void()> step) {
+    void Add(TvgVisualObject* o, std::function<void()> step)
+    {
         const TvgMatrix m = o->AbsoluteMatrix();
         extents.push_back({o->AbsoluteRect(), steps.size()});
         steps.push_back([this, m, step] {
@@ -147,16 +161,21 @@ struct Direct {
         });
     }
 
-    void Collect(TvgVisualObject* o) {
+    void Collect(TvgVisualObject* o)
+    {
         if (auto* s = dynamic_cast<TvgShape*>(o)) {
             const TvgRect sr = s->ShapeRect();
             for (int i = 0; i < o->ChildrenCount(); ++i)
-                    if (auto* e = dynamic_cast<TvgEffect*>(o->GetChild(i))) CollectShadow(o, e);
+                if (auto* e = dynamic_cast<TvgEffect*>(o->GetChild(i)))
+                    CollectShadow(o, e);
             if (auto* t = dynamic_cast<TvgText*>(o)) {
                 Add(o, [this, t] { Text(t); });
             } else if (auto* c = dynamic_cast<TvgCalloutRectangle*>(o)) {
                 c->UpdatePath();
-                Add(o, [this, c] { Path(c->Path()); FillStroke(c); });
+                Add(o, [this, c] {
+                    Path(c->Path());
+                    FillStroke(c);
+                });
             } else if (auto* r = dynamic_cast<TvgRectangle*>(o)) {
                 Add(o, [this, r, sr] {
                     RoundRect(cr, sr, r->xRadius(), r->yRadius());
@@ -235,9 +254,9 @@ struct Direct {
             }
         } else if (auto* img = dynamic_cast<TvgImage*>(o)) {
             TvgBitmap& b = img->Bitmap();
-            cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.StartLine()),
-                                                                     CAIRO_FORMAT_ARGB32, b.Width(), b.Height(),
-                                                                     b.Width() * 4);
+            cairo_surface_t* s =
+                cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.StartLine()),
+                                                    CAIRO_FORMAT_ARGB32, b.Width(), b.Height(), b.Width() * 4);
             pictures.push_back(s);
             Add(o, [this, s] {
                 cairo_set_source_surface(cr, s, 0, 0);
@@ -245,11 +264,13 @@ struct Direct {
             });
         }
         for (int i = 0; i < o->ChildrenCount(); ++i)
-            if (TvgObject* c = o->GetChild(i); c->IsVisual()) Collect(static_cast<TvgVisualObject*>(c));
+            if (TvgObject* c = o->GetChild(i); c->IsVisual())
+                Collect(static_cast<TvgVisualObject*>(c));
     }
 
     // The shadow's picture is made once, as the scene caches it; drawing it is the per-frame cost.
-    void CollectShadow(TvgVisualObject* o, TvgEffect* e) {
+    void CollectShadow(TvgVisualObject* o, TvgEffect* e)
+    {
         std::unique_ptr<TvgBitmap> shot(o->MakeScreenshot());
         const TvgRect r = e->GetRect(o->LocalRect());
         const TvgPoint off = e->GetOffset();
@@ -259,9 +280,9 @@ struct Direct {
                                      vgRect(off.X, off.Y, off.X + shot->Width(), off.Y + shot->Height()), 1);
         e->ProcessEffect(pic->GetCanvas(), *pic, 1);
         keep.emplace_back(pic);
-        cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pic->StartLine()),
-                                                                 CAIRO_FORMAT_ARGB32, pic->Width(), pic->Height(),
-                                                                 pic->Width() * 4);
+        cairo_surface_t* s =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pic->StartLine()), CAIRO_FORMAT_ARGB32,
+                                                pic->Width(), pic->Height(), pic->Width() * 4);
         pictures.push_back(s);
         Add(o, [this, s, r] {
             cairo_set_source_surface(cr, s, r.Left, r.Top);
@@ -270,27 +291,30 @@ struct Direct {
     }
     std::vector<std::unique_ptr<TvgBitmap>> keep;
 
-    void Path(const TvgPathData& p) {
+    void Path(const TvgPathData& p)
+    {
         cairo_new_path(cr);
         const auto& d = p.PathData;
         for (size_t i = 0; i < d.size(); ++i) {
             switch (d[i].Kind) {
-                case vgPathPointMoveTo: cairo_move_to(cr, d[i].Point.X, d[i].Point.Y); break;
-                case vgPathPointLineTo: cairo_line_to(cr, d[i].Point.X, d[i].Point.Y); break;
-                case vgPathPointCurveTo:
-                    cairo_curve_to(cr, d[i].Point.X, d[i].Point.Y, d[i + 1].Point.X, d[i + 1].Point.Y,
-                                   d[i + 2].Point.X, d[i + 2].Point.Y);
-                    i += 2;
-                    break;
-                case vgPathPointClose: cairo_close_path(cr); break;
+            case vgPathPointMoveTo: cairo_move_to(cr, d[i].Point.X, d[i].Point.Y); break;
+            case vgPathPointLineTo: cairo_line_to(cr, d[i].Point.X, d[i].Point.Y); break;
+            case vgPathPointCurveTo:
+                cairo_curve_to(cr, d[i].Point.X, d[i].Point.Y, d[i + 1].Point.X, d[i + 1].Point.Y, d[i + 2].Point.X,
+                               d[i + 2].Point.Y);
+                i += 2;
+                break;
+            case vgPathPointClose: cairo_close_path(cr); break;
             }
         }
     }
 
-    void Text(TvgText* t) {
+    void Text(TvgText* t)
+    {
         PangoFontDescription* font = pango_font_description_from_string(t->Font().Family().c_str());
         pango_font_description_set_absolute_size(font, t->Font().Size() * PANGO_SCALE);
-        if (t->Font().Style() == vgFontBold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+        if (t->Font().Style() == vgFontBold)
+            pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
         pango_layout_set_font_description(layout, font);
         pango_font_description_free(font);
         pango_layout_set_text(layout, t->Text().data(), int(t->Text().size()));
@@ -309,13 +333,15 @@ struct Direct {
         pango_cairo_show_layout(cr, layout);
     }
 
-    void Draw(const TvgRect& R) {
+    void Draw(const TvgRect& R)
+    {
         cairo_identity_matrix(cr);
         cairo_reset_clip(cr);
         cairo_rectangle(cr, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
         cairo_clip(cr);
         for (auto& [rect, i] : extents)
-            if (vgRectsIntersect(rect, R) || rect.Right - rect.Left > kWidth) steps[i]();
+            if (vgRectsIntersect(rect, R) || rect.Right - rect.Left > kWidth)
+                steps[i]();
         cairo_surface_flush(surface);
     }
 };
@@ -323,10 +349,17 @@ struct Direct {
 const TvgRect kPage{0, 0, kWidth, kHeight};
 
 // One frame each, kept out of line so that a profiler can count a frame of either side.
-[[gnu::noinline]] void LoopPaint(BenchScene& scene, const TvgRect& r) { scene.Paint(r); }
-[[gnu::noinline]] void LoopDraw(Direct& direct, const TvgRect& r) { direct.Draw(r); }
+[[gnu::noinline]] void LoopPaint(BenchScene& scene, const TvgRect& r)
+{
+    scene.Paint(r);
+}
+[[gnu::noinline]] void LoopDraw(Direct& direct, const TvgRect& r)
+{
+    direct.Draw(r);
+}
 
-void BM_ScenePage(benchmark::State& state) {
+void BM_ScenePage(benchmark::State& state)
+{
     vgStartBackend();
     {
         auto page = LoadPage();
@@ -335,14 +368,16 @@ void BM_ScenePage(benchmark::State& state) {
         page->SetScene(&scene);
         const TvgRect r = state.range(0) ? ButtonRect(page.get()) : kPage;
         scene.Paint(kPage);  // effect pictures made once, as on screen
-        for (auto _ : state) LoopPaint(scene, r);
+        for (auto _ : state)
+            LoopPaint(scene, r);
         page->SetScene(nullptr);
     }
     vgStopBackend();
 }
 BENCHMARK(BM_ScenePage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_DirectPage(benchmark::State& state) {
+void BM_DirectPage(benchmark::State& state)
+{
     vgStartBackend();
     {
         auto page = LoadPage();
@@ -351,7 +386,8 @@ void BM_DirectPage(benchmark::State& state) {
         page->SetScene(&scene);
         const TvgRect r = state.range(0) ? ButtonRect(page.get()) : kPage;
         Direct direct(page.get());
-        for (auto _ : state) LoopDraw(direct, r);
+        for (auto _ : state)
+            LoopDraw(direct, r);
         page->SetScene(nullptr);
     }
     vgStopBackend();
@@ -360,9 +396,11 @@ BENCHMARK(BM_DirectPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -370,15 +408,18 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto t = [&](const char* n) { return reporter.times[n]; };
     const double page = t("BM_ScenePage/0"), rect = t("BM_ScenePage/1");
     const double dpage = t("BM_DirectPage/0"), drect = t("BM_DirectPage/1");
-    if (page > 0 && dpage > 0) std::printf("whole page, scene / direct Cairo and Pango: %.2f\n", page / dpage);
-    if (rect > 0 && drect > 0) std::printf("button rect, scene / direct Cairo and Pango: %.2f\n", rect / drect);
+    if (page > 0 && dpage > 0)
+        std::printf("whole page, scene / direct Cairo and Pango: %.2f\n", page / dpage);
+    if (rect > 0 && drect > 0)
+        std::printf("button rect, scene / direct Cairo and Pango: %.2f\n", rect / drect);
     if (rect > 0 && page > 0) {
         std::printf("button rect / whole page: %.3f (its area: %.3f of the page)\n", rect / page,
                     double(vgRectWidth(gButton) * vgRectHeight(gButton)) / (kWidth * kHeight));

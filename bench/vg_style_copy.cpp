@@ -22,34 +22,42 @@ struct Bundle {
     std::unique_ptr<TvgResources> style = std::make_unique<TvgResources>(nullptr);
     std::vector<TvgObject*> styles;
 
-    Bundle() {
+    Bundle()
+    {
         vgRegisterControls();
         std::ifstream in(JEK_SOURCE_DIR "/resources/bundle/style.txt", std::ios::binary);
         style->Resource().SetTextStr(std::string(std::istreambuf_iterator<char>(in), {}));
-        if (style->Root()) Collect(style->Root());
+        if (style->Root())
+            Collect(style->Root());
     }
-    void Collect(TvgObject* O) {
+    void Collect(TvgObject* O)
+    {
         for (int i = 0; i < O->ChildrenCount(); ++i) {
             TvgObject* c = O->GetChild(i);
-            if (!c->ResourceName().empty()) styles.push_back(c);
+            if (!c->ResourceName().empty())
+                styles.push_back(c);
             Collect(c);
         }
     }
 };
 
-Bundle& TheBundle() {
+Bundle& TheBundle()
+{
     static Bundle b;
     return b;
 }
 
-void BM_CopyEveryStyle(benchmark::State& state) {
+void BM_CopyEveryStyle(benchmark::State& state)
+{
     Bundle& b = TheBundle();
     for (auto _ : state)
-        for (TvgObject* s : b.styles) delete s->Clone(nullptr);
+        for (TvgObject* s : b.styles)
+            delete s->Clone(nullptr);
     state.counters["styles"] = double(b.styles.size());
 }
 
-void BM_StreamRoundTripOfEveryStyle(benchmark::State& state) {
+void BM_StreamRoundTripOfEveryStyle(benchmark::State& state)
+{
     Bundle& b = TheBundle();
     for (auto _ : state)
         for (TvgObject* s : b.styles) {
@@ -66,14 +74,18 @@ BENCHMARK(BM_StreamRoundTripOfEveryStyle)->Unit(benchmark::kMillisecond);
 
 class Ratio : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs)
+            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
         double copy = cpu_["BM_CopyEveryStyle"], stream = cpu_["BM_StreamRoundTripOfEveryStyle"];
-        if (copy > 0 && stream > 0) std::printf("copy / stream round trip (CPU): %.2f\n", copy / stream);
+        if (copy > 0 && stream > 0)
+            std::printf("copy / stream round trip (CPU): %.2f\n", copy / stream);
     }
 
 private:
@@ -82,7 +94,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     Ratio reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -5,10 +5,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <strings.h>
 #include <cctype>
 #include <fstream>
 #include <memory>
-#include <strings.h>
 #include <type_traits>
 
 namespace {
@@ -66,7 +66,10 @@ const ArchiveApi* LoadArchive()
     return api;
 }
 
-const ArchiveApi& Ar() { return *LoadArchive(); }
+const ArchiveApi& Ar()
+{
+    return *LoadArchive();
+}
 
 struct ArchiveFree {
     void operator()(archive* a) const { Ar().read_free(a); }
@@ -161,8 +164,7 @@ std::optional<std::map<std::string, std::string>> ControlFromTar(const std::stri
             return std::nullopt;
         }
         found = true;
-        if (Ar().entry_filetype(entry) != AE_IFREG || Ar().entry_hardlink(entry) ||
-            Ar().entry_symlink(entry)) {
+        if (Ar().entry_filetype(entry) != AE_IFREG || Ar().entry_hardlink(entry) || Ar().entry_symlink(entry)) {
             SetError(error, "control file is a link");
             return std::nullopt;
         }
@@ -328,8 +330,8 @@ std::optional<TVersionBlock> DebVersionBlock(const std::map<std::string, std::st
         if (dash != std::string::npos) {
             const std::string revision = version.substr(dash + 1);
             if (const auto parts = ParseVersionParts(version.substr(0, dash));
-                parts && !revision.empty() &&
-                revision.find_first_not_of("0123456789") == std::string::npos && revision.size() <= 9) {
+                parts && !revision.empty() && revision.find_first_not_of("0123456789") == std::string::npos &&
+                revision.size() <= 9) {
                 block.ProductVersion = block.FileVersion = parts;
                 block.Strings["ProductRevision"] = revision;
             }

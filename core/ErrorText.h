@@ -21,4 +21,3 @@ std::string FlattenLines(std::string_view text);
 
 // The system's text for the calling thread's last error (errno).
 std::string LastErrorText();
-

@@ -24,7 +24,10 @@ constexpr size_t kBlock = 4096;
 }  // namespace
 
 TLogFile::TLogFile(std::string path, uint32_t maxSize, uint32_t keepSize, bool autoTrim)
-    : Path(std::move(path)), MaxSize(maxSize), KeepSize(keepSize), AutoTrim(autoTrim)
+    : Path(std::move(path)),
+      MaxSize(maxSize),
+      KeepSize(keepSize),
+      AutoTrim(autoTrim)
 {
     const std::filesystem::path p(Path);
     if (Path.empty() || Path.find('\0') != std::string::npos || Path.size() >= 4096 || !p.has_filename())
@@ -132,8 +135,8 @@ void TLogFile::Trim()
         {
             FilePtr out(std::fopen(temp.c_str(), "wb"));
             if (out) {
-                ok = std::fwrite(kBom, 1, 3, out.get()) == 3
-                    && std::fwrite(head.data(), 1, head.size(), out.get()) == head.size();
+                ok = std::fwrite(kBom, 1, 3, out.get()) == 3 &&
+                     std::fwrite(head.data(), 1, head.size(), out.get()) == head.size();
                 char block[kBlock];
                 size_t got = 0;
                 while (ok && (got = std::fread(block, 1, sizeof block, log.get())) > 0)
@@ -175,7 +178,8 @@ void DebugPrint(const char* format, ...)
     static std::mutex lock;
     std::lock_guard guard(lock);
     try {
-        TLogFile(CombinePath(Config.AppDataDir, kDebugLogName), kDebugLogMaxSize, kDebugLogKeepSize, true).WriteText(text);
+        TLogFile(CombinePath(Config.AppDataDir, kDebugLogName), kDebugLogMaxSize, kDebugLogKeepSize, true)
+            .WriteText(text);
     } catch (const std::exception&) {
         // No data folder to write to: the line is dropped, as a debugger that is not attached would.
     }

@@ -40,4 +40,3 @@ void DebugPrint(const char* format, ...) JEK_PRINTF(1, 2);
 inline constexpr const char* kDebugLogName = "debug.log";
 inline constexpr uint32_t kDebugLogMaxSize = 1'048'576;
 inline constexpr uint32_t kDebugLogKeepSize = 262'144;
-

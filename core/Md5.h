@@ -5,7 +5,6 @@
 #include <string_view>
 
 // MD5 digests as 32 lower-case hexadecimal digits.
-std::string Md5OfStream(std::istream& stream);         // from the current position to the end
-std::string Md5OfString(std::string_view bytes);        // empty on failure
-std::string Md5OfFile(const std::string& path);         // empty when it cannot be read
-
+std::string Md5OfStream(std::istream& stream);    // from the current position to the end
+std::string Md5OfString(std::string_view bytes);  // empty on failure
+std::string Md5OfFile(const std::string& path);   // empty when it cannot be read

@@ -2,11 +2,11 @@
 
 #include "Config.h"
 #include "Folders.h"
-#include "SwVersion.h"
-#include "TextParse.h"
 #include "ResourceBundle.h"
 #include "SettingsStore.h"
+#include "SwVersion.h"
 #include "TextCase.h"
+#include "TextParse.h"
 #include "UiTextHandler.h"
 
 #include <sys/stat.h>
@@ -48,7 +48,8 @@ bool IsSwitchArgument(std::string_view arg)
 bool MatchFlag(const std::vector<std::string>& args, std::string_view name)
 {
     for (const auto& arg : args)
-        if (arg.size() == name.size() + 1 && IsSwitchChar(arg[0]) && EqualsNoCase(std::string_view(arg).substr(1), name))
+        if (arg.size() == name.size() + 1 && IsSwitchChar(arg[0]) &&
+            EqualsNoCase(std::string_view(arg).substr(1), name))
             return true;
     return false;
 }
@@ -57,8 +58,8 @@ std::string MatchValue(const std::vector<std::string>& args, std::string_view na
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.size() < name.size() + 1 || !IsSwitchChar(arg[0])
-            || !EqualsNoCase(std::string_view(arg).substr(1, name.size()), name))
+        if (arg.size() < name.size() + 1 || !IsSwitchChar(arg[0]) ||
+            !EqualsNoCase(std::string_view(arg).substr(1, name.size()), name))
             continue;
         if (arg.size() > name.size() + 1) {
             std::string_view value = std::string_view(arg).substr(name.size() + 1);
@@ -100,8 +101,8 @@ std::optional<TBundleReadAhead> gReadAhead;
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // The read-ahead of the bundle at path, taken once; nothing when there was none or the file changed since.
@@ -250,8 +251,8 @@ bool SavePreferences()
     const auto key = SettingsKey::OpenWrite(SettingsKeyPath());
     if (!key)
         return false;
-    return key->WriteString("LanguageId", TextHandler.LanguageCode) && key->WriteString("ComPort", Preferences.ComPort)
-        && key->WriteString("DataDir", Preferences.DataDir);
+    return key->WriteString("LanguageId", TextHandler.LanguageCode) &&
+           key->WriteString("ComPort", Preferences.ComPort) && key->WriteString("DataDir", Preferences.DataDir);
 }
 
 void ParseCommandLine(const std::vector<std::string>& args)

@@ -1,9 +1,9 @@
 #include "SwVersion.h"
 
-#include "ErrorText.h"
-#include "TextParse.h"
 #include "DebPackage.h"
+#include "ErrorText.h"
 #include "TextCase.h"
+#include "TextParse.h"
 #include "VersionInfo.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -64,7 +64,7 @@ void TSwVersion::Parse(std::string text, const std::string& versionText, const s
     Version = 0;
 
     std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(pcre2_match_data_create(5, nullptr),
-                                                                            &pcre2_match_data_free);
+                                                                              &pcre2_match_data_free);
     const auto subject = reinterpret_cast<PCRE2_SPTR>(versionText.data());
     int groups = pcre2_match(DottedForm(), subject, versionText.size(), 0, 0, match.get(), nullptr);
     if (groups <= 0)
@@ -130,14 +130,9 @@ std::string GetVersionInfo(const std::string& path, std::string_view name, int f
             else
                 std::snprintf(text, sizeof text, "%u.%02u.%02u", a, b, c);
             return text;
-        case 1:
-            std::snprintf(text, sizeof text, "%u.%02u.%02u.%02u", a, b, c, d);
-            return text;
-        case 2:
-            std::snprintf(text, sizeof text, "%02u%02u%02u%02u", a, b, c, d);
-            return text;
-        default:
-            return {};
+        case 1: std::snprintf(text, sizeof text, "%u.%02u.%02u.%02u", a, b, c, d); return text;
+        case 2: std::snprintf(text, sizeof text, "%02u%02u%02u%02u", a, b, c, d); return text;
+        default: return {};
         }
     }
     for (const auto& [key, value] : block->Strings)

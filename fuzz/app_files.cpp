@@ -1,6 +1,6 @@
 // The resource bundle and version blocks of program files from arbitrary bytes.
-#include "SwVersion.h"
 #include "ResourceBundle.h"
+#include "SwVersion.h"
 #include "VersionInfo.h"
 
 #include <unistd.h>
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     } cleanup{dir};
     const std::string path = (dir / "bundle.res").string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {
         ResourceBundle bundle;
         bundle.Open(path);

@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     try {
-        fieldsim::Scenario scenario = fieldsim::ParseScenario(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
+        fieldsim::Scenario scenario =
+            fieldsim::ParseScenario(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
         // A scenario that parsed must also build a simulator and hand out its table.
         fieldsim::FieldSimulator simulator(std::move(scenario));
         (void)simulator.ConfigurationTable();

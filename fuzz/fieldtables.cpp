@@ -11,12 +11,13 @@
 namespace {
 
 // Enough models for the channels and pairs to be found.
-constexpr const char* kModels = "Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
-                                "21;2101;Interface;2101;-1;\n"
-                                "22;2201;Inputs;2201;10;\n"
-                                "49;4901;Three channels;4901;103;\n"
-                                "55;5503;Pairing;1035;-1;\n"
-                                "1000;10001;Breaker;6000;200;\n";
+constexpr const char* kModels =
+    "Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+    "21;2101;Interface;2101;-1;\n"
+    "22;2201;Inputs;2201;10;\n"
+    "49;4901;Three channels;4901;103;\n"
+    "55;5503;Pairing;1035;-1;\n"
+    "1000;10001;Breaker;6000;200;\n";
 
 }  // namespace
 

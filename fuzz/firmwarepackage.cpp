@@ -42,8 +42,9 @@ TModuleModels& Models()
     static TModuleModels models;
     static const bool loaded = [] {
         models.Log = nullptr;
-        models.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n35;3501;Meter;3501;1;11:1.0.0\n"
-                    "1000;10001;Breaker;6000;2;11:1.0.0\n");
+        models.Load(
+            "Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n35;3501;Meter;3501;1;11:1.0.0\n"
+            "1000;10001;Breaker;6000;2;11:1.0.0\n");
         return true;
     }();
     (void)loaded;

@@ -17,7 +17,11 @@ namespace {
 class FuzzPort final : public ISerialPort {
 public:
     FuzzPort(const uint8_t* data, size_t size, uint8_t chunk, bool failReads)
-        : data_(data), size_(size), chunk_(chunk ? chunk : 1), failReads_(failReads) {}
+        : data_(data),
+          size_(size),
+          chunk_(chunk ? chunk : 1),
+          failReads_(failReads)
+    {}
     void Purge() override {}
     SerialIo Write(const uint8_t*, size_t count, int) override { return {count, true}; }
     SerialIo Read(uint8_t* buffer, size_t count, int) override
@@ -40,8 +44,7 @@ bool IsResultCode(uint16_t code)
 {
     return code == kMbOk || (code >= kMbNotOpen && code <= kMbBadFunction) ||
            (code >= kMbNoAnswer && code <= kMbAnswerTooLong) || (code >= kMbException && code <= 0x03FF) ||
-           (code >= kMbBadLength && code <= kMbNameUnterminated) ||
-           (code >= kMbForwardException && code <= 0x05FF);
+           (code >= kMbBadLength && code <= kMbNameUnterminated) || (code >= kMbForwardException && code <= 0x05FF);
 }
 
 void Check(uint16_t code)
@@ -83,17 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint16_t> regs(quantity, 0);
     uint8_t status = 0;
     switch (op % 14) {
-    case 0: Check(client.ReadBits(slave, 1 + (flags >> 2 & 1), 0, static_cast<uint16_t>(param * 8 + 1), bits.data())); break;
+    case 0:
+        Check(client.ReadBits(slave, 1 + (flags >> 2 & 1), 0, static_cast<uint16_t>(param * 8 + 1), bits.data()));
+        break;
     case 1: Check(client.ReadRegisters(slave, 3 + (flags >> 2 & 1), 0, quantity, regs.data())); break;
     case 2: Check(client.ReadExceptionStatus(slave, status)); break;
-    case 3: Check(client.WriteCoils(slave, (flags & 4) ? 15 : 5, 0, static_cast<uint16_t>(param + 1), bits.data())); break;
+    case 3:
+        Check(client.WriteCoils(slave, (flags & 4) ? 15 : 5, 0, static_cast<uint16_t>(param + 1), bits.data()));
+        break;
     case 4: Check(client.WriteRegisters(slave, (flags & 4) ? 16 : 6, 0, quantity, regs.data())); break;
     case 5: {
         // A table longer than a small buffer must stop at the buffer's end.
         std::vector<uint8_t> table(param * 4u);
         uint32_t length = 0;
-        const uint16_t result = client.ReadPagedTable(slave, 0x29, table.data(), length,
-                                                      static_cast<uint32_t>(table.size()));
+        const uint16_t result =
+            client.ReadPagedTable(slave, 0x29, table.data(), length, static_cast<uint32_t>(table.size()));
         Check(result);
         if (length > table.size())
             std::abort();

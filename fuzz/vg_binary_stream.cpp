@@ -4,7 +4,8 @@
 #include "vg_registry.h"
 #include "vg_streams.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     vgRegisterSceneClasses();
     TMemoryStream in(TBytes(data, data + size));
     try {

@@ -21,7 +21,8 @@ public:
     void DefineProperty(const std::string&, TReadValue, TWriteValue, bool) override {}
     void DefineBinaryProperty(const std::string& name, TReadBinary read, TWriteBinary, bool) override
     {
-        if (name == "Images") read(data_);
+        if (name == "Images")
+            read(data_);
     }
 
 private:
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         list.DefineProperties(filer);
     } catch (const EReadError&) {
     }
-    for (int i = 0; i < list.Count(); ++i) (void)list.GetBitmap(i)->Width();
+    for (int i = 0; i < list.Count(); ++i)
+        (void)list.GetBitmap(i)->Width();
     return 0;
 }

@@ -2,7 +2,8 @@
 #include "vg_registry.h"
 #include "vg_storage.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     {
         TMemoryStream in(TBytes(data, data + size));
         TvgStorage storage;

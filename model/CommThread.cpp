@@ -241,7 +241,8 @@ int64_t TCommThread::CpuTimeNs() const
         return 0;
     clockid_t id;
     timespec ts{};
-    if (::pthread_getcpuclockid(const_cast<std::jthread&>(thread_).native_handle(), &id) != 0 || ::clock_gettime(id, &ts) != 0)
+    if (::pthread_getcpuclockid(const_cast<std::jthread&>(thread_).native_handle(), &id) != 0 ||
+        ::clock_gettime(id, &ts) != 0)
         return 0;
     return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }

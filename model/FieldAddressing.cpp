@@ -23,8 +23,10 @@ using TModuleSessionOp = uint16_t (TModbusClient::*)(uint8_t slave, uint8_t grou
 bool EnterModuleSessions(TJobSteps& job, TModuleSessionOp second)
 {
     TModbusClient& client = job.Client;
-    return job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
-           job.Step(2, [&] { return (client.*second)(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen);
+    return job.Step(
+               1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
+           job.Step(
+               2, [&] { return (client.*second)(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen);
 }
 
 }  // namespace
@@ -39,8 +41,10 @@ uint32_t TModuleSets::AssignAddresses(TFieldStructure& structure, const std::str
         uint32_t interfaceResult = 0;
         TFieldModule& intf = entries[0];
         if (intf.DesiredGroupAddress != intf.GroupAddress) {
-            if (job.Step(1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
-                job.Step(2, [&] { return client.PrivateSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+            if (job.Step(
+                    1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+                job.Step(
+                    2, [&] { return client.PrivateSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
                 job.Step(3, [&] { return client.AssignInterfaceAddress(kServiceAddress, intf.DesiredGroupAddress); }))
                 intf.GroupAddress = intf.DesiredGroupAddress;
             TJobSteps::Leave([&] { return client.ServiceSession(kServiceAddress, false); });
@@ -91,9 +95,9 @@ uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::s
                 if (JobProgress)
                     JobProgress(uint32_t(i), uint32_t(entries.size() - 1),
                                 entry.DesiredConfiguration == entry.Configuration);
-                if (entry.DesiredConfiguration != entry.Configuration &&
-                    !job.Step(3, [&] {
-                        return client.AssignModuleDipSwitchConfig(kServiceAddress, entry.IdCode, entry.DesiredConfiguration);
+                if (entry.DesiredConfiguration != entry.Configuration && !job.Step(3, [&] {
+                        return client.AssignModuleDipSwitchConfig(kServiceAddress, entry.IdCode,
+                                                                  entry.DesiredConfiguration);
                     }))
                     break;
                 entry.Configuration = entry.DesiredConfiguration;
@@ -108,7 +112,7 @@ uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::s
 }
 
 uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port,
-                                          std::vector<size_t>* unread)
+                                           std::vector<size_t>* unread)
 {
     if (unread)
         unread->clear();

@@ -19,7 +19,8 @@ int FindMatch(const TFieldStructure& structure, const TModule& module)
 {
     for (size_t i = 0; i < structure.Entries.size(); ++i) {
         const TFieldModule& entry = structure.Entries[i];
-        if (entry.GroupAddress == module.GroupAddress() && static_cast<int32_t>(entry.ObjectCode) == module.ObjectCode())
+        if (entry.GroupAddress == module.GroupAddress() &&
+            static_cast<int32_t>(entry.ObjectCode) == module.ObjectCode())
             return static_cast<int>(i);
     }
     return -1;

@@ -1,14 +1,14 @@
 // The Interface's identity and clock, the firmware versions of the field, and the group names
 // kept by the group-name holder.
+#include "FieldInfo.h"
 #include "Clock.h"
 #include "CommLog.h"
 #include "CommThread.h"
 #include "Config.h"
-#include "FieldInfo.h"
 #include "FieldJob.h"
 #include "FieldStructure.h"
-#include "Module.h"
 #include "ModelTypes.h"
+#include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "NameText.h"
@@ -71,8 +71,10 @@ bool EnterHolderSessions(TJobSteps& job, uint8_t holder, int32_t objectCode)
 {
     const uint16_t alreadyOpen = holder == 0 ? kMbInterfaceSessionOpen : kMbModuleSessionOpen;
     TModbusClient& client = job.Client;
-    return job.Step(1, [&] { return HolderServiceSession(client, holder, objectCode, true); }, alreadyOpen) &&
-           job.Step(2, [&] { return HolderConfigurationSession(client, holder, objectCode); }, alreadyOpen);
+    return job.Step(
+               1, [&] { return HolderServiceSession(client, holder, objectCode, true); }, alreadyOpen) &&
+           job.Step(
+               2, [&] { return HolderConfigurationSession(client, holder, objectCode); }, alreadyOpen);
 }
 
 void LeaveHolder(TModbusClient& client, uint8_t holder, int32_t objectCode)
@@ -113,9 +115,12 @@ std::u16string GroupNameToWire(const std::string& name)
     size_t characters = 0;
     for (size_t i = 0; i < name.size() && characters < kGroupNameCharacters; ++characters) {
         const auto lead = static_cast<unsigned char>(name[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-        char32_t c = length == 1 ? (lead < 0x80 ? lead : 0xFFFD)
-                                 : static_cast<char32_t>(lead & (0x7F >> length));
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 1;
+        char32_t c = length == 1 ? (lead < 0x80 ? lead : 0xFFFD) : static_cast<char32_t>(lead & (0x7F >> length));
         size_t used = 1;
         for (; used < length; ++used) {
             const auto next = i + used < name.size() ? static_cast<unsigned char>(name[i + used]) : 0;
@@ -181,8 +186,10 @@ uint32_t TModuleSets::ReadInterfaceInfo(TFieldStructure& structure, const std::s
         uint16_t objectCode = 0;
         uint32_t values[3] = {};
         uint32_t count = 0;
-        job.Step(1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
-            job.Step(2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+        job.Step(
+            1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+            job.Step(
+                2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
             job.Step(3, [&] { return client.ReadInterfaceObjectCode(kServiceAddress, objectCode); }) &&
             job.Step(4, [&] {
                 count = 3;
@@ -248,8 +255,10 @@ uint32_t TModuleSets::ReadFieldVersions(TFieldStructure& structure, const std::s
         TJobSteps job(client);
         uint32_t values[9] = {};
         uint32_t count = 0;
-        if (job.Step(1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
-            job.Step(2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+        if (job.Step(
+                1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+            job.Step(
+                2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
             job.Step(3, [&] {
                 count = 9;
                 return client.ReadInterfaceVersions(kServiceAddress, values, count);
@@ -260,9 +269,10 @@ uint32_t TModuleSets::ReadFieldVersions(TFieldStructure& structure, const std::s
         if (job.PortLost() || entries.size() < 2)
             return interfaceResult;
 
-        if (job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
-            job.Step(2, [&] { return client.ModuleDiagnosticSession(kServiceAddress, 0, 0, true); },
-                     kMbModuleSessionOpen)) {
+        if (job.Step(
+                1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
+            job.Step(
+                2, [&] { return client.ModuleDiagnosticSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen)) {
             uint32_t total = 0, done = 0;
             for (size_t i = 1; i < entries.size(); ++i)
                 total += entries[i].Selected ? 1 : 0;
@@ -330,10 +340,10 @@ uint32_t TModuleSets::ReadGroupNames(const std::string& port)
             for (const auto& set : Sets) {
                 char16_t name[kGroupNameUnits] = {};
                 const bool read = job.Quiet(3, [&] {
-                    return holder == 0 ? client.ReadInterfaceGroupName(kServiceAddress, set->Address, name, kGroupNameUnits)
-                                       : client.ReadDisplayGroupName(kServiceAddress, holder,
-                                                                     static_cast<uint16_t>(objectCode), set->Address,
-                                                                     name, kGroupNameUnits);
+                    return holder == 0
+                               ? client.ReadInterfaceGroupName(kServiceAddress, set->Address, name, kGroupNameUnits)
+                               : client.ReadDisplayGroupName(kServiceAddress, holder, static_cast<uint16_t>(objectCode),
+                                                             set->Address, name, kGroupNameUnits);
                 });
                 // A name of nothing but dropped characters is no name: the set keeps its own.
                 if (std::string text = read ? GroupNameFromWire(name) : std::string(); !text.empty())
@@ -363,9 +373,10 @@ uint32_t TModuleSets::WriteGroupNames(TModuleSet* set)
                 continue;
             const std::u16string name = GroupNameToWire(each->Name);
             const bool written = job.Step(3, [&] {
-                return holder == 0 ? client.WriteInterfaceGroupName(kServiceAddress, each->Address, name)
-                                   : client.WriteDisplayGroupName(kServiceAddress, holder,
-                                                                  static_cast<uint16_t>(objectCode), each->Address, name);
+                return holder == 0
+                           ? client.WriteInterfaceGroupName(kServiceAddress, each->Address, name)
+                           : client.WriteDisplayGroupName(kServiceAddress, holder, static_cast<uint16_t>(objectCode),
+                                                          each->Address, name);
             });
             if (!written)
                 break;

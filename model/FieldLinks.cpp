@@ -13,8 +13,8 @@
 
 #include <initializer_list>
 #include <memory>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -167,8 +167,10 @@ uint32_t TModuleSets::ReadFieldLinks(TFieldLinks& links, const std::string& port
         TJobSteps job(client);
         std::vector<uint8_t> table(kMbTableCapacity);
         uint32_t length = 0;
-        if (job.Step(1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
-            job.Step(2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen)) {
+        if (job.Step(
+                1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+            job.Step(
+                2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen)) {
             // Exception 1: the Interface keeps no links table; asking again changes nothing.
             for (int t = 0; t < kStepTries; ++t) {
                 const uint16_t code = client.ReadLinks(kServiceAddress, table.data(), length);
@@ -198,8 +200,10 @@ uint32_t TModuleSets::RebuildLinks(const TFieldLinks& links)
     for (const TFieldLink& field : links.Items) {
         if (field.Empty)
             continue;  // an unused record names no modules
-        TModule* module1 = FindModuleById(static_cast<uint32_t>(field.IdCode1), static_cast<uint32_t>(field.IdCode1 >> 32));
-        TModule* module2 = FindModuleById(static_cast<uint32_t>(field.IdCode2), static_cast<uint32_t>(field.IdCode2 >> 32));
+        TModule* module1 =
+            FindModuleById(static_cast<uint32_t>(field.IdCode1), static_cast<uint32_t>(field.IdCode1 >> 32));
+        TModule* module2 =
+            FindModuleById(static_cast<uint32_t>(field.IdCode2), static_cast<uint32_t>(field.IdCode2 >> 32));
         auto link = std::make_unique<TModulesLink>();
         if (module1 && module1->CanTrigger(module2, false)) {
             link->Trigger = module1;
@@ -243,7 +247,9 @@ void TModuleSets::DecodeLink(TModulesLink* link) const
             }
         };
         switch (action->ModelType()) {
-        case kModelTypeInputs: mapPositions({{"Map position 1", 1}, {"Map position 2", 2}, {"Map position 3", 3}}); break;
+        case kModelTypeInputs:
+            mapPositions({{"Map position 1", 1}, {"Map position 2", 2}, {"Map position 3", 3}});
+            break;
         case kModelTypeGenericCommand: mapPositions({{"Map position 1", 1}, {"Map position 2", 2}}); break;
         case kModelTypeBreakerCommand:
         case kModelTypeContactorCommand:
@@ -273,13 +279,16 @@ uint32_t TModuleSets::LinkModules(TModule* module1, TModule* module2, int mode, 
         if (mode != kStopProgrammingMode) {
             // Starting the programming reports step 2 like the configuration session: the log tells them apart.
             const bool entered =
-                job.Step(1, "enter the modules' service session",
-                         [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
-                job.Step(2, "enter the modules' configuration session",
-                         [&] { return client.ModuleConfigurationSession(kServiceAddress, 0, 0, true); },
-                         kMbModuleSessionOpen) &&
-                job.Step(2, "start P&L programming", [&] { return client.StartLinkProgramming(kServiceAddress); },
-                         kMbModuleSessionOpen);
+                job.Step(
+                    1, "enter the modules' service session",
+                    [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
+                job.Step(
+                    2, "enter the modules' configuration session",
+                    [&] { return client.ModuleConfigurationSession(kServiceAddress, 0, 0, true); },
+                    kMbModuleSessionOpen) &&
+                job.Step(
+                    2, "start P&L programming", [&] { return client.StartLinkProgramming(kServiceAddress); },
+                    kMbModuleSessionOpen);
             if (entered && (mode == kLinkMode || mode == kUnlinkMode))
                 job.Step(3, mode == kLinkMode ? "link the modules" : "unlink the modules",
                          [&] { return client.LinkModules(kServiceAddress, end1, end2, mode == kLinkMode); });
@@ -306,11 +315,15 @@ uint32_t TModuleSets::TestLink(TModule* trigger, TModule* action, uint16_t trigg
             return FieldResult(g1 == 0 ? 1 : 4, kMbBadAddress);
         }
         TJobSteps job(client);
-        job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, g1, c1, true); }, kMbModuleSessionOpen) &&
-            job.Step(2, [&] { return client.ModuleFactorySession(kServiceAddress, g1, c1, true); }, kMbModuleSessionOpen) &&
+        job.Step(
+            1, [&] { return client.ModuleServiceSession(kServiceAddress, g1, c1, true); }, kMbModuleSessionOpen) &&
+            job.Step(
+                2, [&] { return client.ModuleFactorySession(kServiceAddress, g1, c1, true); }, kMbModuleSessionOpen) &&
             job.Step(3, [&] { return client.TestLink(kServiceAddress, g1, c1, 0); }) &&
-            job.Step(4, [&] { return client.ModuleServiceSession(kServiceAddress, g2, c2, true); }, kMbModuleSessionOpen) &&
-            job.Step(5, [&] { return client.ModuleFactorySession(kServiceAddress, g2, c2, true); }, kMbModuleSessionOpen) &&
+            job.Step(
+                4, [&] { return client.ModuleServiceSession(kServiceAddress, g2, c2, true); }, kMbModuleSessionOpen) &&
+            job.Step(
+                5, [&] { return client.ModuleFactorySession(kServiceAddress, g2, c2, true); }, kMbModuleSessionOpen) &&
             job.Step(6, [&] { return client.TestLink(kServiceAddress, g2, c2, 0); }) &&
             job.Step(7, [&] { return client.TestLink(kServiceAddress, g1, c1, triggerAddress); });
         TJobSteps::Leave([&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, false); });

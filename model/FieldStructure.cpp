@@ -141,7 +141,8 @@ bool ParseConfigurationTable(const uint8_t* data, uint32_t length, TFieldStructu
         for (int j = 1; j < channels; ++j) {
             const uint64_t id = entries[i].IdCode + static_cast<uint64_t>(j);
             for (size_t k = i + 1; k < entries.size(); ++k) {
-                if (entries[k].ObjectCode == entries[i].ObjectCode && entries[k].IdCode == id && entries[k].Channel == 0) {
+                if (entries[k].ObjectCode == entries[i].ObjectCode && entries[k].IdCode == id &&
+                    entries[k].Channel == 0) {
                     entries[k].Channel = j + 1;
                     entries[i].Channel = 1;
                     break;
@@ -174,8 +175,10 @@ uint32_t TModuleSets::ReadFieldStructure(TFieldStructure& structure, const std::
         TJobSteps job(client);
         std::vector<uint8_t> table(kMbTableCapacity);
         uint32_t length = 0;
-        job.Step(1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
-            job.Step(2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+        job.Step(
+            1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+            job.Step(
+                2, [&] { return client.DiagnosticSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
             job.Step(3, [&] { return client.ReadConfiguration(kServiceAddress, table.data(), length); });
         TJobSteps::Leave([&] { return client.ServiceSession(kServiceAddress, false); });
         if (job.Result != 0)

@@ -1,9 +1,9 @@
 #include "FirmwarePackages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include <minizip/unzip.h>
-#include <pugixml.hpp>
-#include <zlib.h>
 #include <fcntl.h>
+#include <minizip/unzip.h>
 #include <unistd.h>
+#include <zlib.h>
+#include <pugixml.hpp>
 
 #include "ModuleModels.h"
 
@@ -264,7 +264,8 @@ std::unordered_map<std::string, TPackageEntry> ListEntries(unzFile zip)
         if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
             info.size_filename >= sizeof name || unzGetFilePos64(zip, &position) != UNZ_OK)
             continue;
-        entries.try_emplace(LowerAscii(std::string(name, info.size_filename)), TPackageEntry{position, info.uncompressed_size});
+        entries.try_emplace(LowerAscii(std::string(name, info.size_filename)),
+                            TPackageEntry{position, info.uncompressed_size});
     }
     return entries;
 }
@@ -407,9 +408,10 @@ constexpr size_t kReadPiece = 64u << 10;
 class TRawEntry {
 public:
     TRawEntry(const std::string& package, uint64_t offset, uint64_t size)
-        : fd_(::open(package.c_str(), O_RDONLY | O_CLOEXEC)), offset_(offset), rest_(size)
-    {
-    }
+        : fd_(::open(package.c_str(), O_RDONLY | O_CLOEXEC)),
+          offset_(offset),
+          rest_(size)
+    {}
     ~TRawEntry()
     {
         if (fd_ >= 0)
@@ -445,10 +447,10 @@ private:
 class TEntryTarget {
 public:
     explicit TEntryTarget(const std::string& path)
-        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
+        : path_(path),
+          fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
           buffer_(fd_ >= 0 ? std::make_unique_for_overwrite<unsigned char[]>(kOutputBuffer) : nullptr)
-    {
-    }
+    {}
     ~TEntryTarget()
     {
         if (!kept_) {

@@ -38,7 +38,6 @@ void Put16(std::vector<uint8_t>& out, uint16_t value)
     out.push_back(static_cast<uint8_t>(value));
 }
 
-
 // floor((quantity - 1) / 8) + 1, written so that no bits make no bytes instead of wrapping.
 uint32_t BitBytes(uint16_t quantity)
 {
@@ -281,7 +280,8 @@ uint16_t TModbusClient::ReadBlock(uint8_t slave, uint8_t function, uint16_t star
     Put16(request, quantity);
     uint8_t answer[kMbMaxPdu];
     uint32_t length = byteCount + 2;
-    uint16_t result = Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
+    uint16_t result =
+        Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
     if (result == kMbOk) {
         if (length != byteCount + 2)
             result = kMbBadLength;
@@ -303,8 +303,8 @@ uint16_t TModbusClient::ReadBits(uint8_t slave, uint8_t function, uint16_t start
 uint16_t TModbusClient::ReadRegisters(uint8_t slave, uint8_t function, uint16_t start, uint16_t quantity,
                                       uint16_t* values)
 {
-    CommLog("- Read %s (start address: 0x%04X, quantity: %u)",
-            function == 3 ? "holding registers" : "input registers", start, quantity);
+    CommLog("- Read %s (start address: 0x%04X, quantity: %u)", function == 3 ? "holding registers" : "input registers",
+            start, quantity);
     uint8_t data[kMbMaxPdu];
     const uint16_t result = ReadBlock(slave, function, start, quantity, 2u * quantity, data);
     if (result == kMbOk)
@@ -379,7 +379,8 @@ uint16_t TModbusClient::FinishWrite(uint8_t slave, const std::vector<uint8_t>& r
 {
     uint8_t answer[kMbMaxPdu];
     uint32_t length = 5;
-    uint16_t result = Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
+    uint16_t result =
+        Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
     if (result == kMbOk) {
         if (length != 5)
             result = kMbBadLength;

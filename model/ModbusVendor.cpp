@@ -139,7 +139,8 @@ uint16_t TModbusClient::InterfaceSession(uint8_t slave, uint8_t function, bool e
     const Bytes request = SessionRequest(function, enter, code);
     uint8_t answer[kMbMaxPdu];
     uint32_t length = 2;
-    uint16_t result = Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
+    uint16_t result =
+        Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
     if (result == kMbOk) {
         if (length != 2)
             result = kMbBadLength;
@@ -272,7 +273,8 @@ uint16_t TModbusClient::ReadGroupName(uint8_t slave, uint8_t displayGroup, uint1
     uint32_t length = 0;
     uint16_t result;
     if (displayGroup == 0) {
-        result = Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length, 4, 2);
+        result =
+            Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length, 4, 2);
     } else {
         result = ModuleRequest(slave, displayGroup, displayObjectCode, request.data(),
                                static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
@@ -407,8 +409,8 @@ uint16_t TModbusClient::ModuleSession(uint8_t slave, uint8_t group, uint16_t obj
     const Bytes inner = SessionRequest(function, enter, code);
     uint8_t answer[kMbMaxPdu];
     uint32_t length = 2;
-    uint16_t result = ModuleRequest(slave, group, objectCode, inner.data(), static_cast<uint32_t>(inner.size()),
-                                    answer, sizeof answer, length);
+    uint16_t result = ModuleRequest(slave, group, objectCode, inner.data(), static_cast<uint32_t>(inner.size()), answer,
+                                    sizeof answer, length);
     const bool broadcast = group == 0 && objectCode == 0;
     if (result == kMbOk && !broadcast && (length < 2 || answer[0] != inner[0] || answer[1] != inner[1]))
         result = kMbBadContent;
@@ -531,10 +533,11 @@ uint16_t TModbusClient::StartLinkProgramming(uint8_t slave)
 
 uint16_t TModbusClient::LinkModules(uint8_t slave, const TLinkModule& module1, const TLinkModule& module2, bool link)
 {
-    CommLog("- %s modules (group address 1: %u, object code 1: 0x%04X, id code 1: %016llx, group address 2: %u, "
-            "object code 2: 0x%04X, id code 2: %016llx",
-            link ? "Link" : "Unlink", module1.Group, module1.ObjectCode, static_cast<unsigned long long>(module1.Id),
-            module2.Group, module2.ObjectCode, static_cast<unsigned long long>(module2.Id));
+    CommLog(
+        "- %s modules (group address 1: %u, object code 1: 0x%04X, id code 1: %016llx, group address 2: %u, "
+        "object code 2: 0x%04X, id code 2: %016llx",
+        link ? "Link" : "Unlink", module1.Group, module1.ObjectCode, static_cast<unsigned long long>(module1.Id),
+        module2.Group, module2.ObjectCode, static_cast<unsigned long long>(module2.Id));
     Bytes inner{0x67, 0x34, static_cast<uint8_t>(link ? 0x10 : 0x11)};
     for (const TLinkModule* m : {&module1, &module2}) {
         inner.push_back(m->Group);

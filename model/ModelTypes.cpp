@@ -36,35 +36,32 @@ struct TLimitsRow {
 };
 
 constexpr TFlagsRow kFlags[] = {
-    {21, 0x21},   {22, 0x356},  {23, 0x156},  {24, 0x156},  {25, 0x156},  {26, 0x56},   {27, 0x56},
-    {28, 0x56},   {29, 0x146},  {30, 0x256},  {31, 0x256},  {32, 0x256},  {33, 0x356},  {34, 0x46},
-    {35, 0x146},  {36, 0x146},  {37, 0x156},  {44, 0x146},  {45, 0x56},   {46, 0x156},  {47, 0x2F},
-    {48, 0x2F},   {49, 0x146},  {50, 0x146},  {51, 0x146},  {52, 0x146},  {53, 0x146},  {54, 0x146},
-    {55, 0x46},   {1000, 0x184}, {1001, 0x184}, {1002, 0x184}, {1003, 0x184}, {1010, 0x186}, {1011, 0x186},
+    {21, 0x21},  {22, 0x356},   {23, 0x156},   {24, 0x156},   {25, 0x156},   {26, 0x56},    {27, 0x56},
+    {28, 0x56},  {29, 0x146},   {30, 0x256},   {31, 0x256},   {32, 0x256},   {33, 0x356},   {34, 0x46},
+    {35, 0x146}, {36, 0x146},   {37, 0x156},   {44, 0x146},   {45, 0x56},    {46, 0x156},   {47, 0x2F},
+    {48, 0x2F},  {49, 0x146},   {50, 0x146},   {51, 0x146},   {52, 0x146},   {53, 0x146},   {54, 0x146},
+    {55, 0x46},  {1000, 0x184}, {1001, 0x184}, {1002, 0x184}, {1003, 0x184}, {1010, 0x186}, {1011, 0x186},
 };
 
 constexpr TMasksRow kMasks[] = {
-    {21, {0, 0, 0, 0, 0}},       {22, {0x10, 0, 0, 0, 0}},    {23, {0x1, 0, 0, 0, 0}},
-    {24, {0x2, 0, 0, 0, 0}},     {25, {0x4, 0, 0, 0, 0}},     {26, {0, 0, 0, 0, 0}},
-    {27, {0, 0, 0, 0, 0}},       {28, {0, 0, 0, 0, 0}},       {29, {0x1, 0, 0, 0, 0}},
-    {30, {0, 0x4, 0, 0, 0}},     {31, {0, 0x1, 0, 0, 0}},     {32, {0, 0x2, 0, 0, 0}},
-    {33, {0x8, 0x2, 0, 0, 0}},   {34, {0, 0, 0x1, 0, 0}},     {35, {0, 0, 0, 0x1F, 0}},
-    {36, {0, 0, 0, 0x1F, 0}},    {37, {0x8, 0, 0, 0, 0}},     {44, {0, 0, 0, 0x1F, 0}},
-    {45, {0, 0, 0, 0, 0}},       {46, {0x1, 0, 0, 0, 0}},     {47, {0, 0, 0, 0, 0}},
-    {48, {0, 0, 0, 0, 0}},       {49, {0, 0, 0, 0x1F, 0}},    {50, {0, 0, 0, 0x1F, 0}},
-    {51, {0, 0, 0, 0x1F, 0}},    {52, {0, 0, 0, 0x1F, 0}},    {53, {0, 0, 0, 0x1F, 0}},
-    {54, {0, 0, 0, 0x1F, 0}},    {55, {0, 0, 0, 0, 0}},       {1000, {0x1, 0, 0, 0x4, 0x1}},
-    {1001, {0x1, 0, 0, 0xF, 0x1}}, {1002, {0x1, 0, 0, 0x4, 0x1}}, {1003, {0x1, 0, 0, 0xF, 0x1}},
+    {21, {0, 0, 0, 0, 0}},         {22, {0x10, 0, 0, 0, 0}},       {23, {0x1, 0, 0, 0, 0}},
+    {24, {0x2, 0, 0, 0, 0}},       {25, {0x4, 0, 0, 0, 0}},        {26, {0, 0, 0, 0, 0}},
+    {27, {0, 0, 0, 0, 0}},         {28, {0, 0, 0, 0, 0}},          {29, {0x1, 0, 0, 0, 0}},
+    {30, {0, 0x4, 0, 0, 0}},       {31, {0, 0x1, 0, 0, 0}},        {32, {0, 0x2, 0, 0, 0}},
+    {33, {0x8, 0x2, 0, 0, 0}},     {34, {0, 0, 0x1, 0, 0}},        {35, {0, 0, 0, 0x1F, 0}},
+    {36, {0, 0, 0, 0x1F, 0}},      {37, {0x8, 0, 0, 0, 0}},        {44, {0, 0, 0, 0x1F, 0}},
+    {45, {0, 0, 0, 0, 0}},         {46, {0x1, 0, 0, 0, 0}},        {47, {0, 0, 0, 0, 0}},
+    {48, {0, 0, 0, 0, 0}},         {49, {0, 0, 0, 0x1F, 0}},       {50, {0, 0, 0, 0x1F, 0}},
+    {51, {0, 0, 0, 0x1F, 0}},      {52, {0, 0, 0, 0x1F, 0}},       {53, {0, 0, 0, 0x1F, 0}},
+    {54, {0, 0, 0, 0x1F, 0}},      {55, {0, 0, 0, 0, 0}},          {1000, {0x1, 0, 0, 0x4, 0x1}},
+    {1001, {0x1, 0, 0, 0xF, 0x1}}, {1002, {0x1, 0, 0, 0x4, 0x1}},  {1003, {0x1, 0, 0, 0xF, 0x1}},
     {1010, {0x1, 0, 0, 0x4, 0x1}}, {1011, {0x1, 0, 0, 0x1F, 0x1}},
 };
 
 constexpr TLabelEntry kInputLabels[] = {
-    {"Input 1 Tag", "Input1", "Input 1"},
-    {"Input 2 Tag", "Input2", "Input 2"},
-    {"Input 3 Tag", "Input3", "Input 3"},
-    {"Event 1 Tag", "Event1", "Alarm on Input 1"},
-    {"Event 2 Tag", "Event2", "Alarm on Input 2"},
-    {"Event 3 Tag", "Event3", "Alarm on Input 3"},
+    {"Input 1 Tag", "Input1", "Input 1"},          {"Input 2 Tag", "Input2", "Input 2"},
+    {"Input 3 Tag", "Input3", "Input 3"},          {"Event 1 Tag", "Event1", "Alarm on Input 1"},
+    {"Event 2 Tag", "Event2", "Alarm on Input 2"}, {"Event 3 Tag", "Event3", "Alarm on Input 3"},
 };
 
 constexpr TLabelEntry kOutputLabels[] = {
@@ -80,11 +77,10 @@ constexpr TLabelEntry kContactLabels[] = {
 };
 
 constexpr TLabelEntry kEventLabels[] = {
-    {"Event 1 Tag", "Event1", "Alarm 1"},   {"Event 2 Tag", "Event2", "Alarm 2"},
-    {"Event 3 Tag", "Event3", "Alarm 3"},   {"Event 4 Tag", "Event4", "Alarm 4"},
-    {"Event 5 Tag", "Event5", "Alarm 5"},   {"Event 6 Tag", "Event6", "Alarm 6"},
-    {"Event 7 Tag", "Event7", "Alarm 7"},   {"Event 8 Tag", "Event8", "Alarm 8"},
-    {"Event 9 Tag", "Event9", "Alarm 9"},   {"Event 10 Tag", "Event10", "Alarm 10"},
+    {"Event 1 Tag", "Event1", "Alarm 1"},    {"Event 2 Tag", "Event2", "Alarm 2"}, {"Event 3 Tag", "Event3", "Alarm 3"},
+    {"Event 4 Tag", "Event4", "Alarm 4"},    {"Event 5 Tag", "Event5", "Alarm 5"}, {"Event 6 Tag", "Event6", "Alarm 6"},
+    {"Event 7 Tag", "Event7", "Alarm 7"},    {"Event 8 Tag", "Event8", "Alarm 8"}, {"Event 9 Tag", "Event9", "Alarm 9"},
+    {"Event 10 Tag", "Event10", "Alarm 10"},
 };
 
 template <size_t N>
@@ -92,18 +88,46 @@ constexpr TLabelsRow Labels(int32_t type, const TLabelEntry (&entries)[N])
 {
     return {type, entries, N};
 }
-constexpr TLabelsRow NoLabels(int32_t type) { return {type, nullptr, 0}; }
+constexpr TLabelsRow NoLabels(int32_t type)
+{
+    return {type, nullptr, 0};
+}
 
 constexpr TLabelsRow kLabels[] = {
-    Labels(22, kInputLabels),   NoLabels(23),  NoLabels(24),  NoLabels(25),  NoLabels(26),
-    NoLabels(27),               NoLabels(28),  NoLabels(29),  Labels(30, kOutputLabels),
-    NoLabels(31),               NoLabels(32),  Labels(33, kContactLabels), NoLabels(34),
-    Labels(35, kEventLabels),   Labels(36, kEventLabels),     Labels(37, kContactLabels),
-    Labels(44, kEventLabels),   NoLabels(45),  NoLabels(46),  NoLabels(47),  NoLabels(48),
-    Labels(49, kEventLabels),   Labels(50, kEventLabels),     Labels(51, kEventLabels),
-    Labels(52, kEventLabels),   Labels(53, kEventLabels),     Labels(54, kEventLabels),
-    NoLabels(55),               NoLabels(1000), NoLabels(1001), NoLabels(1002), NoLabels(1003),
-    NoLabels(1010),             NoLabels(1011),
+    Labels(22, kInputLabels),
+    NoLabels(23),
+    NoLabels(24),
+    NoLabels(25),
+    NoLabels(26),
+    NoLabels(27),
+    NoLabels(28),
+    NoLabels(29),
+    Labels(30, kOutputLabels),
+    NoLabels(31),
+    NoLabels(32),
+    Labels(33, kContactLabels),
+    NoLabels(34),
+    Labels(35, kEventLabels),
+    Labels(36, kEventLabels),
+    Labels(37, kContactLabels),
+    Labels(44, kEventLabels),
+    NoLabels(45),
+    NoLabels(46),
+    NoLabels(47),
+    NoLabels(48),
+    Labels(49, kEventLabels),
+    Labels(50, kEventLabels),
+    Labels(51, kEventLabels),
+    Labels(52, kEventLabels),
+    Labels(53, kEventLabels),
+    Labels(54, kEventLabels),
+    NoLabels(55),
+    NoLabels(1000),
+    NoLabels(1001),
+    NoLabels(1002),
+    NoLabels(1003),
+    NoLabels(1010),
+    NoLabels(1011),
 };
 
 template <size_t N>
@@ -111,7 +135,10 @@ constexpr TVariablesRow Vars(int32_t type, const std::array<TVariableDescriptor,
 {
     return {type, map.data(), N};
 }
-constexpr TVariablesRow NoVars(int32_t type) { return {type, nullptr, 0}; }
+constexpr TVariablesRow NoVars(int32_t type)
+{
+    return {type, nullptr, 0};
+}
 
 using namespace regmap;
 
@@ -153,8 +180,8 @@ constexpr TVariablesRow kVariables[] = {
 };
 
 constexpr TLimitsRow kLimits[] = {
-    {35, 75, 22},     {36, 75, 22},     {44, 7500, 2200}, {49, 75, 22},     {50, 150, 44},
-    {51, 750, 220},   {52, 1950, 570},  {53, 3900, 1130}, {54, 7500, 2200},
+    {35, 75, 22},   {36, 75, 22},    {44, 7500, 2200}, {49, 75, 22},     {50, 150, 44},
+    {51, 750, 220}, {52, 1950, 570}, {53, 3900, 1130}, {54, 7500, 2200},
 };
 
 template <typename Row, size_t N>
@@ -179,7 +206,10 @@ const Row* FindRow(const Row (&rows)[N], int32_t type)
     return it != std::end(rows) && it->Type == type ? it : nullptr;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

@@ -22,7 +22,7 @@ constexpr int32_t kModelTypeContactsContactor = 33;  // four contacts, also driv
 constexpr int32_t kModelTypePulseCounter = 34;
 constexpr int32_t kModelTypeMeasure1P = 35;
 constexpr int32_t kModelTypeMeasure3PN = 36;
-constexpr int32_t kModelTypeContacts = 37;  // four contacts
+constexpr int32_t kModelTypeContacts = 37;   // four contacts
 constexpr int32_t kModelTypeMeasureCt = 44;  // single- or three-phase by its "Options"
 constexpr int32_t kModelTypeTripState = 46;
 constexpr int32_t kModelTypeThreeChannel = 49;  // measure, two-pole lists
@@ -41,9 +41,9 @@ constexpr int32_t kModelTypeBreakerB = 1010;
 constexpr int32_t kModelTypeBreakerBM = 1011;  // also has a measure event
 
 // The measure modules, in the order a search for one in a set tries them.
-constexpr int32_t kMeasureModelTypes[] = {kModelTypeMeasure1P,    kModelTypeMeasure3PN,        kModelTypeMeasureCt,
-                                          kModelTypeThreeChannel, kModelTypeMeasure3P,         kModelTypeMeasureCompact3PN,
-                                          kModelTypeMeasureDin3P, kModelTypeMeasureDin3PN,     kModelTypeMeasurePanel};
+constexpr int32_t kMeasureModelTypes[] = {kModelTypeMeasure1P,    kModelTypeMeasure3PN,    kModelTypeMeasureCt,
+                                          kModelTypeThreeChannel, kModelTypeMeasure3P,     kModelTypeMeasureCompact3PN,
+                                          kModelTypeMeasureDin3P, kModelTypeMeasureDin3PN, kModelTypeMeasurePanel};
 constexpr bool IsMeasureType(int32_t type)
 {
     return type == kModelTypeMeasure1P || type == kModelTypeMeasure3PN || type == kModelTypeMeasureCt ||
@@ -55,8 +55,14 @@ constexpr bool IsProtectionBreakerType(int32_t type)
            type == kModelTypeBreakerBM;
 }
 // A measure module, or the breaker whose measure event makes it one.
-constexpr bool HasMeasureEvent(int32_t type) { return IsMeasureType(type) || type == kModelTypeBreakerBM; }
-constexpr bool IsBreakerStateType(int32_t type) { return type == kModelTypeBreakerState || type == kModelTypeBreakerStateFast; }
+constexpr bool HasMeasureEvent(int32_t type)
+{
+    return IsMeasureType(type) || type == kModelTypeBreakerBM;
+}
+constexpr bool IsBreakerStateType(int32_t type)
+{
+    return type == kModelTypeBreakerState || type == kModelTypeBreakerStateFast;
+}
 constexpr bool IsContactsType(int32_t type)
 {
     return type == kModelTypeContactorCommand || type == kModelTypeContactsContactor || type == kModelTypeContacts;
@@ -70,7 +76,7 @@ constexpr uint32_t kInputOptionSaved = 0x10;      // set by every save
 constexpr uint32_t kInputOptionLinked = 0x20;     // the input triggers a link with an action
 // Bits of an output's or a command half's options word.
 constexpr uint32_t kOutputOptionNormallyClosed = 0x01;
-constexpr uint32_t kOutputOptionActivation = 0x06;  // the activation index, shifted left by one
+constexpr uint32_t kOutputOptionActivation = 0x06;   // the activation index, shifted left by one
 constexpr uint32_t kOutputOptionInterlocked = 0x08;  // generic command outputs only
 // Bit of a contact's "Options " + k (contacts modules).
 constexpr uint32_t kContactOptionNormallyClosed = 0x01;
@@ -141,8 +147,8 @@ constexpr uint32_t kMeasureHarmonics = 0x10;
 constexpr uint32_t kFunctionAny = 0xFFFF;
 
 struct TLabelEntry {
-    const char* Key;       // e.g. "Input 1 Tag"
-    const char* TextKey;   // looked up in section "Modules"
+    const char* Key;      // e.g. "Input 1 Tag"
+    const char* TextKey;  // looked up in section "Modules"
     const char* Default;
 };
 

@@ -316,8 +316,9 @@ bool TModule::CanBeActionOf(const TModule* other, bool skipCheck) const
     case kModelTypeContactsContactor:
         if (trigger == kModelTypeContactsContactor)
             return skipCheck || ContactsKnown();
-        return OneOf(trigger, {kModelTypeInputs, kModelTypeBreakerState, kModelTypeDrawOutPosition, kModelTypeSpringCharge,
-                               kModelTypeBreakerStateFast, kModelTypeContacts, kModelTypeTripState}) ||
+        return OneOf(trigger,
+                     {kModelTypeInputs, kModelTypeBreakerState, kModelTypeDrawOutPosition, kModelTypeSpringCharge,
+                      kModelTypeBreakerStateFast, kModelTypeContacts, kModelTypeTripState}) ||
                IsMeasureType(trigger) || IsProtectionBreakerType(trigger);
     default: return (TypeFlags() & kTypeFlagLinkAction) != 0;
     }

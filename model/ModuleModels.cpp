@@ -6,8 +6,8 @@
 
 #include "Config.h"
 #include "LogFile.h"
-#include "TextParse.h"
 #include "ModelTypes.h"
+#include "TextParse.h"
 #include "UiTextHandler.h"
 
 TModuleModels ModuleModels;
@@ -176,8 +176,8 @@ bool TModuleModel::IsPairedModule(int32_t code) const
     return false;
 }
 
-void TModuleModel::AddFirmwareFile(uint8_t kind, uint32_t version, const std::string& package,
-                                   const std::string& entry, int32_t size)
+void TModuleModel::AddFirmwareFile(uint8_t kind, uint32_t version, const std::string& package, const std::string& entry,
+                                   int32_t size)
 {
     TFirmware* record = nullptr;
     for (TFirmware& f : AvailableFirmware)
@@ -223,10 +223,7 @@ bool TModuleModel::IsCompatible(uint8_t kind, uint32_t version) const
     return true;
 }
 
-TModuleModels::TModuleModels()
-    : Log([](const std::string& text) { DebugPrint("%s", text.c_str()); })
-{
-}
+TModuleModels::TModuleModels() : Log([](const std::string& text) { DebugPrint("%s", text.c_str()); }) {}
 
 TModuleModels::~TModuleModels() = default;
 

@@ -10,8 +10,8 @@
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
-#include "Variable.h"
 #include "UiTextHandler.h"
+#include "Variable.h"
 
 TModuleSets ModuleSets;
 
@@ -610,7 +610,8 @@ void TModuleSets::MarkForRecheck()
             const uint32_t mask = module->FastPollMask.load();
             std::lock_guard values(module->ValuesLock);
             const auto& variables = module->Variables;
-            if (std::any_of(variables.begin(), variables.end(), [mask](const auto& v) { return v->IsDue(mask, true) > 0; }))
+            if (std::any_of(variables.begin(), variables.end(),
+                            [mask](const auto& v) { return v->IsDue(mask, true) > 0; }))
                 continue;
             for (const auto& variable : variables) {
                 // Only the flag of the block asked again changes: a block never read (its set out of

@@ -34,7 +34,6 @@ namespace {
 constexpr int kSetModel = kModelTypeInterface;
 constexpr int kMaxNameCharacters = 16;
 
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -450,11 +449,11 @@ void TModuleSet::ReadXml(pugi::xml_node item)
                     throw std::runtime_error(Say("LoadInSet", "%s (module set \"%s\" at address %s)",
                                                  {e.what(), Name, std::to_string(Address)}));
                 } catch (const TValueError& e) {
-                    const std::string where =
-                        Name.empty() ? Say("LoadValueInUnnamedSet", "%s in module set at address %s",
-                                           {e.what(), std::to_string(Address)})
-                                     : Say("LoadValueInSet", "%s in module set \"%s\" at address %s",
-                                           {e.what(), Name, std::to_string(Address)});
+                    const std::string where = Name.empty()
+                                                  ? Say("LoadValueInUnnamedSet", "%s in module set at address %s",
+                                                        {e.what(), std::to_string(Address)})
+                                                  : Say("LoadValueInSet", "%s in module set \"%s\" at address %s",
+                                                        {e.what(), Name, std::to_string(Address)});
                     throw std::runtime_error(e.Reason.empty() ? where : where + ": " + e.Reason);
                 }
                 AddModule(std::move(module));
@@ -595,7 +594,7 @@ void WriteReplacing(const std::filesystem::path& path, const std::string& conten
     temporary += '.';
     temporary += std::to_string(random());
     temporary += ".tmp";
-    struct stat existing{};
+    struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     // A file its user made read-only is not replaced (the rename would need only the folder): the
     // mode bits decide, not what root may do anyway.
@@ -811,7 +810,7 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
     auto notAFile = [&path] {
         return std::runtime_error(Say("LoadNotAFile", "The project file %s is not a regular file", {path}));
     };
-    struct stat named{};
+    struct stat named {};
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
         throw notAFile();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -819,7 +818,7 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
         throw CannotRead(path);
     std::string bytes;
     try {
-        struct stat info{};
+        struct stat info {};
         if (::fstat(fd, &info) != 0)
             throw CannotRead(path);
         if (!S_ISREG(info.st_mode))
@@ -846,5 +845,3 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
     ::close(fd);
     LoadProjectBytes(project, bytes, path);
 }
-
-

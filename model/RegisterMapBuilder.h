@@ -35,11 +35,36 @@ struct TItem {
     uint16_t Address = 0;      // heads and stand-alone entries
     int32_t SlowPeriod = 0;    // heads
 
-    constexpr TItem X(double scale) const { TItem t = *this; t.Scale = scale; return t; }
-    constexpr TItem Dec(int32_t decimals) const { TItem t = *this; t.Decimals = decimals; return t; }
-    constexpr TItem Per(const char* factor) const { TItem t = *this; t.Dependency = factor; return t; }
-    constexpr TItem P() const { TItem t = *this; t.Flags |= kFlagPersistent; return t; }
-    constexpr TItem Groups(uint32_t groups) const { TItem t = *this; t.PollGroups = groups; return t; }
+    constexpr TItem X(double scale) const
+    {
+        TItem t = *this;
+        t.Scale = scale;
+        return t;
+    }
+    constexpr TItem Dec(int32_t decimals) const
+    {
+        TItem t = *this;
+        t.Decimals = decimals;
+        return t;
+    }
+    constexpr TItem Per(const char* factor) const
+    {
+        TItem t = *this;
+        t.Dependency = factor;
+        return t;
+    }
+    constexpr TItem P() const
+    {
+        TItem t = *this;
+        t.Flags |= kFlagPersistent;
+        return t;
+    }
+    constexpr TItem Groups(uint32_t groups) const
+    {
+        TItem t = *this;
+        t.PollGroups = groups;
+        return t;
+    }
 };
 
 // A block of entries read together.
@@ -54,9 +79,19 @@ constexpr TItem Block(uint8_t fc, uint16_t address, uint32_t groups, int32_t slo
     return t;
 }
 // Entries that follow stand alone: no block reads them, their names serve the pages.
-constexpr TItem NeverRead() { TItem t; t.Kind = TItemKind::NeverRead; return t; }
+constexpr TItem NeverRead()
+{
+    TItem t;
+    t.Kind = TItemKind::NeverRead;
+    return t;
+}
 // Entries that follow are computed by the pages: no register, no period.
-constexpr TItem Computed() { TItem t; t.Kind = TItemKind::Computed; return t; }
+constexpr TItem Computed()
+{
+    TItem t;
+    t.Kind = TItemKind::Computed;
+    return t;
+}
 
 constexpr TItem Bit(const char* name)
 {
@@ -66,8 +101,18 @@ constexpr TItem Bit(const char* name)
     t.ValueType = kB;
     return t;
 }
-constexpr TItem FillerBit() { TItem t; t.Format = kFormatBit; return t; }
-constexpr TItem Skip(int registers) { TItem t; t.Format = kFormatFillerBase + registers; return t; }
+constexpr TItem FillerBit()
+{
+    TItem t;
+    t.Format = kFormatBit;
+    return t;
+}
+constexpr TItem Skip(int registers)
+{
+    TItem t;
+    t.Format = kFormatFillerBase + registers;
+    return t;
+}
 
 constexpr TItem Reg(int32_t format, const char* name, int32_t valueType)
 {
@@ -77,12 +122,30 @@ constexpr TItem Reg(int32_t format, const char* name, int32_t valueType)
     t.ValueType = valueType;
     return t;
 }
-constexpr TItem U16(const char* name, int32_t vt) { return Reg(kFormatU16, name, vt); }
-constexpr TItem S16(const char* name, int32_t vt) { return Reg(kFormatS16, name, vt); }
-constexpr TItem Sm16(const char* name, int32_t vt) { return Reg(kFormatSm16, name, vt); }
-constexpr TItem U32(const char* name, int32_t vt) { return Reg(kFormatU32, name, vt); }
-constexpr TItem S32(const char* name, int32_t vt) { return Reg(kFormatS32, name, vt); }
-constexpr TItem Sm32(const char* name, int32_t vt) { return Reg(kFormatSm32, name, vt); }
+constexpr TItem U16(const char* name, int32_t vt)
+{
+    return Reg(kFormatU16, name, vt);
+}
+constexpr TItem S16(const char* name, int32_t vt)
+{
+    return Reg(kFormatS16, name, vt);
+}
+constexpr TItem Sm16(const char* name, int32_t vt)
+{
+    return Reg(kFormatSm16, name, vt);
+}
+constexpr TItem U32(const char* name, int32_t vt)
+{
+    return Reg(kFormatU32, name, vt);
+}
+constexpr TItem S32(const char* name, int32_t vt)
+{
+    return Reg(kFormatS32, name, vt);
+}
+constexpr TItem Sm32(const char* name, int32_t vt)
+{
+    return Reg(kFormatSm32, name, vt);
+}
 
 // A stand-alone bit (under NeverRead) with its own read function, address and groups.
 constexpr TItem Lone(const char* name, uint8_t fc, uint16_t address, uint32_t groups)
@@ -94,7 +157,10 @@ constexpr TItem Lone(const char* name, uint8_t fc, uint16_t address, uint32_t gr
     return t;
 }
 // A computed value (under Computed).
-constexpr TItem Calc(const char* name, int32_t valueType) { return Reg(kFormatComputed, name, valueType); }
+constexpr TItem Calc(const char* name, int32_t valueType)
+{
+    return Reg(kFormatComputed, name, valueType);
+}
 
 template <size_t... N>
 constexpr auto Concat(const std::array<TItem, N>&... parts)
@@ -108,8 +174,8 @@ constexpr auto Concat(const std::array<TItem, N>&... parts)
 template <size_t K>
 constexpr size_t CountEntries(const std::array<TItem, K>& items)
 {
-    return static_cast<size_t>(std::count_if(items.begin(), items.end(),
-                                             [](const TItem& t) { return t.Kind == TItemKind::Entry; }));
+    return static_cast<size_t>(
+        std::count_if(items.begin(), items.end(), [](const TItem& t) { return t.Kind == TItemKind::Entry; }));
 }
 
 // A malformed table stops the compilation here (a throw is not a constant expression).

@@ -100,7 +100,9 @@ bool ParseWhole(std::string_view text, T& out)
 TVariable::TVariable(const TVariableDescriptor* descriptor, TModule* owner)
     : Descriptor(descriptor),
       ReadFunction(descriptor->ReadFunction & 0x7F),
-      WriteFunction(ReadFunction == 1 ? 5 : ReadFunction == 3 ? 16 : 0),
+      WriteFunction(ReadFunction == 1   ? 5
+                    : ReadFunction == 3 ? 16
+                                        : 0),
       Optional((descriptor->ReadFunction & kReadOptional) != 0),
       Owner(owner)
 {
@@ -160,14 +162,42 @@ void TVariable::Store(TVariableValue& target, int32_t valueType, double number)
     }
 }
 
-void TVariable::SetInt(int32_t value) { Store(Value, ValueType(), value); Valid = true; }
-void TVariable::SetUInt(uint32_t value) { Store(Value, ValueType(), value); Valid = true; }
-void TVariable::SetFloat(double value) { Store(Value, ValueType(), value); Valid = true; }
-void TVariable::SetBool(bool value) { Store(Value, ValueType(), value ? 1.0 : 0.0); Valid = true; }
-void TVariable::SetWriteInt(int32_t value) { Store(ValueToWrite, ValueType(), value); }
-void TVariable::SetWriteUInt(uint32_t value) { Store(ValueToWrite, ValueType(), value); }
-void TVariable::SetWriteFloat(double value) { Store(ValueToWrite, ValueType(), value); }
-void TVariable::SetWriteBool(bool value) { Store(ValueToWrite, ValueType(), value ? 1.0 : 0.0); }
+void TVariable::SetInt(int32_t value)
+{
+    Store(Value, ValueType(), value);
+    Valid = true;
+}
+void TVariable::SetUInt(uint32_t value)
+{
+    Store(Value, ValueType(), value);
+    Valid = true;
+}
+void TVariable::SetFloat(double value)
+{
+    Store(Value, ValueType(), value);
+    Valid = true;
+}
+void TVariable::SetBool(bool value)
+{
+    Store(Value, ValueType(), value ? 1.0 : 0.0);
+    Valid = true;
+}
+void TVariable::SetWriteInt(int32_t value)
+{
+    Store(ValueToWrite, ValueType(), value);
+}
+void TVariable::SetWriteUInt(uint32_t value)
+{
+    Store(ValueToWrite, ValueType(), value);
+}
+void TVariable::SetWriteFloat(double value)
+{
+    Store(ValueToWrite, ValueType(), value);
+}
+void TVariable::SetWriteBool(bool value)
+{
+    Store(ValueToWrite, ValueType(), value ? 1.0 : 0.0);
+}
 
 std::string TVariable::Format(std::string_view unit, std::string_view defaultText) const
 {
@@ -275,8 +305,14 @@ bool TVariable::DecodeRegisters(std::span<const uint16_t> words, int available)
     int64_t raw = 0;
     bool valid = true;
     switch (Descriptor->DataFormat) {
-    case kFormatU16: raw = w0; valid = w0 != kNotAvailable; break;
-    case kFormatS16: raw = static_cast<int16_t>(w0); valid = w0 != kNotAvailable; break;
+    case kFormatU16:
+        raw = w0;
+        valid = w0 != kNotAvailable;
+        break;
+    case kFormatS16:
+        raw = static_cast<int16_t>(w0);
+        valid = w0 != kNotAvailable;
+        break;
     case kFormatSm16:
         raw = w0 & 0x7FFF;
         if (w0 & 0x8000)
@@ -390,12 +426,30 @@ int TVariable::EncodeRegisters(std::span<uint16_t> words) const
     // marker 0x8000 itself stays writable: pages store it on purpose ("no mapping", "off").
     int64_t lo = 0, hi = 0;
     switch (format) {
-    case kFormatU16: lo = 0; hi = 0xFFFF; break;
-    case kFormatS16: lo = -0x8000; hi = 0x7FFF; break;
-    case kFormatSm16: lo = -0x7FFF; hi = 0x7FFF; break;
-    case kFormatU32: lo = 0; hi = 0xFFFFFFFFll; break;
-    case kFormatS32: lo = INT32_MIN; hi = INT32_MAX; break;
-    case kFormatSm32: lo = -0x7FFFFFFFll; hi = 0x7FFFFFFF; break;
+    case kFormatU16:
+        lo = 0;
+        hi = 0xFFFF;
+        break;
+    case kFormatS16:
+        lo = -0x8000;
+        hi = 0x7FFF;
+        break;
+    case kFormatSm16:
+        lo = -0x7FFF;
+        hi = 0x7FFF;
+        break;
+    case kFormatU32:
+        lo = 0;
+        hi = 0xFFFFFFFFll;
+        break;
+    case kFormatS32:
+        lo = INT32_MIN;
+        hi = INT32_MAX;
+        break;
+    case kFormatSm32:
+        lo = -0x7FFFFFFFll;
+        hi = 0x7FFFFFFF;
+        break;
     }
     if (raw < lo || raw > hi)
         return 0;
@@ -457,10 +511,16 @@ bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& h
     switch (descriptor.DataFormat) {
     case kFormatU16: rawHi = 0x7FFF; break;
     case kFormatS16:
-    case kFormatSm16: rawLo = -0x7FFF; rawHi = 0x7FFF; break;
+    case kFormatSm16:
+        rawLo = -0x7FFF;
+        rawHi = 0x7FFF;
+        break;
     case kFormatU32: rawHi = 0x7FFFFFFF; break;
     case kFormatS32:
-    case kFormatSm32: rawLo = -0x7FFFFFFF; rawHi = 0x7FFFFFFF; break;
+    case kFormatSm32:
+        rawLo = -0x7FFFFFFF;
+        rawHi = 0x7FFFFFFF;
+        break;
     default: return false;
     }
     const double scale = descriptor.Scale > 0 ? descriptor.Scale : 1.0;
@@ -503,16 +563,31 @@ struct TSettingRange {
 // The editors' own ranges, by variable name (each name belongs to one kind of setting in every model).
 constexpr TSettingRange kSettingRanges[] = {
     // Outputs, breaker command and contactor: activation time and delay in seconds.
-    {"Time 1", 0, 6000}, {"Time 2", 0, 6000}, {"Delay 1", 0, 6000}, {"Delay 2", 0, 6000},
-    {"Time Open", 0, 6000}, {"Time Close", 0, 6000}, {"Delay Open", 0, 6000}, {"Delay Close", 0, 6000},
-    {"Time", 0, 6000}, {"Delay", 0, 6000},
+    {"Time 1", 0, 6000},
+    {"Time 2", 0, 6000},
+    {"Delay 1", 0, 6000},
+    {"Delay 2", 0, 6000},
+    {"Time Open", 0, 6000},
+    {"Time Close", 0, 6000},
+    {"Delay Open", 0, 6000},
+    {"Delay Close", 0, 6000},
+    {"Time", 0, 6000},
+    {"Delay", 0, 6000},
     // Inputs: the alarm time of a link's trigger.
-    {"Alarm time 1", 0, 6000}, {"Alarm time 2", 0, 6000}, {"Alarm time 3", 0, 6000},
+    {"Alarm time 1", 0, 6000},
+    {"Alarm time 2", 0, 6000},
+    {"Alarm time 3", 0, 6000},
     // Pulse counter: weights, and units as indexes of the unit list.
-    {"Weight 1", 0, 10000000}, {"Weight 2", 0, 10000000}, {"Weight 3", 0, 10000000},
-    {"Unit 1", 0, 24}, {"Unit 2", 0, 24}, {"Unit 3", 0, 24},
+    {"Weight 1", 0, 10000000},
+    {"Weight 2", 0, 10000000},
+    {"Weight 3", 0, 10000000},
+    {"Unit 1", 0, 24},
+    {"Unit 2", 0, 24},
+    {"Unit 3", 0, 24},
     // Measure: the current-transformer ratio; the measure event's hysteresis (%) and delay (s).
-    {"CT Ratio", 1, 10000}, {"Hysteresis Ev1", 0, 100}, {"Delay Ev1", 0, 30000},
+    {"CT Ratio", 1, 10000},
+    {"Hysteresis Ev1", 0, 100},
+    {"Delay Ev1", 0, 30000},
     // Contactor: the number of contacts.
     {"Contacts", 0, 4},
 };

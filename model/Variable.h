@@ -30,14 +30,14 @@ constexpr int32_t kFormatFillerBase = 7;
 constexpr int32_t kFormatFillerMax = 17;
 
 // Poll groups of a descriptor; a module's fast-poll mask selects them with the same bits.
-constexpr uint32_t kPollStates = 0x1;          // states, commands and pulse counters
-constexpr uint32_t kPollInstant = 0x2;         // voltage, current, frequency, power
+constexpr uint32_t kPollStates = 0x1;   // states, commands and pulse counters
+constexpr uint32_t kPollInstant = 0x2;  // voltage, current, frequency, power
 constexpr uint32_t kPollEnergy = 0x4;
 constexpr uint32_t kPollThd = 0x8;
 constexpr uint32_t kPollHarmonics = 0x10;
 constexpr uint32_t kPollProtection = 0x20;
 constexpr uint32_t kPollConfiguration = 0x100;
-constexpr uint32_t kPollEvery = 0xFFFF;        // scale factors and the communication-error word
+constexpr uint32_t kPollEvery = 0xFFFF;  // scale factors and the communication-error word
 // What the grid view reads fast of its selected set: the states and commands, the measures and
 // energies its callout shows.
 constexpr uint32_t kPollGridCallout = kPollStates | kPollInstant | kPollEnergy;

@@ -93,7 +93,7 @@ void ServePendingWrite(TModuleSets& project, TCommThread& thread)
         TModule* owner = variable->Owner;
         auto write = [&] {
             return variable->Descriptor->DataFormat != kFormatBit ? owner->WriteRegisterVariable(thread, variable)
-                                                                   : owner->WriteCoilVariable(thread, variable);
+                                                                  : owner->WriteCoilVariable(thread, variable);
         };
         const bool wasOpen = thread.Client().IsOpen();
         // A handle that died unseen fails the write with the port's loss: once more on the port as it
@@ -378,7 +378,7 @@ void TModule::HearFrom(TCommThread& thread)
     const auto count = static_cast<size_t>(head.Descriptor->BlockLength);
     // One try: a check only asks whether the module is there, and on a silent bus each try costs a time-out.
     const uint16_t code = head.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, presence, count, 1)
-                                                                     : ReadBitBlock(thread, presence, count, 1);
+                                                                    : ReadBitBlock(thread, presence, count, 1);
     if (IsPortError(code))
         return;  // the port's loss, not the module's: the cycle shows it
     CommStatus = code != 0 ? 2 : 1;
@@ -514,7 +514,7 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
         const TVariable& variable = *Variables[i];
         const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
         const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
-                                                                             : ReadBitBlock(thread, i, count);
+                                                                            : ReadBitBlock(thread, i, count);
         CommStatus = code != 0 ? 2 : 1;
         if (code == kMbOk && project)
             ++project->BlocksAnswered;
@@ -818,9 +818,10 @@ bool TModule::WritePersistent(TCommThread* thread)
 uint32_t DiagnosticLedSequence(TModbusClient& client, uint8_t slave, uint8_t group, uint16_t objectCode, bool on)
 {
     TJobSteps job(client);
-    if (job.Step(1, [&] { return client.ModuleServiceSession(slave, group, objectCode, true); }, kMbModuleSessionOpen) &&
-        job.Step(2, [&] { return client.ModuleDiagnosticSession(slave, group, objectCode, true); },
-                 kMbModuleSessionOpen))
+    if (job.Step(
+            1, [&] { return client.ModuleServiceSession(slave, group, objectCode, true); }, kMbModuleSessionOpen) &&
+        job.Step(
+            2, [&] { return client.ModuleDiagnosticSession(slave, group, objectCode, true); }, kMbModuleSessionOpen))
         job.Step(3, [&] { return client.SetModuleDiagnosticLed(slave, group, objectCode, on); });
     // Left in every case, also after a failed entry: the module may have entered it all the same.
     TJobSteps::Leave([&] { return client.ModuleServiceSession(slave, group, objectCode, false); });

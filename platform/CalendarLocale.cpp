@@ -11,16 +11,21 @@ namespace {
 // A locale object that frees itself; the C locale when the name is unknown.
 class TimeLocale {
 public:
-    explicit TimeLocale(const std::string& Name) {
+    explicit TimeLocale(const std::string& Name)
+    {
         loc_ = newlocale(LC_TIME_MASK, Name.c_str(), static_cast<locale_t>(nullptr));
-        if (!loc_) loc_ = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+        if (!loc_)
+            loc_ = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
     }
-    ~TimeLocale() {
-        if (loc_) freelocale(loc_);
+    ~TimeLocale()
+    {
+        if (loc_)
+            freelocale(loc_);
     }
     TimeLocale(const TimeLocale&) = delete;
     TimeLocale& operator=(const TimeLocale&) = delete;
-    std::string Text(nl_item Item) const {
+    std::string Text(nl_item Item) const
+    {
         const char* s = loc_ ? nl_langinfo_l(Item, loc_) : nullptr;
         return s ? s : "";
     }
@@ -32,13 +37,15 @@ private:
 
 }  // namespace
 
-TCalendarLocale CalendarLocale(const std::string& LocaleName) {
+TCalendarLocale CalendarLocale(const std::string& LocaleName)
+{
     TimeLocale loc(LocaleName);
     TCalendarLocale r;
-    if (!loc.Get()) return r;
-    static const nl_item months[12] = {MON_1, MON_2, MON_3, MON_4, MON_5, MON_6,
+    if (!loc.Get())
+        return r;
+    static const nl_item months[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
                                        MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
-    static const nl_item shortMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4, ABMON_5, ABMON_6,
+    static const nl_item shortMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                             ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
     static const nl_item days[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
     static const nl_item shortDays[7] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
@@ -56,7 +63,8 @@ TCalendarLocale CalendarLocale(const std::string& LocaleName) {
     // The week's first day counts from the locale's day 1 of the name lists, which is the weekday
     // of the date _NL_TIME_WEEK_1STDAY (19971130 a Sunday, 19971201 a Monday).
     const char* first = nl_langinfo_l(_NL_TIME_FIRST_WEEKDAY, loc.Get());
-    const auto week1 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nl_langinfo_l(_NL_TIME_WEEK_1STDAY, loc.Get())));
+    const auto week1 =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nl_langinfo_l(_NL_TIME_WEEK_1STDAY, loc.Get())));
     const int base = week1 == 19971201u ? 1 : 0;  // 0 = Sunday
     const int firstIndex = first && first[0] >= 1 && first[0] <= 7 ? first[0] : 1;
     const int sundayBased = (base + firstIndex - 1) % 7;
@@ -65,7 +73,8 @@ TCalendarLocale CalendarLocale(const std::string& LocaleName) {
 }
 
 std::string CalendarFormatText(const std::string& Format, int Year, int Month, int Day, int Hour, int Minute,
-                               int Second, const std::string& LocaleName) {
+                               int Second, const std::string& LocaleName)
+{
     TimeLocale loc(LocaleName);
     std::tm t{};
     t.tm_year = Year - 1900;
@@ -84,7 +93,8 @@ std::string CalendarFormatText(const std::string& Format, int Year, int Month, i
 }
 
 std::string CalendarDateTimeText(int Year, int Month, int Day, int Hour, int Minute, int Second,
-                                 const std::string& LocaleName) {
+                                 const std::string& LocaleName)
+{
     const TCalendarLocale l = CalendarLocale(LocaleName);
     std::string format = l.DateFormat;
     if (Hour != 0 || Minute != 0 || Second != 0) {

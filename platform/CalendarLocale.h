@@ -6,12 +6,12 @@
 #include <string>
 
 struct TCalendarLocale {
-    int FirstDayOfWeek = 0;                   // 0 = Monday .. 6 = Sunday
-    std::array<std::string, 12> MonthNames;   // January first
+    int FirstDayOfWeek = 0;                  // 0 = Monday .. 6 = Sunday
+    std::array<std::string, 12> MonthNames;  // January first
     std::array<std::string, 12> ShortMonthNames;
-    std::array<std::string, 7> DayNames;      // Sunday first
+    std::array<std::string, 7> DayNames;  // Sunday first
     std::array<std::string, 7> ShortDayNames;
-    std::string DateFormat = "%m/%d/%y";      // strftime forms
+    std::string DateFormat = "%m/%d/%y";  // strftime forms
     std::string TimeFormat = "%H:%M:%S";
 };
 

@@ -66,7 +66,8 @@ int64_t SystemClock::MonotonicUs() const
 void SystemClock::SleepUntilUs(int64_t deadlineUs)
 {
     using namespace std::chrono;
-    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(microseconds(deadlineUs))));
+    std::this_thread::sleep_until(
+        steady_clock::time_point(duration_cast<steady_clock::duration>(microseconds(deadlineUs))));
 }
 
 int64_t FakeClock::MonotonicMs() const

@@ -50,7 +50,10 @@ public:
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(int64_t startMs = 0, int64_t unixSeconds = 1'700'000'000)
-        : nowMs_(startMs), unixStart_(unixSeconds), startMs_(startMs) {}
+        : nowMs_(startMs),
+          unixStart_(unixSeconds),
+          startMs_(startMs)
+    {}
     int64_t MonotonicMs() const override;
     TLocalTime LocalNow() const override;
     int64_t UnixSeconds() const override;

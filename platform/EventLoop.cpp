@@ -18,7 +18,10 @@ namespace {
 TEventLoop* g_loop = nullptr;
 uint64_t g_turn = 0;  // GUI thread only
 
-bool FakeTime() { return dynamic_cast<FakeClock*>(&DefaultClock()) != nullptr; }
+bool FakeTime()
+{
+    return dynamic_cast<FakeClock*>(&DefaultClock()) != nullptr;
+}
 }  // namespace
 
 TEventLoop& TEventLoop::Instance()
@@ -72,11 +75,20 @@ TEventLoop::~TEventLoop()
         close(wakeFd_);
 }
 
-TWindowSystem* TEventLoop::Windows() { return windows_.get(); }
+TWindowSystem* TEventLoop::Windows()
+{
+    return windows_.get();
+}
 
-uint64_t TEventLoop::Turn() { return g_turn; }
+uint64_t TEventLoop::Turn()
+{
+    return g_turn;
+}
 
-int64_t TEventLoop::NowMs() const { return DefaultClock().MonotonicMs(); }
+int64_t TEventLoop::NowMs() const
+{
+    return DefaultClock().MonotonicMs();
+}
 
 ITimerQueue::TimerId TEventLoop::Add(int64_t dueMs, std::function<void()> callback)
 {
@@ -96,9 +108,15 @@ bool TEventLoop::Move(TimerId id, int64_t dueMs)
     return true;
 }
 
-void TEventLoop::Remove(TimerId id) { timers_.erase(id); }
+void TEventLoop::Remove(TimerId id)
+{
+    timers_.erase(id);
+}
 
-void TEventLoop::Post(std::function<void()> fn) { PostCoalesced({}, std::move(fn)); }
+void TEventLoop::Post(std::function<void()> fn)
+{
+    PostCoalesced({}, std::move(fn));
+}
 
 void TEventLoop::PostCoalesced(const std::string& key, std::function<void()> fn)
 {
@@ -209,7 +227,8 @@ bool TEventLoop::WaitOnDisplay(int64_t timeoutMs)
     // in the client library since: what comes now arrives on the socket. Events pushed to SDL's
     // queue (injected ones) or a wake-up on its way leave nothing to wait for. The poll sentinel
     // SDL may leave is none.
-    const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) || SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT);
+    const bool queued =
+        SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) || SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT);
     if (queued || woken_) {
         displayQuiet_ = false;
         return true;
@@ -233,8 +252,8 @@ void TEventLoop::Wait(int64_t timeoutMs)
     if (video_) {
         SDL_Event e;
         // A far deadline must not wrap into SDL's "wait for ever".
-        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e)
-                                      : SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30)));
+        const int got =
+            timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30)));
         if (got) {
             if (e.type != wakeEvent_ && windows_)
                 windows_->Dispatch(&e);
@@ -251,7 +270,10 @@ void TEventLoop::Wait(int64_t timeoutMs)
         cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
 }
 
-bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs) { return ProcessTurn(wait, maxWaitMs, 0); }
+bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
+{
+    return ProcessTurn(wait, maxWaitMs, 0);
+}
 
 bool TEventLoop::ProcessTurn(bool wait, int64_t maxWaitMs, uint64_t armedFrom)
 {

@@ -62,7 +62,11 @@ public:
     void Quit(int exitCode);
     bool Quitting() const { return quitting_.load(); }
     int ExitCode() const { return exitCode_; }
-    void ResetQuit() { quitting_ = false; exitCode_ = 0; }
+    void ResetQuit()
+    {
+        quitting_ = false;
+        exitCode_ = 0;
+    }
 
     // Number of times the loop woke up from a wait (for the idle measurements).
     uint64_t Wakeups() const { return wakeups_; }

@@ -15,12 +15,14 @@ public:
     explicit FakeTimerQueue(FakeClock& clock) : clock_(clock) {}
 
     int64_t NowMs() const override { return clock_.MonotonicMs(); }
-    TimerId Add(int64_t dueMs, std::function<void()> callback) override {
+    TimerId Add(int64_t dueMs, std::function<void()> callback) override
+    {
         TimerId id = next_++;
         entries_[{dueMs, id}] = std::move(callback);
         return id;
     }
-    bool Move(TimerId id, int64_t dueMs) override {
+    bool Move(TimerId id, int64_t dueMs) override
+    {
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
             if (it->first.second == id) {
                 auto callback = std::move(it->second);
@@ -30,7 +32,8 @@ public:
             }
         return false;
     }
-    void Remove(TimerId id) override {
+    void Remove(TimerId id) override
+    {
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
             if (it->first.second == id) {
                 entries_.erase(it);
@@ -41,7 +44,8 @@ public:
     // Moves the clock ms forward, firing every deadline reached on the way; gives how many fired.
     // Callbacks may add, move and remove deadlines; one added for a time already reached fires
     // in the same call.
-    int Advance(int64_t ms) {
+    int Advance(int64_t ms)
+    {
         const int64_t end = clock_.MonotonicMs() + ms;
         int fired = 0;
         while (!entries_.empty() && entries_.begin()->first.first <= end) {
@@ -49,11 +53,13 @@ public:
             int64_t due = it->first.first;
             auto callback = std::move(it->second);
             entries_.erase(it);
-            if (due > clock_.MonotonicMs()) clock_.Advance(due - clock_.MonotonicMs());
+            if (due > clock_.MonotonicMs())
+                clock_.Advance(due - clock_.MonotonicMs());
             ++fired;
             callback();
         }
-        if (end > clock_.MonotonicMs()) clock_.Advance(end - clock_.MonotonicMs());
+        if (end > clock_.MonotonicMs())
+            clock_.Advance(end - clock_.MonotonicMs());
         return fired;
     }
 

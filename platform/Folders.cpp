@@ -57,14 +57,10 @@ std::string RealFolder(FolderKind kind)
         const char* dir = g_get_user_data_dir();
         return dir ? WithoutTrailingSeparator(dir) : std::string();
     }
-    case FolderKind::Config:
-        return WithoutTrailingSeparator(g_get_user_config_dir());
-    case FolderKind::Runtime:
-        return WithoutTrailingSeparator(g_get_user_runtime_dir());
-    case FolderKind::Temp:
-        return WithoutTrailingSeparator(g_get_tmp_dir());
-    case FolderKind::ProgramFile:
-        return ProgramFileAtStart().empty() ? ProgramFileNow() : ProgramFileAtStart();
+    case FolderKind::Config: return WithoutTrailingSeparator(g_get_user_config_dir());
+    case FolderKind::Runtime: return WithoutTrailingSeparator(g_get_user_runtime_dir());
+    case FolderKind::Temp: return WithoutTrailingSeparator(g_get_tmp_dir());
+    case FolderKind::ProgramFile: return ProgramFileAtStart().empty() ? ProgramFileNow() : ProgramFileAtStart();
     }
     return {};
 }

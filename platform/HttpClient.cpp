@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <type_traits>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
@@ -45,7 +45,7 @@ struct CurlApi {
 // state must outlive every client.
 const CurlApi* LoadCurl()
 {
-    static const CurlApi* api = [] () -> const CurlApi* {
+    static const CurlApi* api = []() -> const CurlApi* {
         static DynLib* lib = new DynLib;  // never unloaded: its state outlives every user
         if (!lib->Load("libcurl.so.4"))
             return nullptr;
@@ -66,7 +66,10 @@ const CurlApi* LoadCurl()
     return api;
 }
 
-const CurlApi& Curl() { return *LoadCurl(); }
+const CurlApi& Curl()
+{
+    return *LoadCurl();
+}
 
 HttpError::Kind KindOf(CURLcode code)
 {
@@ -76,10 +79,8 @@ HttpError::Kind KindOf(CURLcode code)
     case CURLE_COULDNT_CONNECT:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-        return HttpError::Kind::Socket;
-    default:
-        return HttpError::Kind::Other;
+    case CURLE_GOT_NOTHING: return HttpError::Kind::Socket;
+    default: return HttpError::Kind::Other;
     }
 }
 
@@ -142,8 +143,8 @@ struct HttpClient::Transfer {
             curl_off_t length = -1;
             Curl().easy_getinfo(client->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             const auto it = client->responseHeaders_.find("transfer-encoding");
-            const bool chunked = it != client->responseHeaders_.end() &&
-                                 Lower(it->second).find("chunked") != std::string::npos;
+            const bool chunked =
+                it != client->responseHeaders_.end() && Lower(it->second).find("chunked") != std::string::npos;
             if (!client->progress_(self->received, length, chunked))
                 return 1;
         }

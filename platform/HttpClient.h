@@ -18,7 +18,10 @@ public:
         Other,     // time-outs, TLS failures, cancellation and the rest
     };
     HttpError(Kind kind, const std::string& message, long status = 0)
-        : std::runtime_error(message), kind(kind), status(status) {}
+        : std::runtime_error(message),
+          kind(kind),
+          status(status)
+    {}
     Kind kind;
     long status;
 };

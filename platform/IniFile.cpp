@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 struct IniFile::Impl {
     GKeyFile* file = g_key_file_new();
@@ -42,8 +42,7 @@ bool IniFile::Save(const std::string& path) const
     return ok;
 }
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
-                                const std::string& fallback) const
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const
 {
     gchar* value = g_key_file_get_value(impl_->file, section.c_str(), key.c_str(), nullptr);
     if (!value)

@@ -18,8 +18,7 @@ public:
     // Writes everything to the file at once (a temporary beside it, then a rename). False on failure.
     bool Save(const std::string& path) const;
 
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& fallback = {}) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback = {}) const;
     // False (and nothing written) for a section or key the format cannot hold: empty, with a
     // bracket, "=" in a key, or a control character.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -2,21 +2,21 @@
 
 #include "Folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
-#include <poll.h>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -152,9 +152,10 @@ std::string InstanceRunFolder()
 }
 
 InstanceWindow::InstanceWindow(std::string windowClass, std::string caption, InstanceHandler handler)
-    : class_(std::move(windowClass)), caption_(std::move(caption)), handler_(std::move(handler))
-{
-}
+    : class_(std::move(windowClass)),
+      caption_(std::move(caption)),
+      handler_(std::move(handler))
+{}
 
 InstanceWindow::~InstanceWindow()
 {
@@ -194,8 +195,8 @@ bool InstanceWindow::Open()
     if (listener_ < 0)
         return false;
     ::unlink(address.sun_path);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0 || !WriteInfo()) {
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC) != 0 || !WriteInfo()) {
         Close();
         return false;
     }
@@ -297,8 +298,8 @@ void InstanceWindow::Serve(int connection)
 }
 
 std::vector<InstanceTarget> SendToWindows(const std::string& windowClass, const std::string& captionPrefix,
-                                          uint32_t tag, const std::vector<uint8_t>& data, bool own,
-                                          bool others, int timeoutMs)
+                                          uint32_t tag, const std::vector<uint8_t>& data, bool own, bool others,
+                                          int timeoutMs)
 {
     std::vector<InstanceTarget> targets;
     if (data.size() > kMaxData)

@@ -71,5 +71,5 @@ struct InstanceTarget {
 // when it is empty), skipping this process's windows unless own is set and the others' unless
 // others is set. Each window gets at most timeoutMs to acknowledge; a silent one is dropped.
 std::vector<InstanceTarget> SendToWindows(const std::string& windowClass, const std::string& captionPrefix,
-                                          uint32_t tag, const std::vector<uint8_t>& data, bool own,
-                                          bool others, int timeoutMs = 3000);
+                                          uint32_t tag, const std::vector<uint8_t>& data, bool own, bool others,
+                                          int timeoutMs = 3000);

@@ -2,10 +2,10 @@
 
 #include "Folders.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 std::string NamedMutex::FilePath(const std::string& name)
 {

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kInterfaceDescriptions = {
-    "JEK Interface", "JEK Display", "Pilo SX Interface", "Pilo SX Display"};
+constexpr std::array<std::string_view, 4> kInterfaceDescriptions = {"JEK Interface", "JEK Display", "Pilo SX Interface",
+                                                                    "Pilo SX Display"};
 
 std::mutex g_rootMutex;
 std::string g_sysfsRoot = "/sys";
@@ -85,7 +85,6 @@ bool NaturalLess(const std::string& a, const std::string& b)
         return numA.size() < numB.size();
     return numA < numB;
 }
-
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "ProcessLaunch.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -21,7 +21,7 @@ std::vector<char*> Argv(const std::vector<std::string>& args)
 }  // namespace
 
 bool LaunchDetached(const std::vector<std::string>& command, const std::vector<std::string>& then,
-                   const std::string& workDir)
+                    const std::string& workDir)
 {
     if (command.empty())
         return false;
@@ -150,7 +150,7 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
     constexpr off_t kKeep = 64 * 1024;
     const int said = ::open(outputPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (said >= 0) {
-        struct stat info{};
+        struct stat info {};
         if (::fstat(said, &info) == 0 && S_ISREG(info.st_mode)) {
             const off_t from = info.st_size > kKeep ? info.st_size - kKeep : 0;
             outcome.Output.resize(static_cast<size_t>(info.st_size - from));
@@ -176,7 +176,7 @@ bool ProgramOnPath(const std::string& name)
     if (name.empty())
         return false;
     auto executable = [](const std::string& path) {
-        struct stat info{};
+        struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
     };
     if (name.find('/') != std::string::npos)

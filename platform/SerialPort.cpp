@@ -61,7 +61,7 @@ private:
 
 bool IsPseudoTerminal(int fd)
 {
-    struct stat st{};
+    struct stat st {};
     // Unix98 pseudo-terminal slaves: majors 136 to 143.
     return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }

@@ -87,8 +87,8 @@ std::optional<std::string> KeyFile(const std::string& path)
 // comment: either way the write would pass for done and the value be lost.
 bool IsValueName(const std::string& name)
 {
-    return !name.empty() && name.front() != ' ' && name.front() != '#' && name.back() != ' '
-        && name.find_first_of("=[]\n\r") == std::string::npos;
+    return !name.empty() && name.front() != ' ' && name.front() != '#' && name.back() != ' ' &&
+           name.find_first_of("=[]\n\r") == std::string::npos;
 }
 
 struct KeyFileDeleter {
@@ -114,9 +114,10 @@ std::string SettingsRoot(SettingsScope scope)
 }
 
 SettingsKey::SettingsKey(std::unique_ptr<Impl> impl, std::string path, bool writable)
-    : impl_(std::move(impl)), path_(std::move(path)), writable_(writable)
-{
-}
+    : impl_(std::move(impl)),
+      path_(std::move(path)),
+      writable_(writable)
+{}
 
 SettingsKey::~SettingsKey() = default;
 
@@ -224,8 +225,9 @@ bool SettingsKey::Save()
 
 bool SettingsKey::WriteString(const std::string& name, const std::string& value)
 {
-    if (!writable_ || !IsValueName(name) || !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)
-        || value.find('\0') != std::string::npos)
+    if (!writable_ || !IsValueName(name) ||
+        !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr) ||
+        value.find('\0') != std::string::npos)
         return false;
     g_key_file_set_string(impl_->file.get(), kGroup, name.c_str(), value.c_str());
     return Save();

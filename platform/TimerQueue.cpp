@@ -4,5 +4,11 @@ namespace {
 ITimerQueue* gQueue = nullptr;
 }
 
-ITimerQueue* DefaultTimerQueue() { return gQueue; }
-void SetDefaultTimerQueue(ITimerQueue* queue) { gQueue = queue; }
+ITimerQueue* DefaultTimerQueue()
+{
+    return gQueue;
+}
+void SetDefaultTimerQueue(ITimerQueue* queue)
+{
+    gQueue = queue;
+}

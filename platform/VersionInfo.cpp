@@ -117,8 +117,8 @@ std::optional<TVersionBlock> ReadVersionBlock(const std::string& path)
     if (size < static_cast<long>(kMagicSize + 4))
         return std::nullopt;
     unsigned char tail[kMagicSize + 4];
-    if (std::fseek(file.get(), size - static_cast<long>(sizeof tail), SEEK_SET) != 0
-        || std::fread(tail, 1, sizeof tail, file.get()) != sizeof tail)
+    if (std::fseek(file.get(), size - static_cast<long>(sizeof tail), SEEK_SET) != 0 ||
+        std::fread(tail, 1, sizeof tail, file.get()) != sizeof tail)
         return std::nullopt;
     if (std::memcmp(tail + 4, kMagic, kMagicSize) != 0)
         return std::nullopt;
@@ -126,8 +126,8 @@ std::optional<TVersionBlock> ReadVersionBlock(const std::string& path)
     if (length > kMaxBlock || static_cast<long>(length) > size - static_cast<long>(sizeof tail))
         return std::nullopt;
     std::string text(length, '\0');
-    if (std::fseek(file.get(), size - static_cast<long>(sizeof tail) - static_cast<long>(length), SEEK_SET) != 0
-        || std::fread(text.data(), 1, length, file.get()) != length)
+    if (std::fseek(file.get(), size - static_cast<long>(sizeof tail) - static_cast<long>(length), SEEK_SET) != 0 ||
+        std::fread(text.data(), 1, length, file.get()) != length)
         return std::nullopt;
     return ParseBlock(text);
 }
@@ -152,7 +152,7 @@ bool AppendVersionBlock(const std::string& path, const TVersionBlock& block)
     const uint32_t n = static_cast<uint32_t>(text.size());
     const unsigned char length[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                                      static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-    return std::fwrite(text.data(), 1, text.size(), file.get()) == text.size()
-        && std::fwrite(length, 1, 4, file.get()) == 4 && std::fwrite(kMagic, 1, kMagicSize, file.get()) == kMagicSize
-        && std::fflush(file.get()) == 0;
+    return std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
+           std::fwrite(length, 1, 4, file.get()) == 4 && std::fwrite(kMagic, 1, kMagicSize, file.get()) == kMagicSize &&
+           std::fflush(file.get()) == 0;
 }

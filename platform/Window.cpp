@@ -18,7 +18,7 @@ bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int 
 void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog);
 void RaiseX11(void* sdlWindow);
 bool X11HasInputFocus(void* sdlWindow);
-}
+}  // namespace jek_native
 
 // ---- rects
 
@@ -35,8 +35,7 @@ TWinRect Union(const TWinRect& a, const TWinRect& b)
         return b;
     if (b.Empty())
         return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
 // ---- keys
@@ -57,20 +56,47 @@ struct KeyPair {
     uint16_t vkey;
 };
 const KeyPair kKeys[] = {
-    {SDLK_BACKSPACE, vk::Back},     {SDLK_TAB, vk::Tab},           {SDLK_RETURN, vk::Return},
-    {SDLK_KP_ENTER, vk::Return},    {SDLK_LSHIFT, vk::Shift},      {SDLK_RSHIFT, vk::Shift},
-    {SDLK_LCTRL, vk::Control},      {SDLK_RCTRL, vk::Control},     {SDLK_LALT, vk::Menu},
-    {SDLK_RALT, vk::Menu},          {SDLK_PAUSE, vk::Pause},       {SDLK_CAPSLOCK, vk::Capital},
-    {SDLK_ESCAPE, vk::Escape},      {SDLK_SPACE, vk::Space},       {SDLK_PAGEUP, vk::Prior},
-    {SDLK_PAGEDOWN, vk::Next},      {SDLK_END, vk::End},           {SDLK_HOME, vk::Home},
-    {SDLK_LEFT, vk::Left},          {SDLK_UP, vk::Up},             {SDLK_RIGHT, vk::Right},
-    {SDLK_DOWN, vk::Down},          {SDLK_INSERT, vk::Insert},     {SDLK_DELETE, vk::Delete},
-    {SDLK_APPLICATION, vk::Apps},   {SDLK_KP_MULTIPLY, vk::Multiply}, {SDLK_KP_PLUS, vk::Add},
-    {SDLK_KP_MINUS, vk::Subtract},  {SDLK_KP_PERIOD, vk::Decimal}, {SDLK_KP_DIVIDE, vk::Divide},
-    {SDLK_SEMICOLON, vk::OemSemicolon}, {SDLK_EQUALS, vk::OemPlus}, {SDLK_COMMA, vk::OemComma},
-    {SDLK_MINUS, vk::OemMinus},     {SDLK_PERIOD, vk::OemPeriod},  {SDLK_SLASH, vk::OemSlash},
-    {SDLK_BACKQUOTE, vk::OemTilde}, {SDLK_LEFTBRACKET, vk::OemOpen}, {SDLK_BACKSLASH, vk::OemBackslash},
-    {SDLK_RIGHTBRACKET, vk::OemClose}, {SDLK_QUOTE, vk::OemQuote},
+    {SDLK_BACKSPACE, vk::Back},
+    {SDLK_TAB, vk::Tab},
+    {SDLK_RETURN, vk::Return},
+    {SDLK_KP_ENTER, vk::Return},
+    {SDLK_LSHIFT, vk::Shift},
+    {SDLK_RSHIFT, vk::Shift},
+    {SDLK_LCTRL, vk::Control},
+    {SDLK_RCTRL, vk::Control},
+    {SDLK_LALT, vk::Menu},
+    {SDLK_RALT, vk::Menu},
+    {SDLK_PAUSE, vk::Pause},
+    {SDLK_CAPSLOCK, vk::Capital},
+    {SDLK_ESCAPE, vk::Escape},
+    {SDLK_SPACE, vk::Space},
+    {SDLK_PAGEUP, vk::Prior},
+    {SDLK_PAGEDOWN, vk::Next},
+    {SDLK_END, vk::End},
+    {SDLK_HOME, vk::Home},
+    {SDLK_LEFT, vk::Left},
+    {SDLK_UP, vk::Up},
+    {SDLK_RIGHT, vk::Right},
+    {SDLK_DOWN, vk::Down},
+    {SDLK_INSERT, vk::Insert},
+    {SDLK_DELETE, vk::Delete},
+    {SDLK_APPLICATION, vk::Apps},
+    {SDLK_KP_MULTIPLY, vk::Multiply},
+    {SDLK_KP_PLUS, vk::Add},
+    {SDLK_KP_MINUS, vk::Subtract},
+    {SDLK_KP_PERIOD, vk::Decimal},
+    {SDLK_KP_DIVIDE, vk::Divide},
+    {SDLK_SEMICOLON, vk::OemSemicolon},
+    {SDLK_EQUALS, vk::OemPlus},
+    {SDLK_COMMA, vk::OemComma},
+    {SDLK_MINUS, vk::OemMinus},
+    {SDLK_PERIOD, vk::OemPeriod},
+    {SDLK_SLASH, vk::OemSlash},
+    {SDLK_BACKQUOTE, vk::OemTilde},
+    {SDLK_LEFTBRACKET, vk::OemOpen},
+    {SDLK_BACKSLASH, vk::OemBackslash},
+    {SDLK_RIGHTBRACKET, vk::OemClose},
+    {SDLK_QUOTE, vk::OemQuote},
 };
 
 SDL_Keycode SdlKeyOfVirtualKey(uint16_t v)
@@ -130,7 +156,9 @@ bool ButtonOfSdl(int sdl, TMouseButton& out)
 
 int SdlOfButton(TMouseButton b)
 {
-    return b == TMouseButton::mbLeft ? SDL_BUTTON_LEFT : b == TMouseButton::mbRight ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
+    return b == TMouseButton::mbLeft    ? SDL_BUTTON_LEFT
+           : b == TMouseButton::mbRight ? SDL_BUTTON_RIGHT
+                                        : SDL_BUTTON_MIDDLE;
 }
 
 // Decodes UTF-8 into code points; a broken sequence gives U+FFFD and moves on by one byte.
@@ -230,7 +258,10 @@ char32_t ControlCharOf(uint16_t key, TShiftState shift)
 // ---- TWindow
 
 TWindow::TWindow(TWindowSystem& sys, TWindow* parent, TWindow* owner, const TWindowOptions& opt)
-    : sys_(sys), parent_(parent), owner_(owner), opt_(opt)
+    : sys_(sys),
+      parent_(parent),
+      owner_(owner),
+      opt_(opt)
 {
     left_ = opt.Left;
     top_ = opt.Top;
@@ -584,9 +615,9 @@ void TWindow::Invalidate(const TWinRect& rect)
     for (const TWinRect& q : invalid_)
         if (Intersect(q, r) == r)
             return;
-    invalid_.erase(std::remove_if(invalid_.begin(), invalid_.end(),
-                                  [&](const TWinRect& q) { return Intersect(q, r) == q; }),
-                   invalid_.end());
+    invalid_.erase(
+        std::remove_if(invalid_.begin(), invalid_.end(), [&](const TWinRect& q) { return Intersect(q, r) == q; }),
+        invalid_.end());
     invalid_.push_back(r);
     if (invalid_.size() > kMaxInvalidRects) {
         TWinRect u = invalid_[0];
@@ -605,8 +636,7 @@ void TWindow::Present(const uint32_t* bits, int stride, int srcX, int srcY, int 
     if (bits != bits_ || stride != stride_ || srcX != dstX || srcY != dstY)
         for (int y = r.Top; y < r.Bottom; ++y)
             std::memmove(Pixels() + size_t(y) * stride_ + r.Left,
-                         bits + size_t(y - dstY + srcY) * stride + (r.Left - dstX + srcX),
-                         size_t(r.Width()) * 4);
+                         bits + size_t(y - dstY + srcY) * stride + (r.Left - dstX + srcX), size_t(r.Width()) * 4);
     dirty_.push_back(r);
     sys_.RequestRepaint();
 }
@@ -673,8 +703,7 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
     // A layered window's picture may come after its first paint (a scene drawing its queue in a
     // turn of its own): a frame with nothing drawn yet is not a first frame. A few such frames at
     // most, so a window that never draws still appears.
-    if (native_ && visible_ && mapPending_ && opt_.Layered && emptyFrames_ < kMaxEmptyFirstFrames &&
-        !AnythingDrawn()) {
+    if (native_ && visible_ && mapPending_ && opt_.Layered && emptyFrames_ < kMaxEmptyFirstFrames && !AnythingDrawn()) {
         ++emptyFrames_;
         sys_.RequestRepaint();
         return;
@@ -768,9 +797,10 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
                     const uint32_t bg = beneath[size_t(y + r.Top) * width_ + x + r.Left];
                     c = (bg >> 24) ? Over(c, bg) : Unpremultiplied(c);
                 }
-        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888, tmp, r.Width() * 4, surf->format->format,
-                          static_cast<uint8_t*>(surf->pixels) + size_t(r.Top) * surf->pitch + r.Left * surf->format->BytesPerPixel,
-                          surf->pitch);
+        SDL_ConvertPixels(
+            r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888, tmp, r.Width() * 4, surf->format->format,
+            static_cast<uint8_t*>(surf->pixels) + size_t(r.Top) * surf->pitch + r.Left * surf->format->BytesPerPixel,
+            surf->pitch);
         sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
         shown.push_back(r);
     }
@@ -817,7 +847,8 @@ std::vector<TWindow*> TWindow::WindowsBeneath()
         if (w != this && !w->parent_ && w->native_ && w->visible_ && !w->mapPending_ && w->stackOrder_ < order &&
             !Intersect(w->ScreenBounds(), mine).Empty())
             out.push_back(w);
-    std::sort(out.begin(), out.end(), [](const TWindow* a, const TWindow* b) { return a->stackOrder_ > b->stackOrder_; });
+    std::sort(out.begin(), out.end(),
+              [](const TWindow* a, const TWindow* b) { return a->stackOrder_ > b->stackOrder_; });
     // Past every window of ours there is nothing of the program's beneath: such cells stand on the
     // owner's nearest edge, so the corners show the owner's colour there too, not black.
     if (owner_)
@@ -853,7 +884,8 @@ void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
         if (w == ownerTop)
             edgeAt = unders.size();
         const TWinRect b = w->ScreenBounds();
-        unders.push_back({us, {b.Left, b.Top, b.Left + std::min(w->width_, us->w), b.Top + std::min(w->height_, us->h)}});
+        unders.push_back(
+            {us, {b.Left, b.Top, b.Left + std::min(w->width_, us->w), b.Top + std::min(w->height_, us->h)}});
     }
     const Under* edge = unders.empty() ? nullptr : &unders[edgeAt];
     const TWinRect mine = ScreenBounds();
@@ -886,7 +918,8 @@ void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
                 }
             if (!u)
                 u = edge;
-            d[x] = u && u->screen.Width() > 0 && u->screen.Height() > 0 ? Over(c, pixel(*u, sx, sy)) : Unpremultiplied(c);
+            d[x] =
+                u && u->screen.Width() > 0 && u->screen.Height() > 0 ? Over(c, pixel(*u, sx, sy)) : Unpremultiplied(c);
         }
     }
 }
@@ -908,7 +941,8 @@ void TWindow::ShowKept(const std::vector<TWinRect>& rects)
             const uint32_t* row = cells_.data() + size_t(y) * width_;
             for (int x = r.Left; x < r.Right; ++x)
                 if ((row[x] >> 24) != 255) {
-                    box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
+                    box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                           std::max(box.Bottom, y + 1)};
                     if (x < box.Right - 1)
                         x = box.Right - 1;  // cells up to the box's right edge are in it already
                 }
@@ -945,10 +979,14 @@ void TWindow::FollowOwned(const std::vector<TWinRect>& changed)
         for (TWinRect r : changed) {
             // A change at an edge reaches the dialog's cells past that edge, which stand on it.
             constexpr int far = 1 << 20;
-            if (r.Left <= 0) r.Left = -far;
-            if (r.Top <= 0) r.Top = -far;
-            if (r.Right >= width_) r.Right = far;
-            if (r.Bottom >= height_) r.Bottom = far;
+            if (r.Left <= 0)
+                r.Left = -far;
+            if (r.Top <= 0)
+                r.Top = -far;
+            if (r.Right >= width_)
+                r.Right = far;
+            if (r.Bottom >= height_)
+                r.Bottom = far;
             const TWinRect in = Intersect(r, {ox, oy, ox + o->width_, oy + o->height_});
             if (!in.Empty())
                 theirs.push_back({in.Left - ox, in.Top - oy, in.Right - ox, in.Bottom - oy});
@@ -1002,7 +1040,8 @@ void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int 
         if (c->opt_.Layered) {
             // Over what lies beneath, with its per-pixel alpha; its own children first into a scratch.
             std::vector<uint32_t> tmp(size_t(local.Width()) * local.Height());
-            c->ComposeInto(tmp.data(), local.Width(), local.Width(), local.Height(), -local.Left, -local.Top, local, false);
+            c->ComposeInto(tmp.data(), local.Width(), local.Width(), local.Height(), -local.Left, -local.Top, local,
+                           false);
             for (int y = 0; y < local.Height(); ++y) {
                 const int dy = cr.Top + y + offY;
                 if (dy < 0 || dy >= dstH)
@@ -1022,7 +1061,10 @@ void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int 
     }
 }
 
-uint64_t TWindow::NativeId() const { return jek_native::X11WindowOf(native_); }
+uint64_t TWindow::NativeId() const
+{
+    return jek_native::X11WindowOf(native_);
+}
 
 int TWindowSystem::ConnectionFd() const
 {
@@ -1049,7 +1091,6 @@ std::vector<uint32_t> TWindow::Composed()
     return out;
 }
 
-
 TWindow* TWindow::ChildAt(int& x, int& y)
 {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
@@ -1063,7 +1104,10 @@ TWindow* TWindow::ChildAt(int& x, int& y)
     return this;
 }
 
-void TWindow::SetFocus() { TakeFocus(true); }
+void TWindow::SetFocus()
+{
+    TakeFocus(true);
+}
 
 TWindow* TWindow::FocusHeir()
 {
@@ -1114,7 +1158,10 @@ void TWindow::TakeFocus(bool activate)
     ApplyTextInputRect();
 }
 
-bool TWindow::Focused() const { return sys_.focus_ == this; }
+bool TWindow::Focused() const
+{
+    return sys_.focus_ == this;
+}
 
 void TWindow::SetTextInputRect(const TWinRect& rect)
 {
@@ -1131,7 +1178,11 @@ void TWindow::ApplyTextInputRect()
     SDL_Rect r{at.Left + imeRect_.Left, at.Top + imeRect_.Top, imeRect_.Width(), imeRect_.Height()};
     SDL_SetTextInputRect(&r);
 }
-void TWindow::SetCapture() { sys_.capture_ = this; SDL_CaptureMouse(SDL_TRUE); }
+void TWindow::SetCapture()
+{
+    sys_.capture_ = this;
+    SDL_CaptureMouse(SDL_TRUE);
+}
 void TWindow::ReleaseCapture()
 {
     if (sys_.capture_ == this) {
@@ -1139,9 +1190,15 @@ void TWindow::ReleaseCapture()
         SDL_CaptureMouse(SDL_FALSE);
     }
 }
-bool TWindow::HasCapture() const { return sys_.capture_ == this; }
+bool TWindow::HasCapture() const
+{
+    return sys_.capture_ == this;
+}
 
-int TWindow::ShownCursor() const { return sys_.busy_ > 0 ? cr::Wait : cursor_; }
+int TWindow::ShownCursor() const
+{
+    return sys_.busy_ > 0 ? cr::Wait : cursor_;
+}
 
 void TWindow::SetCursor(int cursor)
 {
@@ -1159,9 +1216,11 @@ void TWindowSystem::ShowSystemCursor(int cursor)
     case cr::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
     case cr::Cross: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
     case cr::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
-    case cr::SizeNS: case cr::VSplit: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case cr::SizeNS:
+    case cr::VSplit: id = SDL_SYSTEM_CURSOR_SIZENS; break;
     case cr::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-    case cr::SizeWE: case cr::HSplit: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case cr::SizeWE:
+    case cr::HSplit: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
     case cr::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
     case cr::HandPoint: id = SDL_SYSTEM_CURSOR_HAND; break;
     case cr::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
@@ -1237,7 +1296,6 @@ TWindow* TWindowSystem::FromNativeId(uint32_t id) const
     SDL_Window* w = SDL_GetWindowFromID(id);
     return w ? static_cast<TWindow*>(SDL_GetWindowData(w, "jek")) : nullptr;
 }
-
 
 void TWindowSystem::RequestRepaint()
 {
@@ -1552,9 +1610,7 @@ bool TWindowSystem::Dispatch(const void* event)
         if (!w)
             return true;
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-            w->ShowRects({{0, 0, w->width_, w->height_}});
-            break;
+        case SDL_WINDOWEVENT_EXPOSED: w->ShowRects({{0, 0, w->width_, w->height_}}); break;
         case SDL_WINDOWEVENT_MOVED:
             if (!w->parent_) {
                 w->left_ = e.window.data1;
@@ -1579,19 +1635,16 @@ bool TWindowSystem::Dispatch(const void* event)
             }
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            if (w->client_ && (!InputBlocked(w) || (busy_ == 0 && std::all_of(modal_.begin(), modal_.end(), [&](TWindow* m) {
-                                                        return std::find(closeThrough_.begin(), closeThrough_.end(), m) !=
-                                                               closeThrough_.end();
-                                                    }))))
+            if (w->client_ &&
+                (!InputBlocked(w) || (busy_ == 0 && std::all_of(modal_.begin(), modal_.end(), [&](TWindow* m) {
+                                          return std::find(closeThrough_.begin(), closeThrough_.end(), m) !=
+                                                 closeThrough_.end();
+                                      }))))
                 w->client_->CloseRequested();
             break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            FollowOwnerMinimised(w, true);
-            break;
+        case SDL_WINDOWEVENT_MINIMIZED: FollowOwnerMinimised(w, true); break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            FollowOwnerMinimised(w, false);
-            break;
+        case SDL_WINDOWEVENT_MAXIMIZED: FollowOwnerMinimised(w, false); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             // The desktop activated a window a modal one blocks (its task bar entry, say): the
             // keyboard belongs to the modal one, which takes it.
@@ -1606,7 +1659,8 @@ bool TWindowSystem::Dispatch(const void* event)
                 // (which would drop every key until the user clicks the popup).
                 if (t->visible_ && ReachesThroughPopups(t, w)) {
                     if (!focus_ || focus_->TopLevel() != t) {
-                        TWindow* back = t->savedFocus_ && t->savedFocus_->TopLevel() == t ? t->savedFocus_ : modal_.back();
+                        TWindow* back =
+                            t->savedFocus_ && t->savedFocus_->TopLevel() == t ? t->savedFocus_ : modal_.back();
                         back->TakeFocus(false);
                     }
                     t->savedFocus_ = nullptr;
@@ -1643,8 +1697,7 @@ bool TWindowSystem::Dispatch(const void* event)
                 hintWindow_ = nullptr;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return true;
     }
@@ -1663,11 +1716,8 @@ bool TWindowSystem::Dispatch(const void* event)
             SDL_free(e.drop.file);
         }
         return true;
-    case SDL_DROPCOMPLETE:
-        DeliverDrop(e.drop.windowID);
-        return true;
-    default:
-        return false;
+    case SDL_DROPCOMPLETE: DeliverDrop(e.drop.windowID); return true;
+    default: return false;
     }
 }
 
@@ -1809,8 +1859,14 @@ private:
 };
 
 THintWindow::THintWindow() : client_(std::make_unique<Client>(*this)) {}
-THintWindow::~THintWindow() { window_.reset(); }
-bool THintWindow::Showing() const { return window_ && window_->Visible(); }
+THintWindow::~THintWindow()
+{
+    window_.reset();
+}
+bool THintWindow::Showing() const
+{
+    return window_ && window_->Visible();
+}
 
 void TWindowSystem::SetHintWindowClass(THintWindowClass cls)
 {
@@ -1926,7 +1982,10 @@ std::vector<TDisplayInfo> TWindowSystem::Displays() const
     return out;
 }
 
-void TWindowSystem::CursorPos(int& x, int& y) const { SDL_GetGlobalMouseState(&x, &y); }
+void TWindowSystem::CursorPos(int& x, int& y) const
+{
+    SDL_GetGlobalMouseState(&x, &y);
+}
 
 // A synthetic event names the SDL window that shows the point; child coordinates go up to it.
 uint32_t TWindowSystem::NativeIdAt(TWindow& w, int& x, int& y)
@@ -2041,6 +2100,12 @@ void TWindowSystem::InjectDrop(TWindow& w, const std::vector<std::string>& files
     push(SDL_DROPCOMPLETE, nullptr);
 }
 
-uint64_t WindowPressCount() { return PressCounter(); }
+uint64_t WindowPressCount()
+{
+    return PressCounter();
+}
 
-bool WindowButtonsDown() { return ButtonsHeld(); }
+bool WindowButtonsDown()
+{
+    return ButtonsHeld();
+}

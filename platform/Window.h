@@ -29,21 +29,20 @@ TWinRect Union(const TWinRect& a, const TWinRect& b);
 
 // Virtual-key numbers the GUI library speaks.
 namespace vk {
-inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Pause = 19,
-                          Capital = 20, Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36,
-                          Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45, Delete = 46, Apps = 93,
-                          Numpad0 = 96, Multiply = 106, Add = 107, Subtract = 109, Decimal = 110, Divide = 111,
-                          F1 = 112, F12 = 123, OemSemicolon = 186, OemPlus = 187, OemComma = 188,
-                          OemMinus = 189, OemPeriod = 190, OemSlash = 191, OemTilde = 192, OemOpen = 219,
-                          OemBackslash = 220, OemClose = 221, OemQuote = 222;
+inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Pause = 19, Capital = 20,
+                          Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
+                          Right = 39, Down = 40, Insert = 45, Delete = 46, Apps = 93, Numpad0 = 96, Multiply = 106,
+                          Add = 107, Subtract = 109, Decimal = 110, Divide = 111, F1 = 112, F12 = 123,
+                          OemSemicolon = 186, OemPlus = 187, OemComma = 188, OemMinus = 189, OemPeriod = 190,
+                          OemSlash = 191, OemTilde = 192, OemOpen = 219, OemBackslash = 220, OemClose = 221,
+                          OemQuote = 222;
 // Letters and digits are their upper-case ASCII codes ('A' = 65, '0' = 48).
 }  // namespace vk
 
 // Cursor numbers of the GUI library (0 is the arrow).
 namespace cr {
-inline constexpr int Default = 0, Arrow = -2, Cross = -3, IBeam = -4, SizeNESW = -6, SizeNS = -7,
-                     SizeNWSE = -8, SizeWE = -9, Wait = -11, HSplit = -14, VSplit = -15, HandPoint = -21,
-                     SizeAll = -22;
+inline constexpr int Default = 0, Arrow = -2, Cross = -3, IBeam = -4, SizeNESW = -6, SizeNS = -7, SizeNWSE = -8,
+                     SizeWE = -9, Wait = -11, HSplit = -14, VSplit = -15, HandPoint = -21, SizeAll = -22;
 }
 
 enum class TWindowBorder : uint8_t { None, Single, Sizeable, Dialog };
@@ -54,11 +53,21 @@ public:
     virtual ~IWindowClient() = default;
     // Draw the rect into the surface's buffer; it is shown when the call returns.
     virtual void Paint(const TWinRect& rect) { (void)rect; }
-    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) { (void)button, (void)shift, (void)x, (void)y; }
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+    {
+        (void)button, (void)shift, (void)x, (void)y;
+    }
     virtual void MouseMove(TShiftState shift, int x, int y) { (void)shift, (void)x, (void)y; }
-    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y) { (void)button, (void)shift, (void)x, (void)y; }
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+    {
+        (void)button, (void)shift, (void)x, (void)y;
+    }
     // Delta in the usual 120 per notch, positive away from the user.
-    virtual bool MouseWheel(TShiftState shift, int delta, int x, int y) { (void)shift, (void)delta, (void)x, (void)y; return false; }
+    virtual bool MouseWheel(TShiftState shift, int delta, int x, int y)
+    {
+        (void)shift, (void)delta, (void)x, (void)y;
+        return false;
+    }
     virtual void MouseLeave() {}
     virtual void KeyDown(uint16_t key, TShiftState shift) { (void)key, (void)shift; }
     virtual void KeyUp(uint16_t key, TShiftState shift) { (void)key, (void)shift; }
@@ -257,9 +266,9 @@ private:
     uint32_t* bits_ = nullptr;
     int stride_ = 0;
     static constexpr size_t kMaxInvalidRects = 20;  // more are painted as their union
-    std::vector<TWinRect> invalid_;  // to paint
-    std::vector<TWinRect> dirty_;    // painted, to show
-    std::vector<bool> shape_;        // a layered window of its own: the cells it covers
+    std::vector<TWinRect> invalid_;                 // to paint
+    std::vector<TWinRect> dirty_;                   // painted, to show
+    std::vector<bool> shape_;                       // a layered window of its own: the cells it covers
     // A layered top-level: its composed cells with their alpha, kept between frames, so following
     // its owner re-blends only and composes nothing.
     std::vector<uint32_t> cells_;
@@ -271,7 +280,7 @@ private:
     TWindow* focusReturn_ = nullptr;
     // Where the focus goes when this top-level goes while holding it; nullptr when nowhere.
     TWindow* FocusHeir();
-    bool orphan_ = false;            // its window system has ended
+    bool orphan_ = false;  // its window system has ended
 };
 
 struct TDisplayInfo {
@@ -340,7 +349,8 @@ public:
         // A hint about what the modal window now blocks would stand over it.
         CancelHint();
         modal_.push_back(w);
-        if (LetsCloseThrough) closeThrough_.push_back(w);
+        if (LetsCloseThrough)
+            closeThrough_.push_back(w);
     }
     void PopModal(TWindow* w);
     // Raises the windows running modally over every other window (a press on one they block).
@@ -394,8 +404,8 @@ private:
     TWindow* focus_ = nullptr;
     TWindow* capture_ = nullptr;
     TWindow* hover_ = nullptr;
-    TWindow* pressed_ = nullptr;   // holds the mouse while a button is down
-    std::vector<TWindow*> modal_;  // windows running modally, innermost last
+    TWindow* pressed_ = nullptr;          // holds the mouse while a button is down
+    std::vector<TWindow*> modal_;         // windows running modally, innermost last
     std::vector<TWindow*> closeThrough_;  // of those, the ones that let a close request through
     int busy_ = 0;
     // The wait cursor is still on the screen after the last EndBusy; the next loop turn restores it.
@@ -412,7 +422,7 @@ private:
     uint64_t nextHookId_ = 0;
     TWindow* hintWindow_ = nullptr;  // where the mouse rests
     int hintX_ = 0, hintY_ = 0;
-    TWinRect hintRect_;              // of the shown hint, in hintWindow_'s pixels
+    TWinRect hintRect_;  // of the shown hint, in hintWindow_'s pixels
     bool hintShowing_ = false;
     uint64_t hintTimer_ = 0;
     bool repaintPending_ = false;

@@ -30,7 +30,6 @@ int X11ConnectionOf(void* sdlWindow)
     return ConnectionNumber(info.info.x11.display);
 }
 
-
 // Cuts the window to the cells the mask keeps, one rectangle per run of a row, for what it covers
 // (bounding) and what it draws (clip). False where the window is not an X11 one.
 bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height)
@@ -54,8 +53,8 @@ bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int 
         }
     }
     for (int kind : {ShapeBounding, ShapeClip})
-        XShapeCombineRectangles(info.info.x11.display, info.info.x11.window, kind, 0, 0, runs.data(),
-                                int(runs.size()), ShapeSet, YXBanded);
+        XShapeCombineRectangles(info.info.x11.display, info.info.x11.window, kind, 0, 0, runs.data(), int(runs.size()),
+                                ShapeSet, YXBanded);
     XFlush(info.info.x11.display);
     return true;
 }

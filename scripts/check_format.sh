@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
 # The test command's format stage: the C++ trees kept whole as clang-format makes them (each file by
 # the nearest .clang-format), and the shell and Python scripts linted (shellcheck, pyflakes). Fails
-# naming the files that differ and what the linters found. Elsewhere the C++ style applies to the
-# lines a change touches (git clang-format). Debian 12's clang-format (14) decides; another version
-# formats otherwise.
+# naming the files that differ and what the linters found. Debian 12's clang-format (14) decides;
+# another version formats otherwise.
 #   bash scripts/check_format.sh            checks
 #   bash scripts/check_format.sh --fix      rewrites the C++ files that differ instead (linting stays)
-#   bash scripts/check_format.sh --all ...  the whole C++ tree (all_trees) instead of trees
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The C++ trees checked. all_trees is every one: once the whole tree has been laid out
-# (bash scripts/check_format.sh --all --fix, one commit listed in .git-blame-ignore-revs), trees
-# becomes all_trees.
-all_trees=(app bench core fuzz model platform screens shell tests tools update vg)
-trees=(vg)
+# The C++ trees checked: every one (the whole tree was laid out once, in the commit that
+# .git-blame-ignore-revs lists).
+trees=(app bench core fuzz model platform screens shell tests tools update vg)
 # The folders whose shell and Python scripts are linted (.sh, .py, and a file without an extension
 # that starts with a bash or sh line).
 script_trees=(.ci scripts tools)
@@ -23,8 +19,7 @@ fix=0
 while [ $# -gt 0 ]; do
   case $1 in
     --fix) fix=1 ;;
-    --all) trees=("${all_trees[@]}") ;;
-    *) echo "check_format: unknown option $1 (--fix, --all)" >&2; exit 2 ;;
+    *) echo "check_format: unknown option $1 (--fix)" >&2; exit 2 ;;
   esac
   shift
 done

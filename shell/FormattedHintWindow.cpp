@@ -18,12 +18,12 @@ struct NamedColor {
 
 // ltgray and dkgray have no platform colour of those names; the two greys of the same palette serve.
 constexpr NamedColor kColors[] = {
-    {"black", 0, 0, 0},        {"maroon", 128, 0, 0},       {"green", 0, 128, 0},      {"olive", 128, 128, 0},
-    {"navy", 0, 0, 128},       {"purple", 128, 0, 128},     {"teal", 0, 128, 128},     {"gray", 128, 128, 128},
-    {"silver", 192, 192, 192}, {"red", 255, 0, 0},          {"lime", 0, 255, 0},       {"yellow", 255, 255, 0},
-    {"blue", 0, 0, 255},       {"fuchsia", 255, 0, 255},    {"aqua", 0, 255, 255},     {"ltgray", 192, 192, 192},
-    {"dkgray", 128, 128, 128}, {"white", 255, 255, 255},    {"moneygreen", 192, 220, 192},
-    {"skyblue", 166, 202, 240}, {"cream", 255, 251, 240},   {"medgray", 160, 160, 164},
+    {"black", 0, 0, 0},        {"maroon", 128, 0, 0},      {"green", 0, 128, 0},          {"olive", 128, 128, 0},
+    {"navy", 0, 0, 128},       {"purple", 128, 0, 128},    {"teal", 0, 128, 128},         {"gray", 128, 128, 128},
+    {"silver", 192, 192, 192}, {"red", 255, 0, 0},         {"lime", 0, 255, 0},           {"yellow", 255, 255, 0},
+    {"blue", 0, 0, 255},       {"fuchsia", 255, 0, 255},   {"aqua", 0, 255, 255},         {"ltgray", 192, 192, 192},
+    {"dkgray", 128, 128, 128}, {"white", 255, 255, 255},   {"moneygreen", 192, 220, 192}, {"skyblue", 166, 202, 240},
+    {"cream", 255, 251, 240},  {"medgray", 160, 160, 164},
 };
 
 struct FontState {
@@ -34,22 +34,34 @@ struct FontState {
 void ApplyFont(TvgCanvas& canvas, const FontState& f)
 {
     // The font style is one of regular, bold, italic or both; lines are drawn by us.
-    canvas.Font().SetStyle(f.Bold && f.Italic ? vgFontBoldItalic : f.Bold ? vgFontBold : f.Italic ? vgFontItalic : vgFontRegular);
+    canvas.Font().SetStyle(f.Bold && f.Italic ? vgFontBoldItalic
+                           : f.Bold           ? vgFontBold
+                           : f.Italic         ? vgFontItalic
+                                              : vgFontRegular);
 }
 
 void ApplyTag(std::string_view tag, FontState& f)
 {
     std::string t(tag);
     for (char& c : t) c = AsciiLower(c);
-    if (t == "b") f.Bold = true;
-    else if (t == "/b") f.Bold = false;
-    else if (t == "i") f.Italic = true;
-    else if (t == "/i") f.Italic = false;
-    else if (t == "u") f.Underline = true;
-    else if (t == "/u") f.Underline = false;
-    else if (t == "s") f.StrikeOut = true;
-    else if (t == "/s") f.StrikeOut = false;
-    else if (t == "/c") f.Color = kHintText;
+    if (t == "b")
+        f.Bold = true;
+    else if (t == "/b")
+        f.Bold = false;
+    else if (t == "i")
+        f.Italic = true;
+    else if (t == "/i")
+        f.Italic = false;
+    else if (t == "u")
+        f.Underline = true;
+    else if (t == "/u")
+        f.Underline = false;
+    else if (t == "s")
+        f.StrikeOut = true;
+    else if (t == "/s")
+        f.StrikeOut = false;
+    else if (t == "/c")
+        f.Color = kHintText;
     else if (t.rfind("c=", 0) == 0) {
         uint32_t c;
         if (HintColorOf(t.substr(2), c)) f.Color = c;
@@ -129,7 +141,8 @@ float TFormattedHintWindow::DrawFormattedText(TvgCanvas& canvas, const std::stri
                     canvas.DrawLine({rect.Left + x, ly}, {rect.Left + x + cx, ly}, 1);
                 }
                 if (words)
-                    words->push_back({word, x, y, cx, font.Bold, font.Italic, font.Underline, font.StrikeOut, font.Color});
+                    words->push_back(
+                        {word, x, y, cx, font.Bold, font.Italic, font.Underline, font.StrikeOut, font.Color});
             }
             x += cx;
             maxX = std::max(maxX, x);

@@ -14,8 +14,8 @@
 class TvgCanvas;
 
 // Flags of DrawFormattedText.
-inline constexpr unsigned kHintCalcRect = 1, kHintWordBreak = 2, kHintNoPrefix = 4, kHintCenter = 8,
-                          kHintRight = 16, kHintExpandTabs = 32;
+inline constexpr unsigned kHintCalcRect = 1, kHintWordBreak = 2, kHintNoPrefix = 4, kHintCenter = 8, kHintRight = 16,
+                          kHintExpandTabs = 32;
 
 // The colours of the hint window: background, border and the window-text colour that "/c" returns to.
 inline constexpr uint32_t kHintBackground = 0xFFFFFFFF, kHintBorder = 0xFF8A97A6, kHintText = 0xFF1C2733;

@@ -73,8 +73,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
         // The same text read ahead is in place already: setting it again would restyle every page.
         if (!FEarlyStyle || text != *FEarlyStyle) vgResources->Resource().SetTextStr(text);
         FEarlyStyle.reset();
-        if (!vgResources->Root())
-            throw std::runtime_error("the GUI style does not read: " + vgResources->ReadError());
+        if (!vgResources->Root()) throw std::runtime_error("the GUI style does not read: " + vgResources->ReadError());
     };
     // The bundle's style goes in before any page is built: each page takes its looks from it as it
     // is built, not the default ones first and the bundle's over them when the start sequence reads
@@ -96,8 +95,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
     TEventLoop* loop = &TEventLoop::Instance();
     SetInstancePoster([loop](std::function<void()> task) { loop->Post(std::move(task)); });
     FInstance = std::make_unique<InstanceWindow>(
-        kMainWindowClass, "JEK Configurator",
-        [this](const InstanceMessage& m) { return WMCopyData(m.Tag, m.Data); });
+        kMainWindowClass, "JEK Configurator", [this](const InstanceMessage& m) { return WMCopyData(m.Tag, m.Data); });
     FInstance->Open();
     // The process locale stays as it is: numbers on screen are formatted for the user explicitly.
     if (TWindowSystem* ws = TEventLoop::Instance().Windows()) {
@@ -297,7 +295,8 @@ void TMainForm::ShowPage(TvgCustomScene* Scene)
     if (!Scene->GetFocused()) {
         auto inHeader = [](TvgVisualObject* o) {
             for (TvgObject* p = o; p; p = p->Parent())
-                for (const char* name : {"BackButton", "HomeButton", "AppUpdateButton", "TopIconsLayout", "HeaderIconsLayout"})
+                for (const char* name :
+                     {"BackButton", "HomeButton", "AppUpdateButton", "TopIconsLayout", "HeaderIconsLayout"})
                     if (p->Name() == name) return true;
             return false;
         };
@@ -464,10 +463,17 @@ void TMainForm::DoClose(TCloseAction& Action)
 // ---- message dialogs
 
 const TMessageButton kMessageButtons[11] = {
-    {"buttonYes", "Yes", 6},       {"buttonNo", "No", 7},           {"buttonOk", "OK", 1},
-    {"buttonCancel", "Cancel", 2}, {"buttonAbort", "Abort", 3},     {"buttonRetry", "Retry", 4},
-    {"buttonIgnore", "Ignore", 5}, {"buttonAll", "All", 12},        {"buttonNoToAll", "No to all", 13},
-    {"buttonYesToAll", "Yes to all", 14}, {"buttonHelp", "Help", 0},
+    {"buttonYes", "Yes", 6},
+    {"buttonNo", "No", 7},
+    {"buttonOk", "OK", 1},
+    {"buttonCancel", "Cancel", 2},
+    {"buttonAbort", "Abort", 3},
+    {"buttonRetry", "Retry", 4},
+    {"buttonIgnore", "Ignore", 5},
+    {"buttonAll", "All", 12},
+    {"buttonNoToAll", "No to all", 13},
+    {"buttonYesToAll", "Yes to all", 14},
+    {"buttonHelp", "Help", 0},
 };
 
 int DefaultButtonOf(uint16_t b)

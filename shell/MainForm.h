@@ -32,8 +32,8 @@ inline constexpr uint32_t UM_TEXTS_CHANGED = 0x8001, UM_UPDATE_NOTIFY = 0x8002;
 inline constexpr int mdWarning = 0, mdError = 1, mdInformation = 2, mdConfirmation = 3;
 // Message dialog buttons: bit i of the set is button i.
 inline constexpr uint16_t mbYes = 1 << 0, mbNo = 1 << 1, mbOK = 1 << 2, mbCancel = 1 << 3, mbAbort = 1 << 4,
-                          mbRetry = 1 << 5, mbIgnore = 1 << 6, mbAll = 1 << 7, mbNoToAll = 1 << 8,
-                          mbYesToAll = 1 << 9, mbHelp = 1 << 10;
+                          mbRetry = 1 << 5, mbIgnore = 1 << 6, mbAll = 1 << 7, mbNoToAll = 1 << 8, mbYesToAll = 1 << 9,
+                          mbHelp = 1 << 10;
 // Not a button: Enter answers No. For questions whose Yes throws a user's work away (leaving unsaved
 // edits, deleting), so that a hurried Enter keeps it.
 inline constexpr uint16_t mbDefaultNo = 1 << 15;
@@ -41,8 +41,8 @@ inline constexpr uint16_t mbDefaultNo = 1 << 15;
 inline constexpr int mrDlgAll = 12, mrDlgNoToAll = 13, mrDlgYesToAll = 14;
 
 struct TMessageButton {
-    const char* Key;       // text key in section "Common"
-    const char* Default;   // English caption
+    const char* Key;      // text key in section "Common"
+    const char* Default;  // English caption
     int ModalResult;
 };
 // The eleven buttons, by bit.
@@ -56,9 +56,9 @@ const char* MessageIconStyle(int kind);
 // What the pages of the other subsystems give the shell. Each hook prepares its page and shows it
 // with ShowPage; a menu entry whose hook is empty is disabled.
 struct TShellPages {
-    std::function<void()> ShowSettings;             // settings page, tab 0, fresh update check
-    std::function<void()> ShowView;                 // live view
-    std::function<void()> ShowAlarms;               // alarms page
+    std::function<void()> ShowSettings;  // settings page, tab 0, fresh update check
+    std::function<void()> ShowView;      // live view
+    std::function<void()> ShowAlarms;    // alarms page
     std::function<TReadResult()> ReadFieldStructure;
     std::function<TSessionResult(TSessionMode mode, bool autoContinue)> StartModuleList;  // ShowFirstTab + BeginSession
     std::function<void()> ShowModuleList;

@@ -144,9 +144,10 @@ void TMenuForm::TabControlChange(TPersistent*)
     // The sheet shown takes the keyboard: its first entry that can be used, or on the way back the
     // entry that opened the other sheet.
     if (system) {
-        const std::initializer_list<TvgVisualObject*> entries{UsbImportButton, EditOnlineButton, LinksConfigButton,
+        const std::initializer_list<TvgVisualObject*> entries{UsbImportButton,   EditOnlineButton, LinksConfigButton,
                                                               EditOfflineButton, FileImportButton, FileExportButton};
-        Scene->FocusFirst([&](TvgVisualObject* o) { return std::find(entries.begin(), entries.end(), o) != entries.end(); });
+        Scene->FocusFirst(
+            [&](TvgVisualObject* o) { return std::find(entries.begin(), entries.end(), o) != entries.end(); });
     } else if (main) {
         TvgVisualObject* f = Scene->GetFocused();
         if (f && !f->CheckParentVisible() && SystemCfgButton->Enabled()) SystemCfgButton->SetFocus();
@@ -250,7 +251,8 @@ void TMenuForm::OpenStartPage(const std::string& Name)
     if (Name.empty()) return;
     for (int i = 0; i < ComponentCount(); ++i) {
         auto* b = dynamic_cast<TvgPathButton*>(Component(i));
-        if (!b || !EqualsNoCase(b->Name(), Name + "button") || !EqualsNoCase(b->Resource(), "buttonmenustyle")) continue;
+        if (!b || !EqualsNoCase(b->Name(), Name + "button") || !EqualsNoCase(b->Resource(), "buttonmenustyle"))
+            continue;
         // A disabled entry is never pressed: its page cannot work with the project as it is.
         if (b->Enabled() && b->OnClick) b->OnClick(b);
         return;

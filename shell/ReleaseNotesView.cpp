@@ -93,17 +93,21 @@ std::string ValidUtf8(const std::string& in)
         const unsigned char c = s[i];
         size_t len = 0;
         uint32_t cp = 0;
-        if (c < 0x80) len = 1, cp = c;
-        else if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+        if (c < 0x80)
+            len = 1, cp = c;
+        else if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07;
         bool ok = len > 0 && i + len <= n;
         for (size_t k = 1; ok && k < len; ++k) {
             ok = (s[i + k] & 0xC0) == 0x80;
             cp = cp << 6 | (s[i + k] & 0x3F);
         }
-        ok = ok && !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-             !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0;
+        ok = ok && !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) &&
+             !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0;
         if (ok) {
             out.append(in, i, len);
             i += len;
@@ -230,22 +234,23 @@ public:
         Apply(*FMeasure, *f);
         return int(std::ceil(FMeasure->TextWidth(text)));
     }
-    void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color,
-                   const litehtml::position& pos) override
+    void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                   litehtml::web_color color, const litehtml::position& pos) override
     {
         const auto* f = reinterpret_cast<const FontHandle*>(hFont);
         if (!Target || !f || !text) return;
         Apply(*Target, *f);
         Target->Fill().SetStyle(vgBrushSolid);
         Target->Fill().SetSolidColor(Argb(color));
-        const TvgRect r = vgRect(float(pos.x), float(pos.y), float(pos.x + pos.width + f->Size), float(pos.y + f->Height));
+        const TvgRect r =
+            vgRect(float(pos.x), float(pos.y), float(pos.x + pos.width + f->Size), float(pos.y + f->Height));
         Target->FillText(r, r, text, false, 1, vgTextAlignNear, vgTextAlignNear);
         if (f->Decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) {
             Target->Stroke().SetStyle(vgBrushSolid);
             Target->Stroke().SetSolidColor(Argb(color));
             Target->StrokeThickness = std::max(1.0f, f->Size / 14);
             const float y = (f->Decoration & litehtml::font_decoration_underline) ? float(pos.y + f->Ascent) + 1.5f
-                                                                                   : float(pos.y) + f->Height * 0.55f;
+                                                                                  : float(pos.y) + f->Height * 0.55f;
             Target->DrawLine({float(pos.x), y}, {float(pos.x + pos.width), y}, 1);
         }
     }
@@ -416,7 +421,8 @@ void TReleaseNotesView::Build()
             user.parse_stylesheet(sheets.c_str(), nullptr, nullptr, litehtml::media_query_list::ptr());
             user.sort_selectors();
         }
-        c.Document = litehtml::document::createFromUTF8(html.c_str(), &c, &c.FContext, sheets.empty() ? nullptr : &user);
+        c.Document =
+            litehtml::document::createFromUTF8(html.c_str(), &c, &c.FContext, sheets.empty() ? nullptr : &user);
     } catch (...) {
         c.Document.reset();
     }
@@ -445,10 +451,7 @@ void TReleaseNotesView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     Layout();
 }
 
-int TReleaseNotesView::ContentHeight() const
-{
-    return FContainer->Document ? FContainer->Document->height() : 0;
-}
+int TReleaseNotesView::ContentHeight() const { return FContainer->Document ? FContainer->Document->height() : 0; }
 
 void TReleaseNotesView::ScrollBy(int Dy)
 {
@@ -456,10 +459,7 @@ void TReleaseNotesView::ScrollBy(int Dy)
     FScrollTop = std::clamp(FScrollTop + Dy, 0, most);
 }
 
-std::string TReleaseNotesView::VisibleText() const
-{
-    return Inspect(FHtml).Text;
-}
+std::string TReleaseNotesView::VisibleText() const { return Inspect(FHtml).Text; }
 
 void TReleaseNotesView::PaintView(TvgCanvas* Canvas, const TvgRect& ARect)
 {

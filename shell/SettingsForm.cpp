@@ -127,7 +127,8 @@ void TSettingsForm::FormCreate(TPersistent*)
     SwUpdateNotesNonVGLayout->SetNonVGControl(SwUpdateNotesWebBrowser);
     // Notes longer than the page scroll with the wheel, three lines a notch.
     SwUpdateNotesNonVGLayout->SetHitTest(true);
-    SwUpdateNotesNonVGLayout->OnMouseWheel = [this](TPersistent*, TShiftState, int WheelDelta, TvgPoint, bool& Handled) {
+    SwUpdateNotesNonVGLayout->OnMouseWheel = [this](TPersistent*, TShiftState, int WheelDelta, TvgPoint,
+                                                    bool& Handled) {
         SwUpdateNotesWebBrowser->ScrollBy(-WheelDelta * 54 / 120);
         SwUpdateNotesNonVGLayout->Repaint();
         Handled = true;
@@ -251,22 +252,27 @@ void TSettingsForm::TabControlChange(TPersistent*)
 std::optional<std::string> TSettingsForm::StateText(int Status, bool Failed, const std::string& ErrorText,
                                                     const std::string& ReadyVersion)
 {
-    const std::string remoteError =
-        TextHandler.GetText("SW Info", "SwUpdateRemoteError", "An error occurred while connecting to the update server");
+    const std::string remoteError = TextHandler.GetText("SW Info", "SwUpdateRemoteError",
+                                                        "An error occurred while connecting to the update server");
     switch (Status) {
     case 0: return std::string();
     case 1: return ErrorText;
-    case 2: return Failed ? remoteError : TextHandler.GetText("SW Info", "SwUpdateUpdated", "The current version is up to date");
+    case 2:
+        return Failed ? remoteError
+                      : TextHandler.GetText("SW Info", "SwUpdateUpdated", "The current version is up to date");
     case 3: return TextHandler.GetText("SW Info", "SwUpdateChecking", "Checking...");
     case 4:
         if (Failed)
             return remoteError + "\n" +
-                   FormatText(UiFormat("SW Info", "SwUpdateReadyInstallKo", "A pre-downloaded version %s is ready to be installed"),
+                   FormatText(UiFormat("SW Info", "SwUpdateReadyInstallKo",
+                                       "A pre-downloaded version %s is ready to be installed"),
                               {ReadyVersion});
-        return FormatText(UiFormat("SW Info", "SwUpdateReadyInstallOk", "Version %s is ready to be installed"), {ReadyVersion});
+        return FormatText(UiFormat("SW Info", "SwUpdateReadyInstallOk", "Version %s is ready to be installed"),
+                          {ReadyVersion});
     default:
         if (Status >= 100)
-            return FormatText(UiFormat("SW Info", "SwUpdateDownloading", "Downloading... %u%%"), {int64_t(Status - 100)});
+            return FormatText(UiFormat("SW Info", "SwUpdateDownloading", "Downloading... %u%%"),
+                              {int64_t(Status - 100)});
         return std::nullopt;
     }
 }
@@ -375,8 +381,8 @@ void TSettingsForm::HoldForInstall(bool Hold)
 {
     if (Hold) SaveEnabledBeforeInstall = SwInfoSaveButton->Enabled();
     // The release notes would lead to a page that cannot be left while the install runs.
-    for (TvgControl* control :
-         std::initializer_list<TvgControl*>{BackButton, HomeButton, LanguageComboBox, ComPortComboBox, SwUpdateNotesLabel})
+    for (TvgControl* control : std::initializer_list<TvgControl*>{BackButton, HomeButton, LanguageComboBox,
+                                                                  ComPortComboBox, SwUpdateNotesLabel})
         control->SetEnabled(!Hold);
     SwInfoSaveButton->SetEnabled(!Hold && SaveEnabledBeforeInstall);
 }
@@ -403,7 +409,8 @@ void TSettingsForm::InstallTimerTimer(TPersistent*)
     // Failed: this version keeps running and says why; the row shows the updater's state again.
     UpdateTimerTimer(this);
     if (MainForm)
-        ShowError(MainForm, UiFormat("SW Info", "SwUpdateInstallFailed", "The update could not be installed: %s"), {why});
+        ShowError(MainForm, UiFormat("SW Info", "SwUpdateInstallFailed", "The update could not be installed: %s"),
+                  {why});
 }
 
 void TSettingsForm::SwInfoSaveButtonClick(TPersistent*)

@@ -1,10 +1,10 @@
 #include "ShellApp.h"
 
 #include <malloc.h>
-#include <memory>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <memory>
 #include <stdexcept>
 
 #include "EventLoop.h"
@@ -15,14 +15,14 @@
 #include "SettingsForm.h"
 #include "SplashForm.h"
 #include "vg_backend.h"
-#include "vg_control.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_control.h"
 #include "vg_layouts.h"
 #include "vg_registration.h"
+#include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
-#include "vg_scene.h"
 
 namespace {
 std::vector<std::string>& Arguments()
@@ -77,8 +77,8 @@ void RegisterShellClasses()
     vgRegisterControlClasses();
     vgRegisterControls();
     // Families the palette's table does not list yet are registered for streaming all the same.
-    for (auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses(),
-                       &vgLayoutClasses()})
+    for (auto* list :
+         {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses(), &vgLayoutClasses()})
         for (const TClassInfo* c : *list) RegisterClass(*c);
     RegisterClass(TMainForm::StaticClassInfo());
     RegisterClass(TSplashForm::StaticClassInfo());

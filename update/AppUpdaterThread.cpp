@@ -5,8 +5,7 @@
 TAppUpdaterThread::TAppUpdaterThread(bool softwareUpdate, bool extraUpdate)
     : softwareUpdater_(std::make_unique<TSoftwareUpdater>(this, softwareUpdate)),
       extraCompUpdater_(std::make_unique<TExtraCompUpdater>(this, extraUpdate))
-{
-}
+{}
 
 TAppUpdaterThread::~TAppUpdaterThread()
 {

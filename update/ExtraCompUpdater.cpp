@@ -1,6 +1,5 @@
 #include "ExtraCompUpdater.h"
 
-#include "TextParse.h"
 #include "Clock.h"
 #include "Config.h"
 #include "Folders.h"
@@ -8,6 +7,7 @@
 #include "SettingsStore.h"
 #include "SoftwareUpdater.h"
 #include "Startup.h"
+#include "TextParse.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -94,8 +94,8 @@ void TExtraCompUpdater::Run()
                 return;
             const std::string productLog = CombinePath(StorageDir, "exupdlog.txt");
             try {
-                ProductLog = std::make_unique<TLogFile>(productLog, TLogFile::kUpdaterMaxSize,
-                                                        TLogFile::kUpdaterKeepSize, true);
+                ProductLog =
+                    std::make_unique<TLogFile>(productLog, TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
             } catch (const std::exception&) {
                 ProductLog.reset();
             }
@@ -111,7 +111,7 @@ void TExtraCompUpdater::Run()
             if (!library.Init || library.Init(&init) != 0)
                 return;
             const Wide key(ProductKey), installed(InstalledVersion.Text), logPath(productLog);
-            const ExUpdateSoftwareRecord software{EXUPDATE_LAYOUT_VERSION, key.get(), installed.get(),
+            const ExUpdateSoftwareRecord software{EXUPDATE_LAYOUT_VERSION,   key.get(),  installed.get(),
                                                   InstalledVersion.Revision, AllowFlags, logPath.get()};
             if (!library.IsSoftwareUpdated || library.IsSoftwareUpdated(&software) != 0)
                 return;
@@ -119,7 +119,7 @@ void TExtraCompUpdater::Run()
                 return;
             const Wide resource(ResourceDllPath), firmware(FirmwareDir), storage(StorageDir);
             const ExUpdateFwzRecord fwz{EXUPDATE_LAYOUT_VERSION, resource.get(), firmware.get(), FwzOption,
-                                        storage.get(), logPath.get()};
+                                        storage.get(),           logPath.get()};
             const int32_t result = library.UpdateFwzFiles ? library.UpdateFwzFiles(&fwz) : 3;
             int32_t state;
             switch (result) {
@@ -127,9 +127,7 @@ void TExtraCompUpdater::Run()
             case 1: state = 1; break;
             case 2: state = 5; break;
             case 3: state = 4; break;
-            default:
-                Log("Unexpected result %d of ExUpdate_UpdateFwzFiles", result);
-                return;
+            default: Log("Unexpected result %d of ExUpdate_UpdateFwzFiles", result); return;
             }
             if (state != 1 && state != 2)
                 return;
@@ -181,8 +179,8 @@ bool TExtraCompUpdater::GatherProductInfo()
         if (Config.AppDataDir.empty() || !CreateFolders(StorageDir))
             throw FmtException("error creating storage dir (%s)", StorageDir.c_str());
         char line[512];
-        std::snprintf(line, sizeof line, "\n-> %s/%d/%s, %s, %02x", ProductName.c_str(), ProductId,
-                      ProductKey.c_str(), InstalledVersion.FullText().c_str(), AllowFlags);
+        std::snprintf(line, sizeof line, "\n-> %s/%d/%s, %s, %02x", ProductName.c_str(), ProductId, ProductKey.c_str(),
+                      InstalledVersion.FullText().c_str(), AllowFlags);
         text += line;
     } catch (const std::exception& e) {
         text += std::string("\n-> KO, ") + e.what();

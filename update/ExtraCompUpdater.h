@@ -3,9 +3,9 @@
 // the program and lets it check the program and refresh the firmware files, then tells the main
 // windows of the vendor's programs what came of it. Runs on the updater thread.
 #include "DynLib.h"
+#include "ErrorText.h"
 #include "ExUpdateAbi.h"
 #include "LogFile.h"
-#include "ErrorText.h"
 #include "SwVersion.h"
 #include "UpdateNotification.h"
 

@@ -1,24 +1,24 @@
 #include "SoftwareUpdater.h"
 
-#include "Md5.h"
 #include "AppUpdaterThread.h"
 #include "Clock.h"
 #include "Config.h"
 #include "DebPackage.h"
 #include "Folders.h"
 #include "IniFile.h"
+#include "Md5.h"
 #include "NamedMutex.h"
 #include "ProcessLaunch.h"
 #include "SettingsStore.h"
 #include "Startup.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 
 namespace fs = std::filesystem;
 
@@ -62,9 +62,10 @@ bool TSoftwareUpdater::NoCaseLess::operator()(const std::string& a, const std::s
 }
 
 TSoftwareUpdater::TSoftwareUpdater(TAppUpdaterThread* owner, bool enabled)
-    : Enabled(enabled), Owner(owner), RunsAsRoot(RunningAsRoot())
-{
-}
+    : Enabled(enabled),
+      Owner(owner),
+      RunsAsRoot(RunningAsRoot())
+{}
 
 TSoftwareUpdater::~TSoftwareUpdater()
 {
@@ -190,9 +191,9 @@ void TSoftwareUpdater::Run()
         if (GatherProductInfo()) {
             try {
                 if (!RepositoryDir.empty())
-                    ProductLog = std::make_unique<TLogFile>(CombinePath(RepositoryDir, "swupdlog.txt"),
-                                                            TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize,
-                                                            true);
+                    ProductLog =
+                        std::make_unique<TLogFile>(CombinePath(RepositoryDir, "swupdlog.txt"),
+                                                   TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
             } catch (const std::exception&) {
                 ProductLog.reset();
             }
@@ -256,8 +257,8 @@ bool TSoftwareUpdater::GatherProductInfo()
         if (InstalledVersion.Version == 0)
             throw FmtException("product version not found or invalid");
         char line[512];
-        std::snprintf(line, sizeof line, "\n-> %s/%d/%s, %s, %02x", ProductName.c_str(), ProductId,
-                      ProductKey.c_str(), InstalledVersion.FullText().c_str(), AllowFlags);
+        std::snprintf(line, sizeof line, "\n-> %s/%d/%s, %s, %02x", ProductName.c_str(), ProductId, ProductKey.c_str(),
+                      InstalledVersion.FullText().c_str(), AllowFlags);
         text += line;
     } catch (const std::exception& e) {
         text += std::string("\n-> KO, ") + e.what();
@@ -421,8 +422,7 @@ std::string TSoftwareUpdater::GetReleaseNotesFile(const std::string& productName
     return FileExists(path) ? path : std::string();
 }
 
-bool TSoftwareUpdater::VerifyInstaller(const TInstaller& installer, std::string* why,
-                                       std::string* packageVersion) const
+bool TSoftwareUpdater::VerifyInstaller(const TInstaller& installer, std::string* why, std::string* packageVersion) const
 {
     auto refuse = [why](const char* reason) {
         if (why)

@@ -2,8 +2,8 @@
 // The program updater: keeps the local update store clean, asks the update server for a newer
 // version, downloads it and publishes the best installer it holds. Runs on the updater thread; the
 // GUI thread reads its state and asks for cycles through the synchronised members below.
-#include "LogFile.h"
 #include "ErrorText.h"
+#include "LogFile.h"
 #include "SwVersion.h"
 #include "UpdateNotification.h"
 

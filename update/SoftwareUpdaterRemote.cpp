@@ -1,12 +1,12 @@
 // The program updater's talk with the update service: check, download, verify, index.
 #include "SoftwareUpdater.h"
 
-#include "Md5.h"
 #include "Clock.h"
 #include "Config.h"
 #include "Folders.h"
 #include "HttpClient.h"
 #include "IniFile.h"
+#include "Md5.h"
 
 #include <nlohmann/json.hpp>
 

@@ -92,11 +92,13 @@ void TPageForm::SetTitle(const std::string& Text) { HeaderTitleLabel->SetText(Te
 void TPageForm::EnsureFocus()
 {
     if (!vgScene) return;
-    if (TvgVisualObject* f = vgScene->GetFocused(); f && f->CheckParentVisible() && f->CanFocused() && f->GetAbsoluteEnabled())
+    if (TvgVisualObject* f = vgScene->GetFocused();
+        f && f->CheckParentVisible() && f->CanFocused() && f->GetAbsoluteEnabled())
         return;
     auto inHeader = [this](TvgVisualObject* o) {
         for (TvgObject* p = o; p; p = p->Parent())
-            if (p == BackButton || p == HomeButton || p == AppUpdateButton || p == TopIconsLayout || p == HeaderIconsLayout)
+            if (p == BackButton || p == HomeButton || p == AppUpdateButton || p == TopIconsLayout ||
+                p == HeaderIconsLayout)
                 return true;
         return false;
     };
@@ -142,8 +144,8 @@ void TPageForm::HeaderButtonClick(THeaderButton Button)
 bool TPageForm::ConfirmLeave()
 {
     if (!FTable.ConfirmSection || !HasUnsavedChanges()) return true;
-    const TFormatText question =
-        UiFormat(FTable.ConfirmSection, "ConfirmLeavePage", "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+    const TFormatText question = UiFormat(FTable.ConfirmSection, "ConfirmLeavePage",
+                                          "You have unsaved changes.\n\nAre you sure you want to leave this page?");
     return AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, question) == mrYes;
 }
 
@@ -184,7 +186,8 @@ void ShowCommStatus(TvgObject& Item, int Status, bool Shown)
     TvgObject* parent = control->Parent();
     TvgControl* twin = nullptr;
     for (int i = 0; parent && i < parent->ChildrenCount() && !twin; ++i)
-        if (parent->GetChild(i)->BindingName() == kCommStatusTwin) twin = dynamic_cast<TvgControl*>(parent->GetChild(i));
+        if (parent->GetChild(i)->BindingName() == kCommStatusTwin)
+            twin = dynamic_cast<TvgControl*>(parent->GetChild(i));
     if (!twin) {
         if (!parent) {
             control->SetResource(icon);

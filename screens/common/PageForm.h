@@ -69,9 +69,9 @@ public:
     TvgVisualObject* TopIconsLayout = nullptr;     // TIconGroup::TopIcons
     TvgVisualObject* HeaderIconsLayout = nullptr;  // TIconGroup::HeaderIcons
     TvgPathButton* AppUpdateButton = nullptr;
-    TvgPathPanel* OnlineIconPanel = nullptr;       // TIconGroup::HeaderIcons
-    TvgLabel* HintLabel = nullptr;                 // with a hint line
-    TvgTimer* HintTimer = nullptr;                 // 5000 ms, disabled at start
+    TvgPathPanel* OnlineIconPanel = nullptr;  // TIconGroup::HeaderIcons
+    TvgLabel* HintLabel = nullptr;            // with a hint line
+    TvgTimer* HintTimer = nullptr;            // 5000 ms, disabled at start
 
     // The page works online (set by the call that opens it); the online icon shows exactly then.
     bool Online() const { return FOnline; }

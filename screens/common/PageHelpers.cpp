@@ -83,8 +83,8 @@ bool ConnectionLostSince(uint32_t LossesBefore)
 
 std::string ConnectionLostText(const std::string& What)
 {
-    return FormatText(UiFormat("Modules", "ConnectionLost", "The connection to the field was lost: %s was not written."),
-                      {What});
+    return FormatText(
+        UiFormat("Modules", "ConnectionLost", "The connection to the field was lost: %s was not written."), {What});
 }
 
 std::string FieldFailureCause(uint32_t Result, const std::string& Who)

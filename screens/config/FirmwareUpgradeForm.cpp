@@ -55,8 +55,7 @@ std::string EntryFileName(const std::string& entry)
 {
     const size_t slash = entry.find_last_of("/\\");
     std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
-    if (name == "." || name == "..")
-        name.clear();
+    if (name == "." || name == "..") name.clear();
     return name;
 }
 
@@ -93,15 +92,10 @@ std::string TFirmwareUpgradeForm::SetupErrorText(int index)
 
 std::string TFirmwareUpgradeForm::FirmwareErrorText(int index)
 {
-    static const char* const texts[] = {"Device Part Id not found",
-                                        "Unable to open COM port",
-                                        "Mismatched firmware version",
-                                        "Wrong device Part Id",
-                                        "Unable to open archive file",
-                                        "Unable to locate firmware file",
-                                        "Error opening firmware file",
-                                        "Error reading firmware file",
-                                        "Unknown error"};
+    static const char* const texts[] = {
+        "Device Part Id not found",    "Unable to open COM port",     "Mismatched firmware version",
+        "Wrong device Part Id",        "Unable to open archive file", "Unable to locate firmware file",
+        "Error opening firmware file", "Error reading firmware file", "Unknown error"};
     return texts[index >= 0 && index < 9 ? index : 8];
 }
 
@@ -128,8 +122,7 @@ TFirmwareUpgradeForm::TFirmwareUpgradeForm(TComponent* AOwner) : TvgForm(AOwner)
     // Drawn with per-pixel alpha over the main window: the window's rounded corners show through.
     SetLayered(true);
     OnCreate = [this](TPersistent*) {
-        if (MainForm)
-            vgScene->SetStyle(MainForm->vgResources);
+        if (MainForm) vgScene->SetStyle(MainForm->vgResources);
         OkButton->OnClick = [this](TPersistent* s) { OkButtonClick(s); };
         AbortButton->OnClick = [this](TPersistent* s) { AbortButtonClick(s); };
         // The close element and the caption live in the background's style: bound again whenever
@@ -147,8 +140,7 @@ TFirmwareUpgradeForm::~TFirmwareUpgradeForm()
 {
     StopAbortBound();
     RemoveTempFolder();
-    if (FirmwareUpgradeForm == this)
-        FirmwareUpgradeForm = nullptr;
+    if (FirmwareUpgradeForm == this) FirmwareUpgradeForm = nullptr;
 }
 
 void TFirmwareUpgradeForm::BindStyleParts()
@@ -159,8 +151,7 @@ void TFirmwareUpgradeForm::BindStyleParts()
 
 void TFirmwareUpgradeForm::Dispatch(TvgMessage& Message)
 {
-    if (Message.Msg == UM_TEXTS_CHANGED)
-        ApplyTexts();
+    if (Message.Msg == UM_TEXTS_CHANGED) ApplyTexts();
 }
 
 void TFirmwareUpgradeForm::ApplyTexts()
@@ -186,11 +177,9 @@ void TFirmwareUpgradeForm::InitUpgrade(const std::vector<TFirmwareToUpgrade>& li
     else
         port = Preferences.ComPort;
     // A port that is not there is refused here, rather than flashing some other port.
-    if (!port.empty() && port.front() != '/')
-        port = "/dev/" + port;
+    if (!port.empty() && port.front() != '/') port = "/dev/" + port;
     std::error_code ec;
-    if (port.empty() || !std::filesystem::exists(port, ec))
-        throw ESetupError(0);
+    if (port.empty() || !std::filesystem::exists(port, ec)) throw ESetupError(0);
     upgrader->CommPort = port;
     upgrader->BaudRate = 38400;
     upgrader->Parity = 0;
@@ -210,11 +199,9 @@ void TFirmwareUpgradeForm::InitUpgrade(const std::vector<TFirmwareToUpgrade>& li
     };
 
     const int init = upgrader->Init();
-    if (init != 0)
-        throw ESetupError(init - 1);
+    if (init != 0) throw ESetupError(init - 1);
     const std::string folder = CreateUniqueFolder(KnownFolder(FolderKind::Temp), "jek-firmware-");
-    if (folder.empty() || !FolderExists(folder))
-        throw ESetupError(6);
+    if (folder.empty() || !FolderExists(folder)) throw ESetupError(6);
     FFirmwareList = &list;
     FTempFolder = folder;
     FUpgrader = std::move(upgrader);
@@ -223,8 +210,7 @@ void TFirmwareUpgradeForm::InitUpgrade(const std::vector<TFirmwareToUpgrade>& li
 
 void TFirmwareUpgradeForm::Deliver(uint64_t run, std::function<void()> event)
 {
-    if (run != FRun || !FRunActive)
-        return;  // an event of a run that has ended
+    if (run != FRun || !FRunActive) return;  // an event of a run that has ended
     if (FAsking > 0) {
         FHeld.push_back(std::move(event));
         return;
@@ -274,8 +260,7 @@ void TFirmwareUpgradeForm::FormHide(TPersistent*)
 void TFirmwareUpgradeForm::RemoveTempFolder()
 {
     // Only the folder this run made, never anything the path might name otherwise.
-    if (FTempFolder.empty())
-        return;
+    if (FTempFolder.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(FTempFolder, ec);
     FTempFolder.clear();
@@ -284,21 +269,19 @@ void TFirmwareUpgradeForm::RemoveTempFolder()
 void TFirmwareUpgradeForm::UpgradeTimerTimer(TPersistent*)
 {
     UpgradeTimer->SetEnabled(false);
-    if (!FRunActive || FFinished)
-        return;
+    if (!FRunActive || FFinished) return;
     const int records = RecordCount();
     if (FCurrentItem == 0) {
         FUpgradedCount = 0;
         FFailedCount = 0;
-        OverallLabel2->SetText(Format("OverallProgress2", "Upgraded firmware: %d, failed: %d, remaining: %d",
-                                      {0, 0, records}));
+        OverallLabel2->SetText(
+            Format("OverallProgress2", "Upgraded firmware: %d, failed: %d, remaining: %d", {0, 0, records}));
         OverallProgressBar->SetMax(float(records));
         OverallProgressBar->SetValue(0);
         FCurrentItem = 1;
         FDoneBytes = 0;
         FJobBytes = 0;
-        for (const TFirmwareToUpgrade& f : *FFirmwareList)
-            FJobBytes += f.size;
+        for (const TFirmwareToUpgrade& f : *FFirmwareList) FJobBytes += f.size;
         FDoneTime = 0;
         ShowEstimatedTime(true);
     }
@@ -307,8 +290,7 @@ void TFirmwareUpgradeForm::UpgradeTimerTimer(TPersistent*)
         EndRun();
         return;
     }
-    if (FCurrentItem > records)
-        return;
+    if (FCurrentItem > records) return;
 
     const TFirmwareToUpgrade& f = (*FFirmwareList)[size_t(FCurrentItem - 1)];
     if (f.count <= 1)
@@ -320,8 +302,7 @@ void TFirmwareUpgradeForm::UpgradeTimerTimer(TPersistent*)
     DeviceProgressBar->SetValue(0);
     FCurrentBytes = 0;
     // The new texts are drawn before the blocking work below.
-    if (TWindowSystem* ws = TEventLoop::Instance().Windows())
-        ws->RepaintAll();
+    if (TWindowSystem* ws = TEventLoop::Instance().Windows()) ws->RepaintAll();
 
     try {
         const std::string name = EntryFileName(f.entry);
@@ -338,22 +319,17 @@ void TFirmwareUpgradeForm::UpgradeTimerTimer(TPersistent*)
         const int result = FUpgrader->RunActionWithBooloaderVersion(f.kind, VersionText(f.applicationVersion),
                                                                     VersionText(f.bootLoaderVersion), file,
                                                                     f.objectCode, 248, f.address);
-        if (result != 0)
-            FailFirmware(result - 1);
+        if (result != 0) FailFirmware(result - 1);
     } catch (...) {
         FailFirmware(8);
     }
 }
 
-void TFirmwareUpgradeForm::FailFirmware(int index)
-{
-    UpgradeActivity(nullptr, FirmwareErrorText(index), msgError);
-}
+void TFirmwareUpgradeForm::FailFirmware(int index) { UpgradeActivity(nullptr, FirmwareErrorText(index), msgError); }
 
 void TFirmwareUpgradeForm::UpgradeProgress(TPersistent*, int CurrentPack, int TotalPack)
 {
-    if (CurrentPack < 1 || CurrentPack > TotalPack || FCurrentItem < 1 || FCurrentItem > RecordCount())
-        return;
+    if (CurrentPack < 1 || CurrentPack > TotalPack || FCurrentItem < 1 || FCurrentItem > RecordCount()) return;
     const float part = float(CurrentPack) / float(TotalPack);
     DeviceProgressBar->SetValue(part);
     DeviceLabel2->SetText(FActivityText + FormatText(" (%.0f %%)", {double(part) * 100}));
@@ -374,15 +350,13 @@ void TFirmwareUpgradeForm::UpgradeActivity(TPersistent*, const std::string& Desc
 {
     FActivityText = Description;
     DeviceLabel2->SetText(Description);
-    if (Result == msgInfo || FCurrentItem == 0 || FFinished)
-        return;
+    if (Result == msgInfo || FCurrentItem == 0 || FFinished) return;
     if (FAborted) {
         EndRun();
         return;
     }
     const int records = RecordCount();
-    if (FCurrentItem > records)
-        return;
+    if (FCurrentItem > records) return;
     const TFirmwareToUpgrade& f = (*FFirmwareList)[size_t(FCurrentItem - 1)];
     if (Result == msgSuccess)
         ++FUpgradedCount;
@@ -404,13 +378,11 @@ void TFirmwareUpgradeForm::UpgradeActivity(TPersistent*, const std::string& Desc
                          {int(f.index + 1), f.count, f.modelName, int(f.address), Description});
         const uint64_t run = FRun;
         const int answer = AskUser(1, mbYes | mbNo, question);
-        if (run != FRun || !FRunActive)
-            return;  // the dialog was closed meanwhile
+        if (run != FRun || !FRunActive) return;  // the dialog was closed meanwhile
         const uint64_t undone = f.size > FCurrentBytes ? f.size - FCurrentBytes : 0;
         FJobBytes = FJobBytes > undone ? FJobBytes - undone : 0;
         FDoneBytes += FCurrentBytes;
-        if (answer != mrYes)
-            FCurrentItem = records;
+        if (answer != mrYes) FCurrentItem = records;
     } else {
         FDoneBytes += f.size;
     }
@@ -447,11 +419,9 @@ void TFirmwareUpgradeForm::ShowEstimatedTime(bool reset)
     }
     const uint64_t done = FDoneBytes + FCurrentBytes;
     const uint64_t remaining = FJobBytes > done ? FJobBytes - done : 0;
-    if (remaining == 0 || done == 0)
-        return;
+    if (remaining == 0 || done == 0) return;
     const int64_t elapsed = (FDoneTime + FCurrentTime) / 1000;
-    if (elapsed == gLastSecond)
-        return;
+    if (elapsed == gLastSecond) return;
     gLastSecond = elapsed;
     const double estimate = double(remaining) * double(elapsed) / double(done);
     std::string part;
@@ -492,18 +462,15 @@ int TFirmwareUpgradeForm::AskUser(int kind, uint16_t buttons, const std::string&
     }
     --FAsking;
     root->SetEnabled(wasEnabled);
-    if (timerWasOn && FRunActive && !FFinished)
-        UpgradeTimer->SetEnabled(true);
+    if (timerWasOn && FRunActive && !FFinished) UpgradeTimer->SetEnabled(true);
     // What came meanwhile is handled now, in order, unless another question holds it again.
     if (FAsking == 0 && !FHeld.empty())
         TEventLoop::Instance().Post([this, run = FRun] {
-            if (run != FRun)
-                return;
+            if (run != FRun) return;
             while (!FHeld.empty() && FAsking == 0) {
                 auto event = std::move(FHeld.front());
                 FHeld.erase(FHeld.begin());
-                if (FRunActive)
-                    event();
+                if (FRunActive) event();
             }
         });
     return result;
@@ -511,16 +478,14 @@ int TFirmwareUpgradeForm::AskUser(int kind, uint16_t buttons, const std::string&
 
 void TFirmwareUpgradeForm::AbortButtonClick(TPersistent*)
 {
-    if (FAborted || FFinished)
-        return;
+    if (FAborted || FFinished) return;
     const int answer = AskUser(0, mbYes | mbNo,
-                               Text("ConfirmAbort", "Aborting firmware upgrading procedure may cause module failure.\nAre "
-                                                    "you sure you want to abort upgrading procedure?"));
-    if (answer != mrYes || FFinished || !FRunActive)
-        return;
+                               Text("ConfirmAbort",
+                                    "Aborting firmware upgrading procedure may cause module failure.\nAre "
+                                    "you sure you want to abort upgrading procedure?"));
+    if (answer != mrYes || FFinished || !FRunActive) return;
     FAborted = true;
-    if (FUpgrader)
-        FUpgrader->StopUpgrade();
+    if (FUpgrader) FUpgrader->StopUpgrade();
     StartAbortBound();
 }
 
@@ -530,14 +495,12 @@ void TFirmwareUpgradeForm::StartAbortBound()
     TWeakRef<TFirmwareUpgradeForm> self(this);
     FAbortBound = TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + kAbortBoundMs, [self, run = FRun] {
         TFirmwareUpgradeForm* form = self.Get();
-        if (!form || run != form->FRun)
-            return;
+        if (!form || run != form->FRun) return;
         form->FAbortBound = 0;
         if (form->FRunActive && !form->FFinished) {
             if (form->FAsking > 0)
                 form->FHeld.push_back([form] {
-                    if (!form->FFinished)
-                        form->EndRun();
+                    if (!form->FFinished) form->EndRun();
                 });
             else
                 form->EndRun();
@@ -547,15 +510,13 @@ void TFirmwareUpgradeForm::StartAbortBound()
 
 void TFirmwareUpgradeForm::StopAbortBound()
 {
-    if (FAbortBound)
-        TEventLoop::Instance().Remove(FAbortBound);
+    if (FAbortBound) TEventLoop::Instance().Remove(FAbortBound);
     FAbortBound = 0;
 }
 
 void TFirmwareUpgradeForm::OkButtonClick(TPersistent*)
 {
-    if (!FFinished)
-        return;
+    if (!FFinished) return;
     FClosing = true;
     SetModalResult(FOkResult);
 }
@@ -579,7 +540,6 @@ void TFirmwareUpgradeForm::DoClose(TCloseAction& Action)
     Action = caNone;
     TWeakRef<TFirmwareUpgradeForm> self(this);
     TEventLoop::Instance().Post([self] {
-        if (TFirmwareUpgradeForm* form = self.Get(); form && form->Modal())
-            form->CloseButtonClick(nullptr);
+        if (TFirmwareUpgradeForm* form = self.Get(); form && form->Modal()) form->CloseButtonClick(nullptr);
     });
 }

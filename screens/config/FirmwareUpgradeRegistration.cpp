@@ -8,8 +8,7 @@ void RegisterFirmwareUpgradeDialog()
     // The set-up's exception goes to the caller, which shows it and opens no dialog.
     PageCalls.UpgradeFirmware = [](const std::vector<TFirmwareToUpgrade>& list) -> int {
         auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
-        if (!form)
-            return mrCancel;
+        if (!form) return mrCancel;
         form->InitUpgrade(list);
         return form->ShowModal();
     };

@@ -54,7 +54,8 @@ bool TModuleListForm::AssignMissingAddresses()
     const TAddressGift gift = GiveMissingAddresses(FFieldStructure);
     if (gift == TAddressGift::None) return true;
     if (gift == TAddressGift::NoneFree) {
-        ShowError(MainForm, UiFormat(kSection, "NoFreeAddress", "No free address is left for the modules without address."));
+        ShowError(MainForm,
+                  UiFormat(kSection, "NoFreeAddress", "No free address is left for the modules without address."));
         FNoFreeAddress = true;
         return false;
     }
@@ -113,7 +114,8 @@ TSessionResult TModuleListForm::ShowAddressingTable(bool autoContinue)
                 cells[4]->SetText(std::to_string(e.GroupAddress));
             }
         }
-        if (cells[0] && e.Model && (e.Model->TypeFlags() & kTypeFlagDiagnosticLed)) AddLightCheckBox(t, cells[0], int(i));
+        if (cells[0] && e.Model && (e.Model->TypeFlags() & kTypeFlagDiagnosticLed))
+            AddLightCheckBox(t, cells[0], int(i));
         if (cells[kFirmwareColumn]) SetFirmwareCell(int(i), cells[kFirmwareColumn]);
         ++row;
     }
@@ -194,7 +196,8 @@ bool TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued
 {
     if (Continued) *Continued = false;
     std::vector<TModule*> missing;
-    TVerdict d = TVerdict(ModuleSets.ValidateAdvanced(FFieldStructure, ListsProjectModules(FMode) ? &missing : nullptr));
+    TVerdict d =
+        TVerdict(ModuleSets.ValidateAdvanced(FFieldStructure, ListsProjectModules(FMode) ? &missing : nullptr));
     // A module still without address could not be told apart in the project, and one whose firmware
     // could not be read is not known whole: never continue then.
     if (HasUnaddressedModule(FFieldStructure) || FFirmwareCheckError != 0) d = TVerdict::Errors;
@@ -236,7 +239,8 @@ bool TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued
             SetModelName(c, m->Model ? m->Model->DisplayName() : "-");
         if (auto* c = dynamic_cast<TvgLabel*>(row->FindComponent(p + "AddressLabel" + n)))
             c->SetText(std::to_string(m->GroupAddress()));
-        if (auto* c = dynamic_cast<TvgLabel*>(row->FindComponent(p + "ErrorLabel" + n))) SetResultCell(c, UnmatchInField);
+        if (auto* c = dynamic_cast<TvgLabel*>(row->FindComponent(p + "ErrorLabel" + n)))
+            SetResultCell(c, UnmatchInField);
         bottom = row->Position()->Y() + row->Height();
     }
     t.TablePanel->SetHeight(bottom + 2);
@@ -301,4 +305,3 @@ void TModuleListForm::UsbAddressingContinueButtonClick(TPersistent* Sender)
     if (!taken) return;
     FContinued = UsbImportContinueButtonClick(Sender);
 }
-

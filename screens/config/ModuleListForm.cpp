@@ -24,6 +24,7 @@
 #include "PageTables.h"
 #include "ReleaseNotesView.h"
 #include "SafeFormat.h"
+#include "ScreenRegistry.h"
 #include "UiTextHandler.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
@@ -35,7 +36,6 @@
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
-#include "ScreenRegistry.h"
 
 #include "ModuleListParts.h"
 
@@ -71,7 +71,8 @@ void TModuleListForm::BindTab(TModuleListTab& Tab, bool Addressing)
     BindMember(p + "TitleAddressLabel", Tab.TitleAddressLabel);
     BindMember(p + "TitleResultLabel", Tab.TitleResultLabel);
     BindMember(p + "AllFirmwareCheckBox", Tab.AllFirmwareCheckBox);
-    for (size_t c = 0; c < Tab.TableLabel.size(); ++c) BindMember(p + "TableLabel" + std::to_string(c + 1), Tab.TableLabel[c]);
+    for (size_t c = 0; c < Tab.TableLabel.size(); ++c)
+        BindMember(p + "TableLabel" + std::to_string(c + 1), Tab.TableLabel[c]);
     BindMember(p + "LightTemplateCheckBox", Tab.LightTemplateCheckBox);
     BindMember(p + "ActionTemplateButton", Tab.ActionTemplateButton);
     BindMember(p + "FirmwareTemplateCheckBox", Tab.FirmwareTemplateCheckBox);
@@ -112,7 +113,9 @@ void TModuleListForm::PageCreate()
                 PanelGroupsHelpClick(help);
             }
         };
-        tab->AllFirmwareCheckBox->OnChange = [this](TPersistent* s) { UsbImportAddressingAllFirmwareCheckBoxChange(s); };
+        tab->AllFirmwareCheckBox->OnChange = [this](TPersistent* s) {
+            UsbImportAddressingAllFirmwareCheckBoxChange(s);
+        };
     }
     FImport.ContinueButton->OnClick = [this](TPersistent* s) { UsbImportContinueButtonClick(s); };
     FAddressing.ContinueButton->OnClick = [this](TPersistent* s) { UsbAddressingContinueButtonClick(s); };
@@ -194,9 +197,9 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
         // The module keeps what the field has: that, not the choice, is what an import takes.
         FRowNotes[n.Index] = TRowNote::ConfigurationRefused;
         const TFieldModule& e = FFieldStructure.Entries[n.Index];
-        names.push_back(FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
-                                   {ModelReference(e), IdText(e), int(e.GroupAddress),
-                                    n.Chosen ? n.Chosen->DisplayName() : std::string()}));
+        names.push_back(FormatText(
+            UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
+            {ModelReference(e), IdText(e), int(e.GroupAddress), n.Chosen ? n.Chosen->DisplayName() : std::string()}));
     }
     // A failed write is said by the caller; the rows say what the field holds.
     if (Result != 0 || !w.Refused.empty()) PostRedisplay();
@@ -211,7 +214,8 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
 
 size_t TModuleListForm::NotesOf(TRowNote Note) const
 {
-    return size_t(std::count_if(FRowNotes.begin(), FRowNotes.end(), [Note](const auto& n) { return n.second == Note; }));
+    return size_t(
+        std::count_if(FRowNotes.begin(), FRowNotes.end(), [Note](const auto& n) { return n.second == Note; }));
 }
 
 // ---- entry points -------------------------------------------------------------------------------
@@ -226,8 +230,10 @@ TReadResult TModuleListForm::ReadFieldStructure()
     uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(FFieldStructure, port); });
     if (r == kResultConfigurationRefused) {
         r = RunJob([&] { return ModuleSets.ReadInterfaceInfo(FFieldStructure, port); });
-        if (r == 0 && FFieldStructure.Count() > 0) r = RecoveryCheck(FFieldStructure.Entries[0]);
-        else if (r == 0) r = kRecoveryNoModel;
+        if (r == 0 && FFieldStructure.Count() > 0)
+            r = RecoveryCheck(FFieldStructure.Entries[0]);
+        else if (r == 0)
+            r = kRecoveryNoModel;
         // Without the firmware dialog no recovery can be offered: the refused read is reported.
         if (r == 0 && !PageCalls.UpgradeFirmware) r = kResultConfigurationRefused;
         if (r == 0 && !FirmwareUpgradeOffered()) {
@@ -301,7 +307,8 @@ TSessionResult TModuleListForm::BeginSession(TSessionMode mode, bool autoContinu
 
 TSessionResult TModuleListForm::ShowStructure(bool autoContinue)
 {
-    const uint32_t n = FBasicAddressing ? ModuleSets.PreCheckBasic(FFieldStructure) : ModuleSets.PreCheckAdvanced(FFieldStructure);
+    const uint32_t n =
+        FBasicAddressing ? ModuleSets.PreCheckBasic(FFieldStructure) : ModuleSets.PreCheckAdvanced(FFieldStructure);
     if (n > 0) {
         ShowErrorTable(n);
         return TSessionResult::Shown;
@@ -353,9 +360,11 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     };
     auto valuesError = [&](size_t notRead, const std::string& note) {
         const std::string text =
-            notRead == 1 ? FormatText(UiFormat(kSection, "ReadValuesErrorOne", "Unable to read the configuration of 1 module."), {})
-                         : FormatText(UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
-                                      {unsigned(notRead)});
+            notRead == 1
+                ? FormatText(UiFormat(kSection, "ReadValuesErrorOne", "Unable to read the configuration of 1 module."),
+                             {})
+                : FormatText(UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
+                             {unsigned(notRead)});
         ShowError(MainForm, "%s", {text + note});
     };
     const char* writeKey = "WriteModulesError";
@@ -395,7 +404,8 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
             if (IsPortError(uint16_t(r & 0xFFFF)))
                 connectionLost();
             else if (r != 0)
-                ShowError(MainForm, "%s", {FormatText(UiFormat(kSection, readKey, readText), {r >> 16, r & 0xFFFF}) + kept});
+                ShowError(MainForm, "%s",
+                          {FormatText(UiFormat(kSection, readKey, readText), {r >> 16, r & 0xFFFF}) + kept});
             return false;
         };
         if (ModuleSets.FindGroupNameHolder())
@@ -588,8 +598,9 @@ void TModuleListForm::ApplyPageTexts()
         w->RefreshButton->SetText(Text("RefreshButton", "Refresh"));
         w->RefreshButton->SetHint(Text("RefreshButtonHint", "Try again to read module structure"));
         w->FirmwareButton->SetText(Text("FirmwareButton", "Update FW"));
-        w->FirmwareButton->SetHint(FirmwareUpgradeOffered() ? Text("FirmwareButtonHint", "Update firmware of the selected modules")
-                                                            : Text("FirmwareNoComponent", kNoComponentText));
+        w->FirmwareButton->SetHint(FirmwareUpgradeOffered()
+                                       ? Text("FirmwareButtonHint", "Update firmware of the selected modules")
+                                       : Text("FirmwareNoComponent", kNoComponentText));
         w->ContinueButton->SetText(Text("ContinueButton", "Continue"));
         w->ContinueButton->SetHint(Text("ContinueButtonHint", "Import structure"));
     }
@@ -599,7 +610,8 @@ void TModuleListForm::ApplyPageTexts()
 void TModuleListForm::SetFirmwareHint(bool Warn)
 {
     // The disabled button says why it is off.
-    const std::string hint = FirmwareUpgradeOffered() ? FirmwareButtonHint(Warn) : Text("FirmwareNoComponent", kNoComponentText);
+    const std::string hint =
+        FirmwareUpgradeOffered() ? FirmwareButtonHint(Warn) : Text("FirmwareNoComponent", kNoComponentText);
     FImport.FirmwareButton->SetHint(hint);
     FAddressing.FirmwareButton->SetHint(hint);
 }
@@ -622,8 +634,9 @@ void TModuleListForm::PanelGroupsHelpClick(TPersistent* Sender)
         HelpCalloutPanel->SetHeight(450);
         const TvgRect r = icon->AbsoluteRect();
         const TvgRect root = Root->AbsoluteRect();
-        const float left = r.Left - root.Left + icon->Width() / 2 -
-                           (HelpCalloutPanel->Width() + HelpCalloutPanel->CalloutOffset() - HelpCalloutPanel->CalloutWidth() / 2);
+        const float left =
+            r.Left - root.Left + icon->Width() / 2 -
+            (HelpCalloutPanel->Width() + HelpCalloutPanel->CalloutOffset() - HelpCalloutPanel->CalloutWidth() / 2);
         const float top = r.Top - root.Top + icon->Height() + 2;
         HelpCalloutPanel->SetPosition(TvgPoint{left, top});
         HelpCalloutPanel->ApplyResource();
@@ -642,7 +655,8 @@ void TModuleListForm::PanelGroupsHelpClick(TPersistent* Sender)
         HelpCalloutPanel->SetParent(Root);
         FHelpPage = HelpPagePath(KnownFolder(FolderKind::ProgramFile), TextHandler.HelpLanguageCode());
         if (FHelpPage.empty())
-            HelpWebBrowser->LoadHtml("<p>" + TextHandler.GetText(kSection, "HelpMissing", "No help is installed.") + "</p>");
+            HelpWebBrowser->LoadHtml("<p>" + TextHandler.GetText(kSection, "HelpMissing", "No help is installed.") +
+                                     "</p>");
         else
             HelpWebBrowser->Navigate(FHelpPage);
     }

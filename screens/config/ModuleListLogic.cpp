@@ -43,10 +43,12 @@ constexpr TStatusKeys kStatusKeys[kStatusCount] = {
     {"InvalidFw", "Firmware is invalid", "InvalidFwHint", "Firmware of the module is invalid. Please restore it."},
     {"IncompatibleFw", "Firmware has to be updated", "IncompatibleFwHint",
      "Firmware of the module is incompatible. Please upgrade it."},
-    {"UnmatchInMemory", "Unmatched module", "UnmatchInMemoryHint", "Module has not correspondence with project modules."},
+    {"UnmatchInMemory", "Unmatched module", "UnmatchInMemoryHint",
+     "Module has not correspondence with project modules."},
     {"UnmatchInField", "Unmatched module", "UnmatchInFieldHint",
      "Project module has not correspondence in field structure."},
-    {"RotarySet", "Rotary switch is set", "RotarySetHint", "Module has static address. Set rotary switch to position \u201c0\u201d."},
+    {"RotarySet", "Rotary switch is set", "RotarySetHint",
+     "Module has static address. Set rotary switch to position \u201c0\u201d."},
     {"SameAddressAsIntf", "Same address as interface", "SameAddressAsIntfHint",
      "Module has the same address of interface. Change address."},
 };
@@ -182,7 +184,8 @@ TFirmwareCell FirmwareCellOf(const TFieldModule& entry)
     } else if (useUsb) {
         cell.Mark = TFirmwareMark::UseUsb;
         cell.Hint += '\n';
-        cell.Hint += Text("FirmwareList2UseUsb", "<c=blue>To upgrade this device please connect it using USB cable</c>");
+        cell.Hint +=
+            Text("FirmwareList2UseUsb", "<c=blue>To upgrade this device please connect it using USB cable</c>");
     }
     return cell;
 }
@@ -206,7 +209,7 @@ TFirmwareRecord RequestOf(const TFieldModule& entry, const TFieldFirmware& fw, c
 }  // namespace
 
 std::vector<TFirmwareRecord> FirmwareRequests(const TFieldStructure& structure, const std::vector<int>& entries,
-                                               bool forceUpgrade)
+                                              bool forceUpgrade)
 {
     std::vector<TFirmwareRecord> list;
     for (int index : entries) {
@@ -343,7 +346,8 @@ int32_t UniversalObjectCode(TUnivKind kind, int value)
     int column = -1;
     if (value == kUnivNoMode)
         column = 0;
-    else if (value >= 0 && value <= 15) column = value + 1;
+    else if (value >= 0 && value <= 15)
+        column = value + 1;
     if (column < 0) return kNoCode;
     return kUniversalCodes[int(kind)][column];
 }
@@ -498,21 +502,24 @@ std::string AdviceText(bool basic, TSessionMode mode, TVerdict verdict, uint32_t
                                  "\u201cRefresh\u201d to retry.")
                           : Text("ExportResultBasicKo", "Press \u201cRefresh\u201d to retry.");
         else
-            text = import ? Text("ImportResultBasicOk",
-                                 "Press \u201cContinue\u201d to import structure or press \u201cRefresh\u201d to retry.")
-                          : Text("ExportResultBasicOk",
-                                 "Press \u201cContinue\u201d to export project data or press \u201cRefresh\u201d to retry.");
+            text =
+                import
+                    ? Text("ImportResultBasicOk",
+                           "Press \u201cContinue\u201d to import structure or press \u201cRefresh\u201d to retry.")
+                    : Text("ExportResultBasicOk",
+                           "Press \u201cContinue\u201d to export project data or press \u201cRefresh\u201d to retry.");
     } else {
         if (verdict == TVerdict::Errors)
             text = Text(import ? "ImportResultAdvancedKo" : "ExportResultAdvancedKo",
                         "Group modules in sets assigning the same address.\nPress \u201cRefresh\u201d to retry.");
         else
-            text = import ? Text("ImportResultAdvancedOk",
-                                 "Group modules in sets assigning the same address.\nPress \u201cContinue\u201d to save "
-                                 "address in modules and import structure.")
-                          : Text("ExportResultAdvancedOk",
-                                 "Group modules in sets assigning the same address.\nPress \u201cContinue\u201d to save "
-                                 "address in modules and export project data.");
+            text = import
+                       ? Text("ImportResultAdvancedOk",
+                              "Group modules in sets assigning the same address.\nPress \u201cContinue\u201d to save "
+                              "address in modules and import structure.")
+                       : Text("ExportResultAdvancedOk",
+                              "Group modules in sets assigning the same address.\nPress \u201cContinue\u201d to save "
+                              "address in modules and export project data.");
     }
     if (upgradable != 0)
         text += "\n\n" + Text(import ? "ImportResultFwUpgrade" : "ExportResultFwUpgrade",

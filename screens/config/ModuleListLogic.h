@@ -55,11 +55,11 @@ void AssignRowIndexes(TFieldStructure& structure);
 
 enum class TFirmwareMark { None, UseUsb, Assistance };
 struct TFirmwareCell {
-    bool Empty = true;          // no firmware records: the cell keeps "-"
-    std::string Hint;           // mark-up
+    bool Empty = true;  // no firmware records: the cell keeps "-"
+    std::string Hint;   // mark-up
     TFirmwareMark Mark = TFirmwareMark::None;
-    bool Upgradable = false;    // some record carries the upgradable flag
-    bool Missing = false;       // some record has no valid firmware (or could not be read)
+    bool Upgradable = false;  // some record carries the upgradable flag
+    bool Missing = false;     // some record has no valid firmware (or could not be read)
     // The style the cell takes; empty when it gets a check box (upgradable, not marked).
     std::string Style() const;
 };
@@ -67,7 +67,7 @@ TFirmwareCell FirmwareCellOf(const TFieldModule& entry);
 
 // The firmware of the checked entries (indexes in row order) for the upgrade dialog.
 std::vector<TFirmwareRecord> FirmwareRequests(const TFieldStructure& structure, const std::vector<int>& entries,
-                                               bool forceUpgrade);
+                                              bool forceUpgrade);
 // The one firmware of a broken Interface for the recovery: empty when the entry has no model or no
 // file of kind 0x11.
 std::vector<TFirmwareRecord> RecoveryRequest(const TFieldModule& interfaceEntry);

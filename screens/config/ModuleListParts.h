@@ -54,7 +54,8 @@ constexpr int kLastAddress = 247;
 // The advice while the firmware check's read has failed: Continue is not offered then.
 inline std::string FirmwareReadAdvice()
 {
-    return Text("FirmwareReadAdvice", "The firmware of the modules could not be read.\nPress \u201cRefresh\u201d to retry.");
+    return Text("FirmwareReadAdvice",
+                "The firmware of the modules could not be read.\nPress \u201cRefresh\u201d to retry.");
 }
 
 // A message's list of modules, a line each: every one up to six, else the first five and how many
@@ -132,7 +133,8 @@ inline void PlaceLike(TvgControl* clone, TvgControl* t, TvgObject* parent)
 // The firmware dialog could not be set up.
 inline void ShowInitError(const std::exception& e)
 {
-    ShowError(MainForm, UiFormat("FW upgrade", "InitError", "An error occurred initializing upgrade procedure.\nError: %s"),
+    ShowError(MainForm,
+              UiFormat("FW upgrade", "InitError", "An error occurred initializing upgrade procedure.\nError: %s"),
               {std::string(e.what())});
 }
 
@@ -140,6 +142,9 @@ inline void ShowInitError(const std::exception& e)
 inline std::string IdText(const TFieldModule& e) { return FormatIdCode(uint32_t(e.IdCode), uint32_t(e.IdCode >> 32)); }
 
 // Exports and online editing also list the project's modules the field lacks.
-inline bool ListsProjectModules(TSessionMode mode) { return mode == TSessionMode::Export || mode == TSessionMode::Online; }
+inline bool ListsProjectModules(TSessionMode mode)
+{
+    return mode == TSessionMode::Export || mode == TSessionMode::Online;
+}
 
 }  // namespace modulelist

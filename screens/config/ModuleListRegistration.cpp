@@ -20,7 +20,5 @@ void RegisterModuleListScreen()
         page->ShowFirstTab();
         return page->BeginSession(mode, autoContinue);
     };
-    ShellPages.ShowModuleList = [] {
-        ShowScreen(TScreenSlot::ModuleList);
-    };
+    ShellPages.ShowModuleList = [] { ShowScreen(TScreenSlot::ModuleList); };
 }

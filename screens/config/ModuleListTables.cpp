@@ -54,7 +54,8 @@ void TModuleListForm::RemoveRows(TModuleListTab& Tab, bool Placeholders)
         TvgObject* child = panel->GetChild(i);
         if (auto* label = dynamic_cast<TvgLabel*>(child)) {
             if (label->Visible() && StartsWith(label->Resource(), "LabelTableCell")) doomed.push_back(child);
-        } else if (Placeholders && dynamic_cast<TvgLayout*>(child) && StartsWith(child->Name(), (Tab.Prefix + "Row").c_str())) {
+        } else if (Placeholders && dynamic_cast<TvgLayout*>(child) &&
+                   StartsWith(child->Name(), (Tab.Prefix + "Row").c_str())) {
             doomed.push_back(child);
         }
     }
@@ -356,8 +357,9 @@ void TModuleListForm::SetRowResult(TvgLabel* Cell, size_t Entry, int Code)
         break;
     case TRowNote::SettingsUnread:
         SetResultCell(Cell, TStatusIcon::Error, Text("SettingsUnread", "Configuration not read"),
-                      Text("SettingsUnreadHint", "The configuration of the module could not be read: an import leaves "
-                                                 "it out."));
+                      Text("SettingsUnreadHint",
+                           "The configuration of the module could not be read: an import leaves "
+                           "it out."));
         break;
     }
 }
@@ -473,10 +475,11 @@ void TModuleListForm::ReportFirmwareCheck()
                        FDipSwitchesError);
         return;
     }
-    ShowFieldError("ReadFirmwareError",
-                   "Unable to read the firmware of the modules.\nPlease check the connection and press \u201cRefresh\u201d."
-                   "\n\nError: %04X-%04X.",
-                   FFirmwareCheckError);
+    ShowFieldError(
+        "ReadFirmwareError",
+        "Unable to read the firmware of the modules.\nPlease check the connection and press \u201cRefresh\u201d."
+        "\n\nError: %04X-%04X.",
+        FFirmwareCheckError);
 }
 
 std::string TModuleListForm::AdviceNow(bool Basic, TVerdict Verdict, uint32_t Count) const
@@ -506,8 +509,9 @@ std::string TModuleListForm::AdviceNow(bool Basic, TVerdict Verdict, uint32_t Co
                           {unsigned(n), Modules(n)});
     // One module and several take other words (a verb's number in some languages).
     if (const size_t n = NotesOf(TRowNote::ConfigurationRefused); n == 1)
-        return Text("ConfigurationRefusedAdviceOne", "1 module did not take the chosen configuration.\nChoose another "
-                                                     "one or press \u201cContinue\u201d to take it as it is.");
+        return Text("ConfigurationRefusedAdviceOne",
+                    "1 module did not take the chosen configuration.\nChoose another "
+                    "one or press \u201cContinue\u201d to take it as it is.");
     else if (n > 1)
         return FormatText(UiFormat(kSection, "ConfigurationRefusedAdvice2",
                                    "%u %s did not take the chosen configuration.\nChoose another one or press "
@@ -551,4 +555,3 @@ void TModuleListForm::UsbImportAddressingFirmwareButtonClick(TPersistent*)
     }
     UsbImportAddressingRefreshButtonClick(nullptr);
 }
-

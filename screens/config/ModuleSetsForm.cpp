@@ -136,7 +136,8 @@ void TModuleSetsForm::Load(bool IsOnline)
         // In the order Place gives: by address, a later set before an earlier one of the same.
         std::vector<TModuleSet*> sets;
         for (auto it = ModuleSets.Sets.rbegin(); it != ModuleSets.Sets.rend(); ++it) sets.push_back(it->get());
-        std::stable_sort(sets.begin(), sets.end(), [](const TModuleSet* a, const TModuleSet* b) { return CompareModuleSets(a, b) < 0; });
+        std::stable_sort(sets.begin(), sets.end(),
+                         [](const TModuleSet* a, const TModuleSet* b) { return CompareModuleSets(a, b) < 0; });
         // The rows and tiles there are bound to the sets anew rather than made anew (each is a
         // clone of its whole style, most of a load); the rest are added or go. The boxes lay out
         // once, at the end, not once per item.
@@ -355,8 +356,8 @@ void TModuleSetsForm::SaveSelected()
 void TModuleSetsForm::DeleteButtonClick(TPersistent*)
 {
     if (!SelectedSet() || Online()) return;
-    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
-        mrYes)
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo,
+                    UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) != mrYes)
         return;
     RemoveSetAt(ListBox->ItemIndex());
 }
@@ -427,7 +428,8 @@ void TModuleSetsForm::RefreshStatus(TvgListBox* Box)
         if (r.Right <= box.Left || r.Left >= box.Right || r.Bottom <= box.Top || r.Top >= box.Bottom) continue;
         r.Top = std::max(r.Top, box.Top);
         r.Bottom = std::min(r.Bottom, box.Bottom);
-        auto same = std::find_if(columns.begin(), columns.end(), [&](const TvgRect& c) { return c.Left == r.Left && c.Right == r.Right; });
+        auto same = std::find_if(columns.begin(), columns.end(),
+                                 [&](const TvgRect& c) { return c.Left == r.Left && c.Right == r.Right; });
         if (same == columns.end()) {
             columns.push_back(r);
         } else {

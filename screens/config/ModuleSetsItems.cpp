@@ -111,7 +111,8 @@ void TModuleSetsForm::FillItem(TvgListBoxItem& Item, TModuleSet& Set, bool Tile)
     Item.SetBinding("address", TVariant(std::to_string(Set.Address)));
     const int shown = ShowSetIcons(Item, Set.Icons());
     if (Tile)
-        if (auto* strip = dynamic_cast<TvgVisualObject*>(Item.FindBinding("functions"))) strip->SetWidth(FunctionStripWidth(shown));
+        if (auto* strip = dynamic_cast<TvgVisualObject*>(Item.FindBinding("functions")))
+            strip->SetWidth(FunctionStripWidth(shown));
     UpdateItemStatus(&Item);
 }
 
@@ -160,7 +161,8 @@ void TModuleSetsForm::UpdateItemStatus(TvgListBoxItem* Item)
             std::vector<TvgObject*> all;
             functions->AddObjectsToList(all);
             for (TvgObject* o : all)
-                if (auto* a = dynamic_cast<TvgAnimation*>(o); a && a->Trigger().find("IsSelected=true") != std::string::npos) {
+                if (auto* a = dynamic_cast<TvgAnimation*>(o);
+                    a && a->Trigger().find("IsSelected=true") != std::string::npos) {
                     a->Stop();
                     a->Start();
                 }
@@ -190,8 +192,8 @@ void TModuleSetsForm::TileDeleteClick(TPersistent* Sender)
     auto* tile = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
     TModuleSet* set = TagSet(tile);
     if (!set || Online()) return;
-    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
-        mrYes)
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo,
+                    UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) != mrYes)
         return;
     // The tile goes with the set, and its button is still in its click: the removal runs next.
     TEventLoop::Instance().Post([this, set, alive = TWeakRef<TvgForm>(this)] {
@@ -211,5 +213,6 @@ void TModuleSetsForm::SetLedClick(TPersistent* Sender)
     // The set's box in the other view shows the same state; it sends nothing itself.
     TvgListBox* other = item->ListBox() == ListBox ? GridBox : ListBox;
     if (TvgListBoxItem* twin = ItemOfSet(other, set))
-        if (auto* light = dynamic_cast<TvgCheckBox*>(twin->FindBinding("lightbutton"))) QuietlyCheck(light, box->IsChecked());
+        if (auto* light = dynamic_cast<TvgCheckBox*>(twin->FindBinding("lightbutton")))
+            QuietlyCheck(light, box->IsChecked());
 }

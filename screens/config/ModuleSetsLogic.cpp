@@ -41,14 +41,16 @@ std::string TrimSpaces(std::string_view Text)
     return std::string(Text.substr(first, last - first + 1));
 }
 
-TSetSaveRefusal CheckSetSave(const TModuleSets& Project, const TModuleSet* Selected, const std::string& Name, int Address)
+TSetSaveRefusal CheckSetSave(const TModuleSets& Project, const TModuleSet* Selected, const std::string& Name,
+                             int Address)
 {
     if (Name.empty()) return TSetSaveRefusal::InvalidName;
     if (Address < 1 || Address > 247) return TSetSaveRefusal::InvalidAddress;
     const auto address = static_cast<uint8_t>(Address);
     if (Selected) {
         if (Name != Selected->Name && Project.FindSetByNameIC(Name)) return TSetSaveRefusal::DuplicatedName;
-        if (address != Selected->Address && Project.FindSetByAddress(address)) return TSetSaveRefusal::DuplicatedAddress;
+        if (address != Selected->Address && Project.FindSetByAddress(address))
+            return TSetSaveRefusal::DuplicatedAddress;
     } else {
         if (Project.FindSetByNameIC(Name)) return TSetSaveRefusal::DuplicatedName;
         if (Project.FindSetByAddress(address)) return TSetSaveRefusal::DuplicatedAddress;

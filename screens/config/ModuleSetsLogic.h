@@ -39,7 +39,8 @@ enum class TSetSaveRefusal { None, InvalidName, InvalidAddress, DuplicatedName, 
 // The checks of a save: Name trimmed already, Address as typed. With Selected the set is renamed
 // or readdressed (its own name and address never count as taken, but a name that differs from its
 // own only in letter case does); without it a new set is made.
-TSetSaveRefusal CheckSetSave(const TModuleSets& Project, const TModuleSet* Selected, const std::string& Name, int Address);
+TSetSaveRefusal CheckSetSave(const TModuleSets& Project, const TModuleSet* Selected, const std::string& Name,
+                             int Address);
 // The refusal's text key and English default (section "Module sets").
 const char* RefusalKey(TSetSaveRefusal Refusal);
 const char* RefusalDefault(TSetSaveRefusal Refusal);

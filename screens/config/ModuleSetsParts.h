@@ -13,7 +13,6 @@
 
 namespace modulesets {
 
-
 constexpr const char* kSection = "Module sets";
 
 inline constexpr TSectionText Text{kSection};

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <utility>
 
-#include "Module.h"
+#include "MainForm.h"
 #include "ModelTypes.h"
+#include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
 #include "NumberLocale.h"
 #include "SafeFormat.h"
-#include "MainForm.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
 #include "vg_boxes.h"
@@ -245,9 +245,11 @@ void TModulesForm::GcInterlockedControlsChange(TPersistent* Sender)
     if (Sender == mine.InterlockedCheckBox)
         QuietlyCheck(other.InterlockedCheckBox, mine.InterlockedCheckBox->IsChecked());
     if (Gc[0].InterlockedCheckBox->IsChecked()) {
-        Quietly(other.ActivationComboBox, [&] { other.ActivationComboBox->SetItemIndex(mine.ActivationComboBox->ItemIndex()); });
+        Quietly(other.ActivationComboBox,
+                [&] { other.ActivationComboBox->SetItemIndex(mine.ActivationComboBox->ItemIndex()); });
         GcActivationComboBoxesChange(other.ActivationComboBox);
-        Quietly(other.ActivationTimeSpinBox, [&] { other.ActivationTimeSpinBox->SetValue(mine.ActivationTimeSpinBox->Value()); });
+        Quietly(other.ActivationTimeSpinBox,
+                [&] { other.ActivationTimeSpinBox->SetValue(mine.ActivationTimeSpinBox->Value()); });
         Quietly(other.DelaySpinBox, [&] { other.DelaySpinBox->SetValue(mine.DelaySpinBox->Value()); });
     }
     if (Sender == mine.ActivationComboBox)
@@ -447,7 +449,8 @@ void TModulesForm::FillMeasure(TModule* M)
     TVariable* options = Var(M, "Options");
     const uint32_t v = UIntOf(options);
     TvgStringComboBox* network = NetworkComboOf(type);
-    for (TvgStringComboBox* c : {MsNetwork1PhComboBox, MsNetwork3PhComboBox, MsNetwork1Ph3PhComboBox}) c->SetVisible(c == network);
+    for (TvgStringComboBox* c : {MsNetwork1PhComboBox, MsNetwork3PhComboBox, MsNetwork1Ph3PhComboBox})
+        c->SetVisible(c == network);
     network->SetItemIndex(network->Items().IndexOfObject(
         reinterpret_cast<void*>(static_cast<intptr_t>((v & kMeasureOptionNetwork) >> 8))));
     network->SetEnabled(FEditable);
@@ -471,7 +474,8 @@ void TModulesForm::SaveMeasure(TModule* M)
     const bool storeOptions = !KeptAndUnchanged(options);
     // Checked before anything is stored: a save that cannot end stores nothing.
     if (storeOptions && network->ItemIndex() < 0)
-        throw TModuleSaveError(FormatText(UiFormat("Modules", "NoNetwork", "Please choose the measuring network."), {}));
+        throw TModuleSaveError(
+            FormatText(UiFormat("Modules", "NoNetwork", "Please choose the measuring network."), {}));
     if (MsCtRatioTextBox->Visible()) {
         TVariable* ratio = Var(M, "CT Ratio");
         if (!KeptAndUnchanged(ratio)) {

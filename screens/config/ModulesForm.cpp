@@ -35,13 +35,22 @@ namespace {
 TModulesForm* gModulesForm = nullptr;
 
 // (model type, tab) in the order they are looked up.
-constexpr int kAdvancedTabs[16][2] = {
-    {kModelTypeInputs, 1},           {kModelTypeGenericCommand, 4},   {kModelTypeBreakerCommand, 3},
-    {kModelTypeContactorCommand, 2}, {kModelTypeContactsContactor, 2}, {kModelTypePulseCounter, 5},
-    {kModelTypeMeasure1P, 6},        {kModelTypeMeasure3PN, 6},       {kModelTypeContacts, 2},
-    {kModelTypeMeasureCt, 6},        {kModelTypeThreeChannel, 6},     {kModelTypeMeasure3P, 6},
-    {kModelTypeMeasureCompact3PN, 6}, {kModelTypeMeasureDin3P, 6},     {kModelTypeMeasureDin3PN, 6},
-    {kModelTypeMeasurePanel, 6}};
+constexpr int kAdvancedTabs[16][2] = {{kModelTypeInputs, 1},
+                                      {kModelTypeGenericCommand, 4},
+                                      {kModelTypeBreakerCommand, 3},
+                                      {kModelTypeContactorCommand, 2},
+                                      {kModelTypeContactsContactor, 2},
+                                      {kModelTypePulseCounter, 5},
+                                      {kModelTypeMeasure1P, 6},
+                                      {kModelTypeMeasure3PN, 6},
+                                      {kModelTypeContacts, 2},
+                                      {kModelTypeMeasureCt, 6},
+                                      {kModelTypeThreeChannel, 6},
+                                      {kModelTypeMeasure3P, 6},
+                                      {kModelTypeMeasureCompact3PN, 6},
+                                      {kModelTypeMeasureDin3P, 6},
+                                      {kModelTypeMeasureDin3PN, 6},
+                                      {kModelTypeMeasurePanel, 6}};
 
 constexpr int kMaxModulesPerSet = 6;
 
@@ -258,14 +267,17 @@ void TModulesForm::ApplyPageTexts()
     ModelLabel->SetText(Text("Model", "Model :"));
     SaveButton->SetText(Text("SaveButton", "Save"));
     DeleteButton->SetText(Text("DeleteButton", "Delete"));
-    if (FModuleSet) LeftTitleLabel->SetText(FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {FModuleSet->Name}));
+    if (FModuleSet)
+        LeftTitleLabel->SetText(
+            FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {FModuleSet->Name}));
 
     // Items are replaced in place by index, so an index keeps its meaning in every language.
     auto setItem = [](TvgStringComboBox* c, int i, const std::string& t) {
         if (i < c->Items().Count()) c->Items().Put(i, t);
     };
     for (int i = 0; i < 3; ++i) {
-        Gi[i].TabItem->SetText(Text(("Input" + std::to_string(i + 1)).c_str(), ("Input " + std::to_string(i + 1)).c_str()));
+        Gi[i].TabItem->SetText(
+            Text(("Input" + std::to_string(i + 1)).c_str(), ("Input " + std::to_string(i + 1)).c_str()));
         Gi[i].NameLabel->SetText(Text("InputName", "Name :"));
         Gi[i].ActiveStateLabel->SetText(Text("InputActiveState", "Active state :"));
         Gi[i].OnRadioButton->SetText(Text("InputActiveStateOn", "ON"));
@@ -273,7 +285,8 @@ void TModulesForm::ApplyPageTexts()
     }
     for (int i = 0; i < 2; ++i) {
         auto& g = Gc[i];
-        g.TabItem->SetText(Text(("Output" + std::to_string(i + 1)).c_str(), ("Output " + std::to_string(i + 1)).c_str()));
+        g.TabItem->SetText(
+            Text(("Output" + std::to_string(i + 1)).c_str(), ("Output " + std::to_string(i + 1)).c_str()));
         g.NameLabel->SetText(Text("OutputName", "Name :"));
         g.InterlockedLabel->SetText(Text("OutputInterlocked", "Interlocked outputs :"));
         ApplyCommandTexts(g, "Output", "NormalStateNO", "NormalStateNC");
@@ -285,7 +298,8 @@ void TModulesForm::ApplyPageTexts()
     CcsNoContactsLabel->SetText(Text("NoContacts", "No contacts in use: press \"+\" to add one."));
     for (int i = 0; i < 4; ++i) {
         auto& c = Ccs[i];
-        c.TabItem->SetText(Text(("Contact" + std::to_string(i + 1)).c_str(), ("Contact " + std::to_string(i + 1)).c_str()));
+        c.TabItem->SetText(
+            Text(("Contact" + std::to_string(i + 1)).c_str(), ("Contact " + std::to_string(i + 1)).c_str()));
         c.NameLabel->SetText(Text("ContactName", "Name :"));
         c.NormalStateLabel->SetText(Text("ContactNormalState", "Normal state :"));
         c.OpenRadioButton->SetText(Text("ContactNormalStateNO", "N.O."));
@@ -298,7 +312,8 @@ void TModulesForm::ApplyPageTexts()
         Pc[i].UnitLabel->SetText(Text("PulseUnit", "Unit :"));
     }
     MsNetworkLabel->SetText(Text("MeasureNetwork", "Network :"));
-    const std::string n2 = Text("Network2V2I", "2P"), n3 = Text("Network3V3I", "3P"), n4 = Text("Network3V4I", "3P + N");
+    const std::string n2 = Text("Network2V2I", "2P"), n3 = Text("Network3V3I", "3P"),
+                      n4 = Text("Network3V4I", "3P + N");
     for (const TNetworkItem& item : kNetworkItems)
         setItem(this->*item.Combo, item.Index, item.Code == kNetwork2V2I ? n2 : item.Code == kNetwork3V3I ? n3 : n4);
     MsSupplyLabel->SetText(Text("MeasureSupply", "Supply :"));
@@ -307,8 +322,9 @@ void TModulesForm::ApplyPageTexts()
     MsCtRatioLabel->SetText(Text("MeasureCtRatio", "Current transformer ratio :"));
 
     ShowLoadSheddingState();
-    LsHintLabel->SetText(Text("LoadSheddingHint",
-                              "set the threshold of activation of the load shedding on the command module with the same address"));
+    LsHintLabel->SetText(
+        Text("LoadSheddingHint",
+             "set the threshold of activation of the load shedding on the command module with the same address"));
     LsMeasureLabel->SetText(Text("LoadSheddingMeasure", "Measure :"));
     setItem(LsMeasureComboBox, 0, Text("LoadSheddingPower", "Power"));
     LsThresholdLabel->SetText(Text("LoadSheddingThreshold", "Threshold [kW] :"));
@@ -374,8 +390,8 @@ void TModulesForm::FormShow(TPersistent*)
     ModuleSetsButton->SetEnabled(true);
     ModelComboBox->SetEnabled(false);
     RightTitleLabel->SetText(Text("RightTitle", "Module settings"));
-    for (TvgTabControl* t :
-         {GenericInputTabControl, ContactorStateTabControl, BreakerCommandTabControl, GenericCommandTabControl, PulseCounterTabControl})
+    for (TvgTabControl* t : {GenericInputTabControl, ContactorStateTabControl, BreakerCommandTabControl,
+                             GenericCommandTabControl, PulseCounterTabControl})
         t->SetItemIndex(0);
     ShowHint("", true);
     ListBox->Clear();

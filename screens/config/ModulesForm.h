@@ -326,9 +326,9 @@ private:
     // The threshold the box showed last: what an emptied or unreadable text keeps.
     double FThresholdShown = 25;
     struct TPendingStep {
-        std::function<bool()> Write;  // on the busy wait's worker; none for a change
-        std::string Name;             // of the written variable
-        std::function<void()> Apply;  // on the GUI thread after the writes
+        std::function<bool()> Write;          // on the busy wait's worker; none for a change
+        std::string Name;                     // of the written variable
+        std::function<void()> Apply;          // on the GUI thread after the writes
         const TVariable* Variable = nullptr;  // the written one, whose result names the cause
     };
     bool FCollecting = false;

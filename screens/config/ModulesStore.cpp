@@ -83,7 +83,8 @@ void TModulesForm::SaveCollected(TModule* M, void (TModulesForm::*Save)(TModule*
     FPending.clear();
     size_t failed = steps.size();
     const uint32_t losses = ModuleSets.PortLosses.load();
-    const bool writes = std::any_of(steps.begin(), steps.end(), [](const TPendingStep& p) { return p.Write != nullptr; });
+    const bool writes =
+        std::any_of(steps.begin(), steps.end(), [](const TPendingStep& p) { return p.Write != nullptr; });
     if (writes)
         BusyWait(this, [&steps, &failed] {
             for (size_t i = 0; i < steps.size(); ++i)
@@ -111,17 +112,21 @@ void TModulesForm::Store(TVariable* V, Write&& W, Set&& S)
 
 void TModulesForm::StoreUInt(TVariable* V, uint32_t X, uint32_t Mask)
 {
-    Store(V, [V, X, Mask] { return V->WriteUInt(X, Mask); }, [V, X, Mask] { V->SetUInt((X & Mask) | (V->AsUInt() & ~Mask)); });
+    Store(
+        V, [V, X, Mask] { return V->WriteUInt(X, Mask); },
+        [V, X, Mask] { V->SetUInt((X & Mask) | (V->AsUInt() & ~Mask)); });
 }
 
 void TModulesForm::StoreInt(TVariable* V, int32_t X)
 {
-    Store(V, [V, X] { return V->WriteInt(X); }, [V, X] { V->SetInt(X); });
+    Store(
+        V, [V, X] { return V->WriteInt(X); }, [V, X] { V->SetInt(X); });
 }
 
 void TModulesForm::StoreFloat(TVariable* V, double X)
 {
-    Store(V, [V, X] { return V->WriteFloat(X); }, [V, X] { V->SetFloat(X); });
+    Store(
+        V, [V, X] { return V->WriteFloat(X); }, [V, X] { V->SetFloat(X); });
 }
 
 void TModulesForm::GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard)
@@ -237,9 +242,12 @@ void TModulesForm::MarkKept(TvgVisualObject* C)
 const TModulesForm::TEditorSteps* TModulesForm::EditorOf(const TModule* M)
 {
     static const TEditorSteps editors[] = {
-        {&TModulesForm::FillInputs, &TModulesForm::SaveInputs},           {&TModulesForm::FillContactor, &TModulesForm::SaveContactor},
-        {&TModulesForm::FillBreaker, &TModulesForm::SaveBreaker},         {&TModulesForm::FillOutputs, &TModulesForm::SaveOutputs},
-        {&TModulesForm::FillPulseCounter, &TModulesForm::SavePulseCounter}, {&TModulesForm::FillMeasure, &TModulesForm::SaveMeasure},
+        {&TModulesForm::FillInputs, &TModulesForm::SaveInputs},
+        {&TModulesForm::FillContactor, &TModulesForm::SaveContactor},
+        {&TModulesForm::FillBreaker, &TModulesForm::SaveBreaker},
+        {&TModulesForm::FillOutputs, &TModulesForm::SaveOutputs},
+        {&TModulesForm::FillPulseCounter, &TModulesForm::SavePulseCounter},
+        {&TModulesForm::FillMeasure, &TModulesForm::SaveMeasure},
     };
     const int tab = TabOfType(EditorTypeOf(M));
     return tab >= kInputsTab && tab <= kMeasureTab ? &editors[tab - kInputsTab] : nullptr;
@@ -294,9 +302,10 @@ void TModulesForm::SaveSelected()
     if (i < 0 || !FModuleSet) throw TModuleSaveError("List index error");
     auto* model = static_cast<TModuleModel*>(ModelComboBox->Items().GetObject(i));
     if (FModuleSet->FindByModel(model))
-        throw TModuleSaveError(FormatText(UiFormat("Modules", "DuplicatedModule",
-                                                   "A module of the same model is already present.\nPlease select a different model."),
-                                          {}));
+        throw TModuleSaveError(
+            FormatText(UiFormat("Modules", "DuplicatedModule",
+                                "A module of the same model is already present.\nPlease select a different model."),
+                       {}));
     auto module = std::make_unique<TModule>();
     if (!module->InitFromModel(model, true)) throw TModuleSaveError("List index error");
     TModule* added = FModuleSet->AddModule(std::move(module));

@@ -57,7 +57,7 @@ struct TGenericRow {
     int Pattern;
 };
 const TGenericRow kGeneric[10] = {
-    {-1, 0x0000}, {1, 0x0000}, {2, 0x0010}, {5, 0x1100}, {6, 0x1110},
+    {-1, 0x0000}, {1, 0x0000}, {2, 0x0010}, {5, 0x1100},  {6, 0x1110},
     {7, 0x1101},  {8, 0x1000}, {9, 0x1010}, {10, 0x1011}, {11, 0x1001},
 };
 
@@ -75,8 +75,7 @@ std::array<std::string, 4> PageTitles()
 void FillUnlit(TvgPanel* tile, const char* part)
 {
     auto* led = tile ? dynamic_cast<TvgShape*>(tile->FindResource(part)) : nullptr;
-    if (!led)
-        return;
+    if (!led) return;
     auto* style = dynamic_cast<TvgObject*>(FindObjectByResourceName("PanelUnivCfgConfigurableStyle"));
     auto* styleLed = style ? dynamic_cast<TvgShape*>(style->FindResource("led1")) : nullptr;
     if (styleLed)
@@ -113,8 +112,7 @@ TUnivCommandModuleConfigForm::TUnivCommandModuleConfigForm(TComponent* AOwner) :
     BindMember("GcRelay2NcRadioButton", GcRelay2NcRadioButton);
     SetLayered(true);
     OnCreate = [this](TPersistent*) {
-        if (MainForm)
-            vgScene->SetStyle(MainForm->vgResources);
+        if (MainForm) vgScene->SetStyle(MainForm->vgResources);
         Root->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
         Background->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
         OnTilesStyled(this, kCategories, kConfigs, [this](int r) {
@@ -142,8 +140,7 @@ TUnivCommandModuleConfigForm::TUnivCommandModuleConfigForm(TComponent* AOwner) :
 
 TUnivCommandModuleConfigForm::~TUnivCommandModuleConfigForm()
 {
-    if (UnivCommandModuleConfigForm == this)
-        UnivCommandModuleConfigForm = nullptr;
+    if (UnivCommandModuleConfigForm == this) UnivCommandModuleConfigForm = nullptr;
 }
 
 TvgRadioButton* TUnivCommandModuleConfigForm::PairRadio(int k, int option) const
@@ -169,12 +166,11 @@ void TUnivCommandModuleConfigForm::StyleConfig(int row)
                     c.Icon ? dynamic_cast<TvgPathObject*>(FindComponent(c.Icon)) : nullptr);
 }
 
-void TUnivCommandModuleConfigForm::StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page,
-                                                   int ledPattern, TvgPathObject* icon)
+void TUnivCommandModuleConfigForm::StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page, int ledPattern,
+                                                   TvgPathObject* icon)
 {
     tile = Styled(tile, "background");
-    if (!tile)
-        return;
+    if (!tile) return;
     SetPartColour(tile, "background", colour);
     HookConfigParts(
         tile, mode, page, [this](TPersistent* s) { AboutClick(s); }, [this](TPersistent* s) { ConfigClick(s); });
@@ -187,10 +183,8 @@ void TUnivCommandModuleConfigForm::StyleConfigTile(TvgPanel* tile, uint32_t colo
 
 void TUnivCommandModuleConfigForm::RootApplyResource(TPersistent*)
 {
-    for (int r = 0; r < int(std::size(kCategories)); ++r)
-        StyleCategory(r);
-    for (int r = 0; r < int(std::size(kConfigs)); ++r)
-        StyleConfig(r);
+    for (int r = 0; r < int(std::size(kCategories)); ++r) StyleCategory(r);
+    for (int r = 0; r < int(std::size(kConfigs)); ++r) StyleConfig(r);
     BindTitleBar();
 }
 
@@ -198,23 +192,19 @@ void TUnivCommandModuleConfigForm::ApplyTileTexts(int r)
 {
     const int categories = int(std::size(kCategories));
     if (r < categories) {
-        SetCategoryTexts(Tile(kCategories[r].Tile),
-                         Text(kCategoryTexts[r].Key, kCategoryTexts[r].Default));
+        SetCategoryTexts(Tile(kCategories[r].Tile), Text(kCategoryTexts[r].Key, kCategoryTexts[r].Default));
         return;
     }
     const TConfigRow& c = kConfigs[r - categories];
-    if (!c.TextKey)
-        return;  // the result tile: its text is the generic-command page's
+    if (!c.TextKey) return;  // the result tile: its text is the generic-command page's
     TvgPanel* tile = Tile(c.Tile);
     SetPartText(tile, "text", Text(c.TextKey, c.TextDefault));
-    if (c.Page >= 2)
-        SetPartText(tile, "aboutbutton", Text("AboutButton", "About"));
+    if (c.Page >= 2) SetPartText(tile, "aboutbutton", Text("AboutButton", "About"));
 }
 
 void TUnivCommandModuleConfigForm::ApplyTexts()
 {
-    for (int r = 0; r < int(std::size(kCategories) + std::size(kConfigs)); ++r)
-        ApplyTileTexts(r);
+    for (int r = 0; r < int(std::size(kCategories) + std::size(kConfigs)); ++r) ApplyTileTexts(r);
     const struct {
         TvgLabel* Label;
         const char *Key, *Default, *HintKey;
@@ -253,8 +243,7 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
         {GcRelay1NcRadioButton, "GcRelayNC", "Normally closed"},
         {GcRelay2NcRadioButton, "GcRelayNC", "Normally closed"},
     };
-    for (const auto& r : radios)
-        r.Radio->SetText(Text(r.Key, r.Default));
+    for (const auto& r : radios) r.Radio->SetText(Text(r.Key, r.Default));
     OkButton->SetText(Text("OkButton", "OK"));
     BackButton->SetText(Text("BackButton", "Back"));
 }
@@ -269,8 +258,7 @@ void TUnivCommandModuleConfigForm::Prepare(int mode)
     int page = kGenericPage;
     for (TvgPanel* tile : ConfigTiles(this)) {
         TvgRadioButton* radio = ConfigRadio(tile);
-        if (!radio)
-            continue;
+        if (!radio) continue;
         radio->SetIsChecked(false);
         // The mode as given, not the clamped one: 20 matches no tile.
         if (radio->Tag == mode) {
@@ -308,20 +296,17 @@ void TUnivCommandModuleConfigForm::GenericCommandRadioButtonChange(TPersistent* 
         // The page shows the given mode afresh whenever it comes up.
         const TGenericRow* given = &kGeneric[0];
         for (int r = 1; r < 10; ++r)
-            if (kGeneric[r].Mode == FGivenMode)
-                given = &kGeneric[r];
+            if (kGeneric[r].Mode == FGivenMode) given = &kGeneric[r];
         for (int k = 0; k < 4; ++k)
             if (TvgRadioButton* radio = PairRadio(k, (given->Pattern >> (4 * k)) & 0xF ? 1 : 0))
                 radio->SetIsChecked(true);
     }
     int pattern = 0;
     for (int k = 0; k < 4; ++k)
-        if (TvgRadioButton* second = PairRadio(k, 1); second && second->IsChecked())
-            pattern |= 1 << (4 * k);
+        if (TvgRadioButton* second = PairRadio(k, 1); second && second->IsChecked()) pattern |= 1 << (4 * k);
     int row = 0;
     for (int r = 1; r < 10 && row == 0; ++r)
-        if (kGeneric[r].Pattern == pattern)
-            row = r;
+        if (kGeneric[r].Pattern == pattern) row = r;
     FChosenMode = kGeneric[row].Mode;
     ShowGenericResult(row, pattern);
 }
@@ -333,18 +318,17 @@ void TUnivCommandModuleConfigForm::ShowGenericResult(int row, int pattern)
     if (row > 0) {
         SetPartText(tile, "text", Text("GcConfiguredSettings", "Configured settings"));
         SetPartColour(tile, "background", kGenericColour);
-        auto* drawing = dynamic_cast<TvgPathObject*>(FindComponent("Gc" + std::to_string(kGeneric[row].Mode) + "PathObject"));
+        auto* drawing =
+            dynamic_cast<TvgPathObject*>(FindComponent("Gc" + std::to_string(kGeneric[row].Mode) + "PathObject"));
         SetPartIcon(tile, "icon", drawing);
-        if (icon)
-            icon->SetVisible(drawing != nullptr);
+        if (icon) icon->SetVisible(drawing != nullptr);
         FillPart(tile, "led1", (pattern & 0x0100) ? "ledred" : "ledgreen");
         FillPart(tile, "led2", (pattern & 0x1000) ? "ledred" : "ledgreen");
         OkButton->SetEnabled(true);
     } else {
         SetPartText(tile, "text", Text("UnsupportedSettings", "Unsupported settings"));
         SetPartColour(tile, "background", kUnsupportedColour);
-        if (icon)
-            icon->SetVisible(false);
+        if (icon) icon->SetVisible(false);
         FillUnlit(tile, "led1");
         FillUnlit(tile, "led2");
         OkButton->SetEnabled(false);
@@ -365,4 +349,3 @@ void TUnivCommandModuleConfigForm::OkButtonClick(TPersistent*)
     }
     SetModalResult(mrOk);
 }
-

@@ -4,13 +4,13 @@
 
 #include "MainForm.h"
 #include "vg_boxes.h"
-#include "vg_scene.h"
-#include "vg_tabs.h"
 #include "vg_buttons.h"
 #include "vg_control.h"
 #include "vg_path.h"
 #include "vg_resources.h"
+#include "vg_scene.h"
 #include "vg_shapes.h"
+#include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
 #include "vg_visual.h"
@@ -25,10 +25,7 @@ uint32_t ReplicaColour(uint32_t colour)
     return (alpha << 24) | (colour & 0x00FFFFFF);
 }
 
-int LedState(int pattern, int k)
-{
-    return (pattern >> (2 * (k - 1))) & 3;
-}
+int LedState(int pattern, int k) { return (pattern >> (2 * (k - 1))) & 3; }
 
 std::vector<TvgPanel*> ConfigTiles(TComponent* form)
 {
@@ -36,8 +33,7 @@ std::vector<TvgPanel*> ConfigTiles(TComponent* form)
     std::vector<TvgPanel*> tiles;
     for (int i = 0; i < form->ComponentCount(); ++i) {
         auto* tile = dynamic_cast<TvgPanel*>(form->Component(i));
-        if (!tile)
-            continue;
+        if (!tile) continue;
         const std::string& name = tile->Name();
         if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             tiles.push_back(tile);
@@ -54,21 +50,16 @@ TvgRadioButton* ConfigRadio(TvgPanel* tile)
 TvgRadioButton* FindCheckedConfig(TComponent* form)
 {
     for (TvgPanel* tile : ConfigTiles(form))
-        if (TvgRadioButton* radio = ConfigRadio(tile); radio && radio->IsChecked())
-            return radio;
+        if (TvgRadioButton* radio = ConfigRadio(tile); radio && radio->IsChecked()) return radio;
     return nullptr;
 }
 
-int PageOf(const TvgRadioButton* radio)
-{
-    return radio ? int(std::lround(radio->TagFloat)) : -1;
-}
+int PageOf(const TvgRadioButton* radio) { return radio ? int(std::lround(radio->TagFloat)) : -1; }
 
 void ShowChecks(TComponent* form)
 {
     for (TvgPanel* tile : ConfigTiles(form))
-        if (TvgRadioButton* radio = ConfigRadio(tile))
-            radio->StartTriggerAnimation(radio, "IsChecked");
+        if (TvgRadioButton* radio = ConfigRadio(tile)) radio->StartTriggerAnimation(radio, "IsChecked");
 }
 
 TvgPanel* Styled(TvgPanel* tile, const char* part)
@@ -84,8 +75,7 @@ TvgPanel* Styled(TvgPanel* tile, const char* part)
 
 void SetPartText(TvgPanel* tile, const char* part, const std::string& text)
 {
-    if (!tile)
-        return;
+    if (!tile) return;
     TvgObject* o = tile->FindResource(part);
     if (auto* t = dynamic_cast<TvgText*>(o))
         t->SetText(text);
@@ -103,8 +93,7 @@ bool FillPart(TvgPanel* tile, const char* part, const char* brush)
 {
     auto* shape = tile ? dynamic_cast<TvgShape*>(tile->FindResource(part)) : nullptr;
     auto* source = tile ? dynamic_cast<TvgBrushObject*>(tile->FindResource(brush)) : nullptr;
-    if (!shape || !source)
-        return false;
+    if (!shape || !source) return false;
     shape->Fill().Assign(*source->Brush());
     return true;
 }
@@ -112,8 +101,7 @@ bool FillPart(TvgPanel* tile, const char* part, const char* brush)
 void SetPartIcon(TvgPanel* tile, const char* part, TvgPathObject* icon)
 {
     auto* path = tile ? dynamic_cast<TvgPath*>(tile->FindResource(part)) : nullptr;
-    if (!path)
-        return;
+    if (!path) return;
     if (icon) {
         path->Data().SetResource(icon);
     } else {
@@ -125,13 +113,11 @@ void SetPartIcon(TvgPanel* tile, const char* part, TvgPathObject* icon)
 void StyleCategoryTile(TComponent* form, const TCategoryRow& row, TNotifyEvent click)
 {
     TvgPanel* tile = Styled(dynamic_cast<TvgPanel*>(form->FindComponent(row.Tile)), "selectbutton");
-    if (!tile)
-        return;
+    if (!tile) return;
     SetPartColour(tile, "background", row.Colour);
     if (TvgObject* background = tile->FindResource("background")) {
         background->Tag = row.Page;
-        if (auto* v = dynamic_cast<TvgVisualObject*>(background))
-            v->OnClick = click;
+        if (auto* v = dynamic_cast<TvgVisualObject*>(background)) v->OnClick = click;
     }
     SetPartIcon(tile, "icon", dynamic_cast<TvgPathObject*>(form->FindComponent(row.Icon)));
     if (auto* select = dynamic_cast<TvgCustomButton*>(tile->FindResource("selectbutton"))) {
@@ -171,10 +157,8 @@ void OnTilesStyled(TComponent* form, std::span<const TCategoryRow> categories, s
         if (auto* tile = dynamic_cast<TvgPanel*>(form->FindComponent(name)))
             tile->OnApplyResource = [restyle, r](TPersistent*) { restyle(r); };
     };
-    for (size_t r = 0; r < categories.size(); ++r)
-        hook(categories[r].Tile, int(r));
-    for (size_t r = 0; r < configs.size(); ++r)
-        hook(configs[r].Tile, int(categories.size() + r));
+    for (size_t r = 0; r < categories.size(); ++r) hook(categories[r].Tile, int(r));
+    for (size_t r = 0; r < configs.size(); ++r) hook(configs[r].Tile, int(categories.size() + r));
 }
 
 }  // namespace univcfg
@@ -191,15 +175,9 @@ TUnivTileConfigForm::TUnivTileConfigForm(TComponent* AOwner) : TvgForm(AOwner)
     BindMember("BackButton", BackButton);
 }
 
-TvgPanel* TUnivTileConfigForm::Tile(const std::string& name)
-{
-    return dynamic_cast<TvgPanel*>(FindComponent(name));
-}
+TvgPanel* TUnivTileConfigForm::Tile(const std::string& name) { return dynamic_cast<TvgPanel*>(FindComponent(name)); }
 
-TvgRadioButton* TUnivTileConfigForm::FindCheckedConfig()
-{
-    return univcfg::FindCheckedConfig(this);
-}
+TvgRadioButton* TUnivTileConfigForm::FindCheckedConfig() { return univcfg::FindCheckedConfig(this); }
 
 int TUnivTileConfigForm::CheckedMode()
 {
@@ -232,21 +210,11 @@ void TUnivTileConfigForm::BindTitleBar()
 
 void TUnivTileConfigForm::CategoryClick(TPersistent* Sender)
 {
-    if (auto* part = dynamic_cast<TvgObject*>(Sender))
-        TabControl->SetItemIndex(int(part->Tag));
+    if (auto* part = dynamic_cast<TvgObject*>(Sender)) TabControl->SetItemIndex(int(part->Tag));
 }
 
-void TUnivTileConfigForm::ConfigClick(TPersistent*)
-{
-    OkButton->SetEnabled(true);
-}
+void TUnivTileConfigForm::ConfigClick(TPersistent*) { OkButton->SetEnabled(true); }
 
-void TUnivTileConfigForm::BackButtonClick(TPersistent*)
-{
-    TabControl->SetItemIndex(0);
-}
+void TUnivTileConfigForm::BackButtonClick(TPersistent*) { TabControl->SetItemIndex(0); }
 
-void TUnivTileConfigForm::CloseButtonClick(TPersistent*)
-{
-    SetModalResult(mrCancel);
-}
+void TUnivTileConfigForm::CloseButtonClick(TPersistent*) { SetModalResult(mrCancel); }

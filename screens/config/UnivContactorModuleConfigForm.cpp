@@ -71,14 +71,12 @@ TUnivContactorModuleConfigForm::TUnivContactorModuleConfigForm(TComponent* AOwne
     BindMember("OkButton", OkButton);
     SetLayered(true);
     OnCreate = [this](TPersistent*) {
-        if (MainForm)
-            vgScene->SetStyle(MainForm->vgResources);
+        if (MainForm) vgScene->SetStyle(MainForm->vgResources);
         // The tiles' parts and the title bar's elements are clones of the styles: hooked again
         // whenever the styles are applied.
         Root->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
         TvgPanel* tiles[4] = {Csc0Panel, Csc1Panel, Csc2Panel, Csc3Panel};
-        for (int b = 0; b < 4; ++b)
-            tiles[b]->OnApplyResource = [this, b](TPersistent*) { StyleBit(b); };
+        for (int b = 0; b < 4; ++b) tiles[b]->OnApplyResource = [this, b](TPersistent*) { StyleBit(b); };
         Background->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
         OkButton->OnClick = [this](TPersistent* s) { OkButtonClick(s); };
         RootApplyResource(Root);
@@ -88,8 +86,7 @@ TUnivContactorModuleConfigForm::TUnivContactorModuleConfigForm(TComponent* AOwne
 
 TUnivContactorModuleConfigForm::~TUnivContactorModuleConfigForm()
 {
-    if (UnivContactorModuleConfigForm == this)
-        UnivContactorModuleConfigForm = nullptr;
+    if (UnivContactorModuleConfigForm == this) UnivContactorModuleConfigForm = nullptr;
 }
 
 TvgPanel* TUnivContactorModuleConfigForm::BitTile(int b)
@@ -116,8 +113,7 @@ TvgRadioButton* TUnivContactorModuleConfigForm::BitRadio(int b, int v)
 void TUnivContactorModuleConfigForm::StyleBitTile(TvgPanel* tile, uint32_t onColour, uint32_t offColour, int bit,
                                                   TvgPathObject* icon0, TvgPathObject* icon1)
 {
-    if (auto* on = dynamic_cast<TvgBrushObject*>(tile->FindResource("oncolor")))
-        on->Brush()->SetSolidColor(onColour);
+    if (auto* on = dynamic_cast<TvgBrushObject*>(tile->FindResource("oncolor"))) on->Brush()->SetSolidColor(onColour);
     if (auto* off = dynamic_cast<TvgBrushObject*>(tile->FindResource("offcolor")))
         off->Brush()->SetSolidColor(offColour);
     TvgPathObject* icons[2] = {icon0, icon1};
@@ -135,8 +131,7 @@ void TUnivContactorModuleConfigForm::StyleBitTile(TvgPanel* tile, uint32_t onCol
 
 void TUnivContactorModuleConfigForm::RootApplyResource(TPersistent*)
 {
-    for (int b = 0; b < 4; ++b)
-        StyleBit(b);
+    for (int b = 0; b < 4; ++b) StyleBit(b);
     Background->SetBinding("closebutton", MethodToVariant([this](TPersistent* s) { CloseButtonClick(s); }, this));
     Background->SetBinding("caption", TVariant(FCaption));
 }
@@ -144,8 +139,7 @@ void TUnivContactorModuleConfigForm::RootApplyResource(TPersistent*)
 void TUnivContactorModuleConfigForm::StyleBit(int b)
 {
     TvgPanel* tile = BitTile(b);
-    if (!tile)
-        return;
+    if (!tile) return;
     auto icon = [this](const char* name) { return dynamic_cast<TvgPathObject*>(FindComponent(name)); };
     StyleBitTile(tile, kBits[b].On, kBits[b].Off, b, icon(kBits[b].Icon0), icon(kBits[b].Icon1));
     for (int v = 0; v < 2; ++v) {
@@ -176,13 +170,12 @@ void TUnivContactorModuleConfigForm::Dispatch(TvgMessage& Message)
 
 void TUnivContactorModuleConfigForm::ApplyTexts()
 {
-    FCaption = Text("ContactorTitle",
-                                   "Universal contactor state and command module configuration");
+    FCaption = Text("ContactorTitle", "Universal contactor state and command module configuration");
     Background->SetBinding("caption", TVariant(FCaption));
     for (int b = 0; b < 4; ++b) {
         for (int v = 0; v < 2; ++v)
             FHints[b][v] = Text("ContactorBit" + std::to_string(b) + "Value" + std::to_string(v) + "Hint",
-                                               v ? kBits[b].Hint1 : kBits[b].Hint0);
+                                v ? kBits[b].Hint1 : kBits[b].Hint0);
         StyleBit(b);
     }
     HintLabel->SetText(Text("UnsupportedSettings", "Unsupported settings"));
@@ -192,11 +185,9 @@ void TUnivContactorModuleConfigForm::ApplyTexts()
 void TUnivContactorModuleConfigForm::ChooseBitValue(TPersistent* Sender)
 {
     auto* radio = dynamic_cast<TvgObject*>(Sender);
-    if (!radio)
-        return;
+    if (!radio) return;
     const int b = int(radio->Tag >> 4), v = int(radio->Tag & 0xF);
-    if (b < 0 || b > 3 || v > 1)
-        return;
+    if (b < 0 || b > 3 || v > 1) return;
     const int32_t value = (FConfigBits & ~(int32_t(1) << b)) | (int32_t(v) << b);
     if (TvgPanel* tile = BitTile(b)) {
         auto colourOf = [tile](const char* name) {
@@ -258,12 +249,6 @@ int TUnivContactorModuleConfigForm::Execute(int value)
     return ShowModal() == mrOk ? FConfigBits : -1;
 }
 
-void TUnivContactorModuleConfigForm::OkButtonClick(TPersistent*)
-{
-    SetModalResult(mrOk);
-}
+void TUnivContactorModuleConfigForm::OkButtonClick(TPersistent*) { SetModalResult(mrOk); }
 
-void TUnivContactorModuleConfigForm::CloseButtonClick(TPersistent*)
-{
-    SetModalResult(mrCancel);
-}
+void TUnivContactorModuleConfigForm::CloseButtonClick(TPersistent*) { SetModalResult(mrCancel); }

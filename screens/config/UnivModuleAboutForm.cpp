@@ -11,9 +11,9 @@
 #include "Window.h"
 #include "vg_bitmap.h"
 #include "vg_layouts.h"
-#include "vg_shapes.h"
 #include "vg_persistent.h"
 #include "vg_scene.h"
+#include "vg_shapes.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
 
@@ -88,11 +88,9 @@ const TModeText kModeTexts[32] = {
 bool UsableBoundsFor(const TWinRect& r, TWinRect& usable)
 {
     TWindowSystem* ws = TEventLoop::Instance().Windows();
-    if (!ws)
-        return false;
+    if (!ws) return false;
     const std::vector<TDisplayInfo> displays = ws->Displays();
-    if (displays.empty())
-        return false;
+    if (displays.empty()) return false;
     const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
     usable = displays.front().UsableBounds;
     for (const TDisplayInfo& d : displays)
@@ -110,10 +108,7 @@ const TClassInfo& TUnivModuleAboutForm::StaticClassInfo()
     return info;
 }
 
-std::string TUnivModuleAboutForm::PictureEntry(int id)
-{
-    return "rcdata/" + std::to_string(id) + ".png";
-}
+std::string TUnivModuleAboutForm::PictureEntry(int id) { return "rcdata/" + std::to_string(id) + ".png"; }
 
 TUnivModuleAboutForm::TUnivModuleAboutForm(TComponent* AOwner) : TvgForm(AOwner)
 {
@@ -133,8 +128,7 @@ TUnivModuleAboutForm::TUnivModuleAboutForm(TComponent* AOwner) : TvgForm(AOwner)
     BindHandler("FormShow", &TUnivModuleAboutForm::FormShow);
     SetLayered(true);
     OnCreate = [this](TPersistent*) {
-        if (MainForm)
-            vgScene->SetStyle(MainForm->vgResources);
+        if (MainForm) vgScene->SetStyle(MainForm->vgResources);
         // The close element and the caption live in the background's style: bound again whenever
         // the style is applied.
         Background->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
@@ -145,8 +139,7 @@ TUnivModuleAboutForm::TUnivModuleAboutForm(TComponent* AOwner) : TvgForm(AOwner)
 
 TUnivModuleAboutForm::~TUnivModuleAboutForm()
 {
-    if (UnivModuleAboutForm == this)
-        UnivModuleAboutForm = nullptr;
+    if (UnivModuleAboutForm == this) UnivModuleAboutForm = nullptr;
 }
 
 void TUnivModuleAboutForm::RootApplyResource(TPersistent*)
@@ -169,15 +162,11 @@ void TUnivModuleAboutForm::ApplyTexts()
     SchemaReplicaText->SetText(Text("Replica", "REPLICA"));
 }
 
-void TUnivModuleAboutForm::CancelButtonClick(TPersistent*)
-{
-    SetModalResult(mrCancel);
-}
+void TUnivModuleAboutForm::CancelButtonClick(TPersistent*) { SetModalResult(mrCancel); }
 
 void TUnivModuleAboutForm::LoadPictures(int schemaId, int wiringId, TvgBitmap& schema, TvgBitmap& wiring)
 {
-    if (Config.ResourceDllPath.empty())
-        return;
+    if (Config.ResourceDllPath.empty()) return;
     ResourceBundle bundle;
     try {
         bundle.Open(Config.ResourceDllPath);
@@ -209,7 +198,8 @@ void TUnivModuleAboutForm::FillMode(TUnivKind kind, int mode)
     const int index = known ? int(kind) * 16 + mode : -1;
     // Looked up at every showing, so a box shown after a language change speaks the new language.
     const bool hasText = known && kModeTexts[index].TitleKey;
-    const std::string title = hasText ? Text(kModeTexts[index].TitleKey, kModeTexts[index].TitleDefault) : std::string();
+    const std::string title =
+        hasText ? Text(kModeTexts[index].TitleKey, kModeTexts[index].TitleDefault) : std::string();
     FCaption = title;
     Background->SetBinding("caption", TVariant(FCaption));
     Title1Label->SetText(title);
@@ -224,10 +214,8 @@ void TUnivModuleAboutForm::FillMode(TUnivKind kind, int mode)
     FSchemaHeight = schema.IsEmpty() ? -1 : schema.Height();
     FWiring = !wiring.IsEmpty();
     FReplica = kind == TUnivKind::State && mode != kUnivNoMode && (mode & 0x08) != 0;
-    if (!schema.IsEmpty())
-        SchemaImage->SetBitmap(schema);
-    if (FWiring)
-        WiringImage->SetBitmap(wiring);
+    if (!schema.IsEmpty()) SchemaImage->SetBitmap(schema);
+    if (FWiring) WiringImage->SetBitmap(wiring);
     LayoutBox();
 }
 
@@ -265,8 +253,7 @@ void TUnivModuleAboutForm::LayoutBox()
     }
     Background->Realign();
     float bottom = Box1Rectangle->Position()->Y() + Box1Rectangle->Height();
-    if (haveWiring)
-        bottom = BottomLayout->Position()->Y() + Box2Rectangle->Position()->Y() + Box2Rectangle->Height();
+    if (haveWiring) bottom = BottomLayout->Position()->Y() + Box2Rectangle->Position()->Y() + Box2Rectangle->Height();
     SetClientHeight(int(std::lround(bottom + 20 + 15 + 15)));
     FormResize(this);
 }
@@ -286,10 +273,10 @@ void TUnivModuleAboutForm::ShowMode(TUnivKind kind, int mode)
 void TUnivModuleAboutForm::FormResize(TPersistent*)
 {
     // Centred on the usable part of the display that holds it; the horizontal place stays.
-    const TWinRect around = Window() ? Window()->ScreenBounds()
-                                     : (MainForm && MainForm->Window() ? MainForm->Window()->ScreenBounds() : TWinRect{});
+    const TWinRect around = Window()
+                                ? Window()->ScreenBounds()
+                                : (MainForm && MainForm->Window() ? MainForm->Window()->ScreenBounds() : TWinRect{});
     TWinRect usable;
-    if (!UsableBoundsFor(around, usable))
-        return;
+    if (!UsableBoundsFor(around, usable)) return;
     SetTop(usable.Top + (usable.Height() - ClientHeight()) / 2);
 }

@@ -18,12 +18,11 @@ void RegisterUnivModuleDialogs()
             if (auto* f = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig)))
                 return f->Execute(mode);
         if (kind == TUnivKind::Command)
-            if (auto* f =
-                    dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig)))
+            if (auto* f = dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig)))
                 return f->Execute(mode);
         if (kind == TUnivKind::Contactor)
-            if (auto* f = dynamic_cast<TUnivContactorModuleConfigForm*>(
-                    ScreenForm(TScreenSlot::UnivContactorModuleConfig)))
+            if (auto* f =
+                    dynamic_cast<TUnivContactorModuleConfigForm*>(ScreenForm(TScreenSlot::UnivContactorModuleConfig)))
                 return f->Execute(mode);
         return -1;
     };

@@ -95,8 +95,7 @@ TUnivStateModuleConfigForm::TUnivStateModuleConfigForm(TComponent* AOwner) : TUn
     BindMember("LedLegendBlinkText", LedLegendBlinkText);
     SetLayered(true);
     OnCreate = [this](TPersistent*) {
-        if (MainForm)
-            vgScene->SetStyle(MainForm->vgResources);
+        if (MainForm) vgScene->SetStyle(MainForm->vgResources);
         // The tiles' parts and the title bar's elements are clones of the styles: hooked again
         // whenever a style is applied.
         Root->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
@@ -119,8 +118,7 @@ TUnivStateModuleConfigForm::TUnivStateModuleConfigForm(TComponent* AOwner) : TUn
 
 TUnivStateModuleConfigForm::~TUnivStateModuleConfigForm()
 {
-    if (UnivStateModuleConfigForm == this)
-        UnivStateModuleConfigForm = nullptr;
+    if (UnivStateModuleConfigForm == this) UnivStateModuleConfigForm = nullptr;
 }
 
 void TUnivStateModuleConfigForm::StyleCategory(int row)
@@ -139,24 +137,19 @@ void TUnivStateModuleConfigForm::StyleConfigTile(TvgPanel* tile, uint32_t colour
                                                  TvgPathObject* icon)
 {
     tile = Styled(tile, "configradiobutton");
-    if (!tile)
-        return;
+    if (!tile) return;
     const bool replica = IsReplica(mode);
     SetPartColour(tile, "background", replica ? ReplicaColour(colour) : colour);
-    if (auto* mark = dynamic_cast<TvgVisualObject*>(tile->FindResource("replica")))
-        mark->SetVisible(replica);
+    if (auto* mark = dynamic_cast<TvgVisualObject*>(tile->FindResource("replica"))) mark->SetVisible(replica);
     HookConfigParts(
         tile, mode, page, [this](TPersistent* s) { AboutClick(s); }, [this](TPersistent* s) { ConfigClick(s); });
-    if (icon)
-        SetPartIcon(tile, "icon", icon);
+    if (icon) SetPartIcon(tile, "icon", icon);
     for (int k = 1; k <= 3; ++k) {
         const std::string name = "led" + std::to_string(k);
         auto* led = dynamic_cast<TvgPath*>(tile->FindResource(name));
-        if (!led)
-            continue;
+        if (!led) continue;
         const int state = LedState(ledPattern, k);
-        if (state > 2)
-            continue;  // not a pattern of ours
+        if (state > 2) continue;  // not a pattern of ours
         if (auto* shape = dynamic_cast<TvgPathObject*>(tile->FindResource(kLedShapes[state])))
             led->Data().Assign(*shape->Path());
         FillPart(tile, name.c_str(), kLedBrushes[k - 1]);
@@ -172,19 +165,16 @@ void TUnivStateModuleConfigForm::StyleLegend()
         if (auto* shape = source ? dynamic_cast<TvgPathObject*>(source->FindResource(shapes[i])) : nullptr)
             paths[i]->Data().Assign(*shape->Path());
     if (auto* brush = dynamic_cast<TvgBrushObject*>(FindObjectByResourceName("BrushUnivCfgLegendStyle"))) {
-        TvgShape* shapesToFill[6] = {LedLegendOnPath,  LedLegendOffPath,  LedLegendBlinkPath,
+        TvgShape* shapesToFill[6] = {LedLegendOnPath, LedLegendOffPath, LedLegendBlinkPath,
                                      LedLegendOnText, LedLegendOffText, LedLegendBlinkText};
-        for (TvgShape* s : shapesToFill)
-            s->Fill().Assign(*brush->Brush());
+        for (TvgShape* s : shapesToFill) s->Fill().Assign(*brush->Brush());
     }
 }
 
 void TUnivStateModuleConfigForm::RootApplyResource(TPersistent*)
 {
-    for (int r = 0; r < int(std::size(kCategories)); ++r)
-        StyleCategory(r);
-    for (int r = 0; r < int(std::size(kConfigs)); ++r)
-        StyleConfig(r);
+    for (int r = 0; r < int(std::size(kCategories)); ++r) StyleCategory(r);
+    for (int r = 0; r < int(std::size(kConfigs)); ++r) StyleConfig(r);
     StyleLegend();
     BindTitleBar();
 }
@@ -194,23 +184,19 @@ void TUnivStateModuleConfigForm::ApplyTileTexts(int r)
 {
     const int categories = int(std::size(kCategories));
     if (r < categories) {
-        SetCategoryTexts(Tile(kCategories[r].Tile),
-                         Text(kCategoryTexts[r].Key, kCategoryTexts[r].Default));
+        SetCategoryTexts(Tile(kCategories[r].Tile), Text(kCategoryTexts[r].Key, kCategoryTexts[r].Default));
         return;
     }
     const TConfigRow& c = kConfigs[r - categories];
     TvgPanel* tile = Tile(c.Tile);
     SetPartText(tile, "text", Text(c.TextKey, c.TextDefault));
-    if (c.Page != 0)
-        SetPartText(tile, "aboutbutton", Text("AboutButton", "About"));
-    if (IsReplica(c.Mode))
-        SetPartText(tile, "replica", Text("Replica", "REPLICA"));
+    if (c.Page != 0) SetPartText(tile, "aboutbutton", Text("AboutButton", "About"));
+    if (IsReplica(c.Mode)) SetPartText(tile, "replica", Text("Replica", "REPLICA"));
 }
 
 void TUnivStateModuleConfigForm::ApplyTexts()
 {
-    for (int r = 0; r < int(std::size(kCategories) + std::size(kConfigs)); ++r)
-        ApplyTileTexts(r);
+    for (int r = 0; r < int(std::size(kCategories) + std::size(kConfigs)); ++r) ApplyTileTexts(r);
     LedLegendOnText->SetText(Text("LegendLedOn", "Led ON"));
     LedLegendOffText->SetText(Text("LegendLedOff", "Led OFF"));
     LedLegendBlinkText->SetText(Text("LegendLedBlink", "Flashing led"));
@@ -235,8 +221,7 @@ void TUnivStateModuleConfigForm::Prepare(int mode)
             page = PageOf(radio);
         }
     }
-    if (remembered)
-        remembered->SetIsChecked(true);
+    if (remembered) remembered->SetIsChecked(true);
     TabControl->SetItemIndex(page);
     TabControlChange(TabControl);
 }
@@ -266,4 +251,3 @@ void TUnivStateModuleConfigForm::OkButtonClick(TPersistent*)
     FChosenMode = CheckedMode();
     SetModalResult(mrOk);
 }
-

@@ -54,7 +54,8 @@ void SetRadio(TvgRadioButton* On, TvgRadioButton* Off, bool OffChecked)
 
 const TClassInfo& TLinkConfigForm::StaticClassInfo()
 {
-    static const TClassInfo info("TLinkConfigForm", &TPageForm::StaticClassInfo(), TComponent::Factory<TLinkConfigForm>());
+    static const TClassInfo info("TLinkConfigForm", &TPageForm::StaticClassInfo(),
+                                 TComponent::Factory<TLinkConfigForm>());
     return info;
 }
 
@@ -103,9 +104,10 @@ void TLinkConfigForm::PageCreate()
     TriggerSettingsTabControl->OnChange = [this](TPersistent* s) { TriggerSettingsTabControlChange(s); };
     AlarmCheckBox->OnChange = [this](TPersistent* s) { AlarmCheckBoxChange(s); };
     AlarmMessageTextBox->OnChangeTracking = edit;
-    for (TvgRadioButton* r : {GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, GiAlarmStateOnRadioButton,
-                              GiAlarmStateOffRadioButton, GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton,
-                              Ccs.NormalOpen, Ccs.NormalClosed, Gc.NormalOpen, Gc.NormalClosed})
+    for (TvgRadioButton* r :
+         {GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, GiAlarmStateOnRadioButton,
+          GiAlarmStateOffRadioButton, GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton,
+          Ccs.NormalOpen, Ccs.NormalClosed, Gc.NormalOpen, Gc.NormalClosed})
         r->OnChange = edit;
     Ccs.Activation->OnChange = edit;
     for (TvgSpinBox* s : {GiAlarmTimeSpinBox, Ccs.Time, Ccs.Delay, MsHysteresisSpinBox, MsDelaySpinBox}) {
@@ -136,8 +138,8 @@ void TLinkConfigForm::PageCreate()
     DeleteButton->OnClick = [this](TPersistent* s) { DeleteButtonClick(s); };
     CalloutPanel->SetVisible(false);
     // A zero read from the form keeps the text formatted before the decimals were known.
-    for (TvgSpinBox* b : {GiAlarmTimeSpinBox, MsHysteresisSpinBox, MsDelaySpinBox, Ccs.Time, Ccs.Delay, Bc[0].Time, Bc[0].Delay,
-                          Bc[1].Time, Bc[1].Delay, Bc[2].Time, Bc[2].Delay, Gc.Time, Gc.Delay}) {
+    for (TvgSpinBox* b : {GiAlarmTimeSpinBox, MsHysteresisSpinBox, MsDelaySpinBox, Ccs.Time, Ccs.Delay, Bc[0].Time,
+                          Bc[0].Delay, Bc[1].Time, Bc[1].Delay, Bc[2].Time, Bc[2].Delay, Gc.Time, Gc.Delay}) {
         const float v = b->Value();
         b->SetValue(v + 1);
         b->SetValue(v);
@@ -150,7 +152,8 @@ void TLinkConfigForm::ApplyPageTexts()
     ActionTitleLabel->SetText(Text("ActionTitle", "Action"));
     ModuleTitleLabel->SetText(Text("ModuleTitle", "Module"));
     EntityTitleLabel->SetText(Text("EntityTitle", "Entity"));
-    NoActionModuleHintLabel->SetText(Text("NoActionModuleHint", "No automation will be performed, only an alarm will be generated"));
+    NoActionModuleHintLabel->SetText(
+        Text("NoActionModuleHint", "No automation will be performed, only an alarm will be generated"));
     SaveButton->SetText(Text("SaveButton", "Save"));
     DeleteButton->SetText(Text("DeleteButton", "Delete"));
     TestButton->SetText(Text("TestButton", "Test"));
@@ -158,8 +161,10 @@ void TLinkConfigForm::ApplyPageTexts()
     AlarmTitleLabel->SetText(Text("AlarmTitle", "Alarm"));
     GiTriggerActiveStateLabel->SetText(Text("InputActiveState", "Active state :"));
     GiActionActiveStateLabel->SetText(Text("InputActiveState", "Active state :"));
-    for (TvgRadioButton* r : {GiTriggerActiveStateOnRadioButton, GiActionActiveStateOnRadioButton}) r->SetText(Text("InputActiveStateOn", "ON"));
-    for (TvgRadioButton* r : {GiTriggerActiveStateOffRadioButton, GiActionActiveStateOffRadioButton}) r->SetText(Text("InputActiveStateOff", "OFF"));
+    for (TvgRadioButton* r : {GiTriggerActiveStateOnRadioButton, GiActionActiveStateOnRadioButton})
+        r->SetText(Text("InputActiveStateOn", "ON"));
+    for (TvgRadioButton* r : {GiTriggerActiveStateOffRadioButton, GiActionActiveStateOffRadioButton})
+        r->SetText(Text("InputActiveStateOff", "OFF"));
     AlarmLabel->SetText(Text("AlarmGenerate", "Generate alarm :"));
     AlarmMessageLabel->SetText(Text("AlarmMessage", "Message :"));
     GiAlarmStateLabel->SetText(Text("InputAlarmState", "Alarm state :"));
@@ -196,14 +201,16 @@ void TLinkConfigForm::ApplyPageTexts()
     MsMeasureLabel->SetText(Text("MeasureMeasure", "Measure :"));
     MsHysteresisLabel->SetText(Text("MeasureHysteresis", "Hysteresis [%] :"));
     MsDelayLabel->SetText(Text("MeasureDelay", "Delay [s] :"));
-    CalloutLabel->SetText(Text("MeasureConflict", "Threshold value is common to all events related to homogeneous measures"));
+    CalloutLabel->SetText(
+        Text("MeasureConflict", "Threshold value is common to all events related to homogeneous measures"));
     for (TvgStringComboBox* c : {MsMeasure4PComboBox, MsMeasure2PComboBox}) {
         auto& items = c->Items();
         const int index = c->ItemIndex();
         items.BeginUpdate();
         for (int i = 0; i < items.Count(); ++i) {
             const auto* m = static_cast<const TMeasureSpec*>(items.GetObject(i));
-            items.Put(i, TextHandler.GetText(kSection, "Measure" + m->name, m->name) + (m->under ? " \u2193" : " \u2191"));
+            items.Put(i,
+                      TextHandler.GetText(kSection, "Measure" + m->name, m->name) + (m->under ? " \u2193" : " \u2191"));
         }
         items.EndUpdate();
         c->RebuildItems();
@@ -217,7 +224,9 @@ void TLinkConfigForm::ApplyPageTexts()
 void TLinkConfigForm::LoopStart(bool ClearFlags)
 {
     const std::string port = Preferences.ComPort;
-    BusyWait(this, [port, ClearFlags] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = ClearFlags, .Port = port}); });
+    BusyWait(this, [port, ClearFlags] {
+        ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = ClearFlags, .Port = port});
+    });
 }
 
 void TLinkConfigForm::SetLink(TModulesLink* ALink, bool AOnline)
@@ -317,7 +326,7 @@ void TLinkConfigForm::FormShow(TPersistent*)
     // The separator the threshold is read and shown with, taken where the page reads it.
     MsThresholdTextBox->SetFilterChar("-0123456789" + UserDecimalSeparator());
     for (TvgControl* c : std::initializer_list<TvgControl*>{TriggerModuleLightCheckBox, ActionModuleLightCheckBox,
-                                                           TriggerEntityComboBox, ActionEntityComboBox})
+                                                            TriggerEntityComboBox, ActionEntityComboBox})
         c->SetEnabled(false);
     ActionEntityComboBox->SetVisible(true);
     NoActionModuleHintLabel->SetVisible(false);
@@ -331,12 +340,14 @@ void TLinkConfigForm::FormShow(TPersistent*)
     FLoaded.clear();
     FTouched.clear();
     // Nothing to choose from before the lists are filled.
-    for (TvgStringComboBox* c : {TriggerModuleComboBox, ActionModuleComboBox, TriggerEntityComboBox, ActionEntityComboBox})
+    for (TvgStringComboBox* c :
+         {TriggerModuleComboBox, ActionModuleComboBox, TriggerEntityComboBox, ActionEntityComboBox})
         Quietly(c, [c] { c->SetItemIndex(-1); });
     FillModuleLists();
     if (!IsNewLink && Link) {
         TriggerModuleComboBox->SetItemIndex(TriggerModuleComboBox->Items().IndexOfObject(Link->Trigger));
-        ActionModuleComboBox->SetItemIndex(Link->HasAction ? ActionModuleComboBox->Items().IndexOfObject(Link->Action) : 0);
+        ActionModuleComboBox->SetItemIndex(Link->HasAction ? ActionModuleComboBox->Items().IndexOfObject(Link->Action)
+                                                           : 0);
         SelectEntity(TriggerEntityComboBox, Link->TriggerEntity);
         SelectEntity(ActionEntityComboBox, Link->ActionEntity);
     }
@@ -435,7 +446,8 @@ void TLinkConfigForm::EditControlsChange(TPersistent* Sender)
 
 bool TLinkConfigForm::Validate()
 {
-    if (TriggerModuleComboBox->ItemIndex() < 0 || TriggerEntityComboBox->ItemIndex() < 0 || ActionModuleComboBox->ItemIndex() < 0) {
+    if (TriggerModuleComboBox->ItemIndex() < 0 || TriggerEntityComboBox->ItemIndex() < 0 ||
+        ActionModuleComboBox->ItemIndex() < 0) {
         ShowHint("", true);
         return false;
     }
@@ -471,11 +483,25 @@ void TLinkConfigForm::ForgetSide(bool Trigger)
 {
     std::vector<const TvgObject*> side;
     if (Trigger) {
-        side = {GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, GiAlarmStateOnRadioButton,
-                GiAlarmStateOffRadioButton, GiAlarmTimeSpinBox, MsThresholdTextBox, MsDelaySpinBox, MsHysteresisSpinBox};
+        side = {GiTriggerActiveStateOnRadioButton,
+                GiTriggerActiveStateOffRadioButton,
+                GiAlarmStateOnRadioButton,
+                GiAlarmStateOffRadioButton,
+                GiAlarmTimeSpinBox,
+                MsThresholdTextBox,
+                MsDelaySpinBox,
+                MsHysteresisSpinBox};
     } else {
-        side = {GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, Gc.NormalOpen, Gc.NormalClosed,
-                GcInterlockedCheckBox, Gc.Activation, Gc.Time, Gc.Delay, Ccs.Time, Ccs.Delay};
+        side = {GiActionActiveStateOnRadioButton,
+                GiActionActiveStateOffRadioButton,
+                Gc.NormalOpen,
+                Gc.NormalClosed,
+                GcInterlockedCheckBox,
+                Gc.Activation,
+                Gc.Time,
+                Gc.Delay,
+                Ccs.Time,
+                Ccs.Delay};
         for (const TCommandRows& b : Bc) {
             side.push_back(b.Time);
             side.push_back(b.Delay);
@@ -522,7 +548,8 @@ void TLinkConfigForm::EntityComboBoxesChange(TPersistent* Sender)
     case TPanel::BreakerCommand:
         if (code < 1 || code > 4) break;  // loads nothing
         for (int h = 0; h < 2; ++h)
-            if (const int ci = BreakerHalfControls(code, h); ci >= 0) LoadCommandRows(m, Bc[size_t(ci)], std::string(" ") + kHalfNames[h]);
+            if (const int ci = BreakerHalfControls(code, h); ci >= 0)
+                LoadCommandRows(m, Bc[size_t(ci)], std::string(" ") + kHalfNames[h]);
         ActionSettingsTabControl->SetItemIndex(ActionTabOf(panel, code));
         BreakerCommand2TabControl->SetItemIndex(0);
         break;
@@ -581,7 +608,8 @@ void TLinkConfigForm::LoadInputAction(TModule* M, int32_t Code)
 {
     const TVariable* v = M->FindVariable("Options " + std::to_string(Code));
     if (VariableCounts(v)) {
-        SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, StoredUInt(v) & kInputOptionActiveOff);
+        SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton,
+                 StoredUInt(v) & kInputOptionActiveOff);
         MarkLoaded({GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton});
     }
     ActionSettingsTabControl->SetItemIndex(ActionTabOf(TPanel::Input, Code));
@@ -630,7 +658,8 @@ void TLinkConfigForm::LoadCommandRows(TModule* M, TCommandRows& R, const std::st
         (o & kOutputOptionNormallyClosed ? R.NormalClosed : R.NormalOpen)->SetIsChecked(true);
         Quietly(R.Activation, [&] { R.Activation->SetItemIndex(int((o & kOutputOptionActivation) >> 1)); });
     }
-    for (TvgControl* d : std::initializer_list<TvgControl*>{R.NormalOpen, R.NormalClosed, R.Activation}) d->SetEnabled(false);
+    for (TvgControl* d : std::initializer_list<TvgControl*>{R.NormalOpen, R.NormalClosed, R.Activation})
+        d->SetEnabled(false);
     const TVariable* time = M->FindVariable("Time" + Suffix);
     LoadSpin(R.Time, time, VariableCounts(time), [&] { MarkLoaded({R.Time}); });
     const TVariable* delay = M->FindVariable("Delay" + Suffix);
@@ -663,4 +692,3 @@ void TLinkConfigForm::GcActivationComboBoxChange(TPersistent* Sender)
     Gc.Time->SetEnabled(Gc.Activation->ItemIndex() == 0);
     EditControlsChange(Sender);
 }
-

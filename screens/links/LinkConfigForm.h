@@ -59,7 +59,10 @@ public:
     // The page's eligibility rules for the link on the page.
     bool CanBeTrigger(const TModule* Module, bool Strict) const { return ::CanBeTrigger(Module, Strict, Link); }
     bool CanBeAction(const TModule* Module) const { return ::CanBeAction(Module, Link); }
-    bool IsEntityFree(const TModule* Module, int32_t Code, bool Strict) const { return ::IsEntityFree(Module, Code, Strict, Link); }
+    bool IsEntityFree(const TModule* Module, int32_t Code, bool Strict) const
+    {
+        return ::IsEntityFree(Module, Code, Strict, Link);
+    }
     // The modules the page holds now (none without a selection).
     TModule* SelectedTriggerModule() const;
     TModule* SelectedActionModule() const;
@@ -129,12 +132,12 @@ private:
     VG_BOUND(TvgLabel, GiActionActiveStateLabel);
     VG_BOUND(TvgRadioButton, GiActionActiveStateOnRadioButton);
     VG_BOUND(TvgRadioButton, GiActionActiveStateOffRadioButton);
-    TCommandRows Ccs;                  // the contactor command
-    std::array<TCommandRows, 3> Bc;    // the breaker command: one half ("Bc"), both ("BcO", "BcC")
+    TCommandRows Ccs;                // the contactor command
+    std::array<TCommandRows, 3> Bc;  // the breaker command: one half ("Bc"), both ("BcO", "BcC")
     VG_BOUND(TvgTabControl, BreakerCommand2TabControl);
     VG_BOUND(TvgTabItem, BcOpenTabItem);
     VG_BOUND(TvgTabItem, BcCloseTabItem);
-    TCommandRows Gc;                   // the generic command's output
+    TCommandRows Gc;  // the generic command's output
     VG_BOUND(TvgLabel, GcInterlockedLabel);
     VG_BOUND(TvgCheckBox, GcInterlockedCheckBox);
 
@@ -211,9 +214,9 @@ private:
     bool FLoading = false;        // inside an entity's loading: control changes are not the user's
     bool FLinkedInField = false;  // the field holds the link: opened on one, or linked in this visit
     std::set<const TvgObject*> FLoaded, FTouched;
-    TMeasureSpec* FThresholdSpec = nullptr;  // the text box's tag object
-    int FThresholdDecimals = 0;              // the text box's Tag
-    std::string FailedReset;                 // the variable of the last DeleteLink's first failed reset
+    TMeasureSpec* FThresholdSpec = nullptr;       // the text box's tag object
+    int FThresholdDecimals = 0;                   // the text box's Tag
+    std::string FailedReset;                      // the variable of the last DeleteLink's first failed reset
     const TModule* FFailedResetModule = nullptr;  // and its module
 };
 

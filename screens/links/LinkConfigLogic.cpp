@@ -83,10 +83,12 @@ struct TFixedEntity {
     const char* Key;
     const char* Default;
 };
-constexpr TFixedEntity kBreakerStates[] = {
-    {1, "Opened", "BreakerOpened", "Open"}, {2, "Closed", "BreakerClosed", "Closed"}, {3, "Tripped", "BreakerTripped", "Tripped"}};
-constexpr TFixedEntity kPositions[] = {
-    {1, "Draw-out", "BreakerDrawOut", "Draw out"}, {2, "Inserted", "BreakerInserted", "Inserted"}, {3, "Test", "BreakerTest", "Test"}};
+constexpr TFixedEntity kBreakerStates[] = {{1, "Opened", "BreakerOpened", "Open"},
+                                           {2, "Closed", "BreakerClosed", "Closed"},
+                                           {3, "Tripped", "BreakerTripped", "Tripped"}};
+constexpr TFixedEntity kPositions[] = {{1, "Draw-out", "BreakerDrawOut", "Draw out"},
+                                       {2, "Inserted", "BreakerInserted", "Inserted"},
+                                       {3, "Test", "BreakerTest", "Test"}};
 constexpr TFixedEntity kSprings[] = {{1, "Discharged", "SpringDischarged", "Discharged"},
                                      {2, "Charged", "SpringCharged", "Charged"},
                                      {3, "Ready to close", "SpringReadyToClose", "Ready to close"}};
@@ -127,8 +129,6 @@ uint16_t RegisterOf(const TModule& M, const std::string& Name)
     return v ? v->Descriptor->Register : 0;
 }
 
-
-
 TLinkWrite Write(TLinkWrite::TKind Kind, std::string Variable, uint32_t Value = 0, uint32_t Mask = 0xFFFFFFFFu)
 {
     TLinkWrite w;
@@ -138,7 +138,10 @@ TLinkWrite Write(TLinkWrite::TKind Kind, std::string Variable, uint32_t Value = 
     w.Mask = Mask;
     return w;
 }
-TLinkWrite Bits(std::string Variable, uint32_t Value, uint32_t Mask) { return Write(TLinkWrite::Bits, std::move(Variable), Value, Mask); }
+TLinkWrite Bits(std::string Variable, uint32_t Value, uint32_t Mask)
+{
+    return Write(TLinkWrite::Bits, std::move(Variable), Value, Mask);
+}
 TLinkWrite Map(std::string Variable, uint32_t Value) { return Write(TLinkWrite::Map, std::move(Variable), Value); }
 TLinkWrite Unmap(std::string Variable) { return Write(TLinkWrite::Unmap, std::move(Variable), kNotAvailable); }
 TLinkWrite Real(std::string Variable, double Value, bool FieldToo = true)
@@ -191,7 +194,8 @@ std::vector<TEntityItem> EntityList(const TModule& M, bool TriggerSide, const st
     std::vector<TEntityItem> out;
     auto text = [](const TFixedEntity& e) { return TextHandler.GetText(kSection, e.Key, e.Default); };
     auto fixed = [&](std::span<const TFixedEntity> list) {
-        for (const TFixedEntity& e : list) out.push_back({e.Code, text(e), e.Variable ? RegisterOf(M, e.Variable) : uint16_t(0)});
+        for (const TFixedEntity& e : list)
+            out.push_back({e.Code, text(e), e.Variable ? RegisterOf(M, e.Variable) : uint16_t(0)});
     };
     auto numbered = [&](int count, const char* stem, const char* source) {
         for (int k = 1; k <= count; ++k) {
@@ -220,7 +224,8 @@ std::vector<TEntityItem> EntityList(const TModule& M, bool TriggerSide, const st
         const int count = std::clamp(int(StoredUInt(M.FindVariable("Contacts"))), 0, 4);
         for (int k = 1; k <= count; ++k) {
             const std::string ks = std::to_string(k);
-            if (M.FindVariable("Contact " + ks)) out.push_back({k, M.GetLabel("Contact " + ks + " Tag"), RegisterOf(M, "Contact " + ks)});
+            if (M.FindVariable("Contact " + ks))
+                out.push_back({k, M.GetLabel("Contact " + ks + " Tag"), RegisterOf(M, "Contact " + ks)});
         }
         break;
     }
@@ -283,7 +288,8 @@ bool CanBeAction(const TModule* Module, const TModulesLink* Editing)
 {
     if (!Module) return false;
     if (Editing && Module == Editing->Action) return true;
-    return std::none_of(Module->Links.begin(), Module->Links.end(), [](const TModulesLink* l) { return l->HasAction != 0; });
+    return std::none_of(Module->Links.begin(), Module->Links.end(),
+                        [](const TModulesLink* l) { return l->HasAction != 0; });
 }
 
 bool IsEntityFree(const TModule* Module, int32_t Code, bool Strict, const TModulesLink* Editing)
@@ -310,9 +316,11 @@ std::vector<TLinkWrite> TriggerWrites(int32_t Type, int32_t C, const TLinkContro
                 out.push_back(Bits("Options " + ks, 0, kInputOptionLinked | (oldAlarm ? kInputOptionAlarm : 0)));
                 continue;
             }
-            const uint32_t value = (K.ActiveOn ? 0 : kInputOptionActiveOff) | kInputOptionSaved | (K.Alarm ? kInputOptionAlarm : 0) |
+            const uint32_t value = (K.ActiveOn ? 0 : kInputOptionActiveOff) | kInputOptionSaved |
+                                   (K.Alarm ? kInputOptionAlarm : 0) |
                                    (K.Alarm && !K.AlarmStateOn ? kInputOptionAlarmOff : 0) | kInputOptionLinked;
-            uint32_t mask = kInputOptionActiveOff | kInputOptionAlarm | kInputOptionAlarmOff | kInputOptionSaved | kInputOptionLinked;
+            uint32_t mask = kInputOptionActiveOff | kInputOptionAlarm | kInputOptionAlarmOff | kInputOptionSaved |
+                            kInputOptionLinked;
             // Settings never read from the module stay as the module has them, unless the user set them.
             if (!K.ActiveKnown) mask &= ~kInputOptionActiveOff;
             if (!K.AlarmStateKnown) mask &= ~kInputOptionAlarmOff;
@@ -337,7 +345,8 @@ std::vector<TLinkWrite> TriggerWrites(int32_t Type, int32_t C, const TLinkContro
             out.push_back(Real("Hysteresis Ev1", K.Hysteresis));
             if (K.Alarm) out.push_back(Label("Event 1 Tag", K.AlarmMessage));
             out.push_back(Bits("Options Ev1",
-                               (K.Alarm ? kEventOptionAlarm : 0) | kEventOptionLinked | (K.HasMeasure && K.Under ? kEventOptionUnder : 0),
+                               (K.Alarm ? kEventOptionAlarm : 0) | kEventOptionLinked |
+                                   (K.HasMeasure && K.Under ? kEventOptionUnder : 0),
                                kEventOptionAlarm | kEventOptionLinked | kEventOptionUnder));
         } else {
             // A protection event of a breaker: the measure event's link bit goes, and its alarm too
@@ -361,7 +370,8 @@ std::vector<TLinkWrite> ActionWrites(int32_t Type, int32_t C, uint16_t R, const 
             if (k == C) {
                 uint32_t mask = kInputOptionActiveOff | kInputOptionSaved | kInputOptionLinked;
                 if (!K.ActionActiveKnown) mask &= ~kInputOptionActiveOff;
-                out.push_back(Bits("Options " + ks, kInputOptionSaved | (K.ActionActiveOn ? 0 : kInputOptionActiveOff), mask));
+                out.push_back(
+                    Bits("Options " + ks, kInputOptionSaved | (K.ActionActiveOn ? 0 : kInputOptionActiveOff), mask));
             } else {
                 out.push_back(Bits("Options " + ks, 0, kInputOptionLinked));
             }
@@ -372,22 +382,26 @@ std::vector<TLinkWrite> ActionWrites(int32_t Type, int32_t C, uint16_t R, const 
         const std::string c = std::to_string(C);
         if (K.OptionsKnown)
             out.push_back(Bits("Options " + c,
-                               (K.NormalClosed ? kOutputOptionNormallyClosed : 0) | (K.Interlocked ? kOutputOptionInterlocked : 0) |
+                               (K.NormalClosed ? kOutputOptionNormallyClosed : 0) |
+                                   (K.Interlocked ? kOutputOptionInterlocked : 0) |
                                    uint32_t(2 * std::max(0, K.Activation)),
                                kOutputOptionNormallyClosed | kOutputOptionActivation | kOutputOptionInterlocked));
         if (K.Time.Enabled && K.Time.Known) out.push_back(Real("Time " + c, K.Time.Value));
         // Online, a delay whose box is disabled is kept in the project only.
         if (K.OutputDelay.Known) out.push_back(Real("Delay " + c, K.OutputDelay.Value, K.OutputDelay.Enabled));
-        for (int k = 1; k <= 2; ++k) out.push_back(Map("Map position " + std::to_string(k), k == C ? R : kNotAvailable));
+        for (int k = 1; k <= 2; ++k)
+            out.push_back(Map("Map position " + std::to_string(k), k == C ? R : kNotAvailable));
         break;
     }
     case W::BreakerCommand:
         // Each half whole before the next: a write that fails leaves the other half untouched.
         for (int h = 0; h < 2; ++h) {
             if (HalfValue(C, h) >= 0) {
-                if (K.HalfTime[h].Enabled && K.HalfTime[h].Known) out.push_back(Real(std::string("Time ") + kHalfNames[h], K.HalfTime[h].Value));
+                if (K.HalfTime[h].Enabled && K.HalfTime[h].Known)
+                    out.push_back(Real(std::string("Time ") + kHalfNames[h], K.HalfTime[h].Value));
                 // Written whether its box is enabled or not (a box never loaded is not known and stays out).
-                if (K.HalfDelay[h].Known) out.push_back(Real(std::string("Delay ") + kHalfNames[h], K.HalfDelay[h].Value));
+                if (K.HalfDelay[h].Known)
+                    out.push_back(Real(std::string("Delay ") + kHalfNames[h], K.HalfDelay[h].Value));
             }
             HalfLinks(out, C, h, R);
         }
@@ -422,7 +436,8 @@ std::vector<TLinkWrite> ResetWrites(int32_t Type, bool TriggerSide, int32_t Code
         for (const char* half : kHalfNames) out.push_back(Unmap(std::string("Map position ") + half));
         break;
     case R::EventBits:
-        out.push_back(Bits("Options Ev1", 0, (Code == 1 ? kEventOptionAlarm : 0) | (HasAction ? kEventOptionLinked : 0)));
+        out.push_back(
+            Bits("Options Ev1", 0, (Code == 1 ? kEventOptionAlarm : 0) | (HasAction ? kEventOptionLinked : 0)));
         break;
     case R::None: break;
     }
@@ -433,7 +448,8 @@ std::vector<TLinkWrite> ResetWrites(int32_t Type, bool TriggerSide, int32_t Code
 
 bool LoadSheddingConflict(TModule* Trigger, TModule* Action, const TModulesLink* Editing, bool EditingOwned)
 {
-    TModule* measure = Trigger && Trigger->FunctionMasks && Trigger->FunctionMasks[kMaskMeasure] != 0 ? Trigger : nullptr;
+    TModule* measure =
+        Trigger && Trigger->FunctionMasks && Trigger->FunctionMasks[kMaskMeasure] != 0 ? Trigger : nullptr;
     TModule* command = Action && Action->ModelType() == kModelTypeGenericCommand ? Action : nullptr;
     if (!measure && command && command->Set) {
         for (int32_t t : kMeasureModelTypes)
@@ -456,7 +472,8 @@ bool LoadSheddingConflict(TModule* Trigger, TModule* Action, const TModulesLink*
     const uint32_t mapped = StoredUInt(p), measured = StoredUInt(m);
     if (mapped == 0 || mapped == kNotAvailable || measured == kNotAvailable) return false;
     // Output 1 mapped by this very link is its own doing, not shedding.
-    if (!EditingOwned && Editing && Editing->Action == command && Editing->ActionEntity == 1 && Editing->TriggerAddress == mapped)
+    if (!EditingOwned && Editing && Editing->Action == command && Editing->ActionEntity == 1 &&
+        Editing->TriggerAddress == mapped)
         return false;
     return true;
 }
@@ -470,16 +487,16 @@ struct TMeasureRow {
     bool Under;
 };
 constexpr TMeasureRow k4P[] = {
-    {"V1", "V", false},  {"V2", "V", false},  {"V3", "V", false},   {"V1", "V", true},    {"V2", "V", true},
-    {"V3", "V", true},   {"U12", "V", false}, {"U13", "V", false},  {"U23", "V", false},  {"U12", "V", true},
-    {"U13", "V", true},  {"U23", "V", true},  {"I1", "A", false},   {"I2", "A", false},   {"I3", "A", false},
-    {"IN", "A", false},  {"P", "kW", false},  {"P1", "kW", false},  {"P2", "kW", false},  {"P3", "kW", false},
+    {"V1", "V", false},  {"V2", "V", false},   {"V3", "V", false},   {"V1", "V", true},    {"V2", "V", true},
+    {"V3", "V", true},   {"U12", "V", false},  {"U13", "V", false},  {"U23", "V", false},  {"U12", "V", true},
+    {"U13", "V", true},  {"U23", "V", true},   {"I1", "A", false},   {"I2", "A", false},   {"I3", "A", false},
+    {"IN", "A", false},  {"P", "kW", false},   {"P1", "kW", false},  {"P2", "kW", false},  {"P3", "kW", false},
     {"S", "kVA", false}, {"S1", "kVA", false}, {"S2", "kVA", false}, {"S3", "kVA", false}, {"f", "Hz", false},
     {"f", "Hz", true},   {"PF", "", true},
 };
 constexpr TMeasureRow k2P[] = {
-    {"V1", "V", false}, {"V1", "V", true}, {"I1", "A", false}, {"P", "kW", false},
-    {"S", "kVA", false}, {"f", "Hz", false}, {"f", "Hz", true}, {"PF", "", true},
+    {"V1", "V", false},  {"V1", "V", true},  {"I1", "A", false}, {"P", "kW", false},
+    {"S", "kVA", false}, {"f", "Hz", false}, {"f", "Hz", true},  {"PF", "", true},
 };
 // The shared-threshold groups as first and last item index: voltages, currents, active powers,
 // apparent powers, frequency, power factor.
@@ -505,7 +522,8 @@ bool TwoPoleMeasures(const TModule& M, int32_t Type)
 
 TThresholdGroup ThresholdGroupOf(int Index, bool FourPole)
 {
-    for (const TThresholdGroup& g : FourPole ? std::span<const TThresholdGroup>(kGroups4P) : std::span<const TThresholdGroup>(kGroups2P))
+    for (const TThresholdGroup& g :
+         FourPole ? std::span<const TThresholdGroup>(kGroups4P) : std::span<const TThresholdGroup>(kGroups2P))
         if (Index >= g.First && Index <= g.Last) return g;
     return {};
 }
@@ -516,7 +534,8 @@ bool ThresholdConflict(const TModule* Trigger, int Index, bool FourPole, const T
 {
     const TThresholdGroup group = ThresholdGroupOf(Index, FourPole);
     if (!Trigger || group.First > group.Last) return false;
-    const std::span<const TMeasureRow> rows = FourPole ? std::span<const TMeasureRow>(k4P) : std::span<const TMeasureRow>(k2P);
+    const std::span<const TMeasureRow> rows =
+        FourPole ? std::span<const TMeasureRow>(k4P) : std::span<const TMeasureRow>(k2P);
     for (const TModulesLink* other : Trigger->Links) {
         if (other == Editing || other->Trigger != Trigger) continue;
         const TVariable* measure = Trigger->FindVariable("Measure Ev" + std::to_string(other->TriggerEntity));

@@ -36,8 +36,8 @@ enum class TEntities : uint8_t {
     Events,             // the event list of the row's event flags
 };
 // Event-list parts.
-constexpr uint8_t kMeasureEvent = 0x1;      // code 1, "Event 1", when free
-constexpr uint8_t kProtectionEvents = 0x2;  // codes 20 to 30
+constexpr uint8_t kMeasureEvent = 0x1;        // code 1, "Event 1", when free
+constexpr uint8_t kProtectionEvents = 0x2;    // codes 20 to 30
 constexpr uint8_t kEarthLeakageEvents = 0x4;  // codes 31 to 33
 
 // The settings an entity shows; the action panels are the tabs of the action tab control.
@@ -63,11 +63,11 @@ enum class TWrites : uint8_t {
 // What DeleteLink undoes for a side.
 enum class TResets : uint8_t {
     None,
-    InputBits,     // clears the alarm bit of the link's input and every input's link bit
-    InputMaps,     // "Map position 1" to "3"
-    OutputMaps,    // "Map position 1", "2"
-    HalfMaps,      // "Map position Open", "Close"
-    EventBits,     // clears the alarm and link bits of "Options Ev1"
+    InputBits,   // clears the alarm bit of the link's input and every input's link bit
+    InputMaps,   // "Map position 1" to "3"
+    OutputMaps,  // "Map position 1", "2"
+    HalfMaps,    // "Map position Open", "Close"
+    EventBits,   // clears the alarm and link bits of "Options Ev1"
 };
 struct TLinkSideRule {
     TEntities Entities = TEntities::None;
@@ -99,7 +99,8 @@ struct TEntityItem {
 inline int32_t EntityCode(uint32_t Packed) { return int32_t(Packed & 0xFFFF); }
 inline uint16_t EntityRegister(uint32_t Packed) { return uint16_t(Packed >> 16); }
 // The side's entity list of the module; IsFree says whether a trigger entity code may still be taken.
-std::vector<TEntityItem> EntityList(const TModule& Module, bool TriggerSide, const std::function<bool(int32_t)>& IsFree);
+std::vector<TEntityItem> EntityList(const TModule& Module, bool TriggerSide,
+                                    const std::function<bool(int32_t)>& IsFree);
 // The panel an entity of the module shows on a side.
 TPanel PanelOf(int32_t Type, bool TriggerSide, int32_t Code);
 // The action tab of a panel (2 or 3 for a breaker command by its code); -1 for none.
@@ -120,11 +121,11 @@ bool IsEntityFree(const TModule* Module, int32_t Code, bool Strict, const TModul
 // One change of a module variable (or label).
 struct TLinkWrite {
     enum TKind : uint8_t {
-        Bits,    // Value under Mask
-        Float,   // Real; online only to the field when FieldToo, else kept in the project
-        Map,     // a mapping: Value whole, valid exactly when it maps something
-        Unmap,   // a mapping reset to none, its valid flag cleared whatever the write did
-        Label,   // the module's label Variable := Text
+        Bits,   // Value under Mask
+        Float,  // Real; online only to the field when FieldToo, else kept in the project
+        Map,    // a mapping: Value whole, valid exactly when it maps something
+        Unmap,  // a mapping reset to none, its valid flag cleared whatever the write did
+        Label,  // the module's label Variable := Text
     };
     TKind Kind = Bits;
     std::string Variable;
@@ -170,7 +171,8 @@ struct TLinkControls {
     bool OpeningAlarm = false;
 };
 std::vector<TLinkWrite> TriggerWrites(int32_t Type, int32_t Code, const TLinkControls& Controls);
-std::vector<TLinkWrite> ActionWrites(int32_t Type, int32_t Code, uint16_t TriggerRegister, const TLinkControls& Controls);
+std::vector<TLinkWrite> ActionWrites(int32_t Type, int32_t Code, uint16_t TriggerRegister,
+                                     const TLinkControls& Controls);
 // What DeleteLink undoes in a side's module (a link without an action keeps the link bits).
 std::vector<TLinkWrite> ResetWrites(int32_t Type, bool TriggerSide, int32_t Code, bool HasAction);
 

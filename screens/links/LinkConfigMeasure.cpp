@@ -58,7 +58,8 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
             MsThresholdTextBox->SetText(FormatFixed(shown, FThresholdDecimals, UserDecimalSeparator()));
             MarkLoaded({MsThresholdTextBox});
         }
-        for (auto [box, name] : {std::pair{MsHysteresisSpinBox, "Hysteresis Ev"}, std::pair{MsDelaySpinBox, "Delay Ev"}}) {
+        for (auto [box, name] :
+             {std::pair{MsHysteresisSpinBox, "Hysteresis Ev"}, std::pair{MsDelaySpinBox, "Delay Ev"}}) {
             const TVariable* v = M->FindVariable(name + n);
             if (VariableCounts(v)) {
                 box->SetValue(float(StoredFloat(v)));
@@ -73,7 +74,8 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
 void TLinkConfigForm::ShowThresholdLabel()
 {
     std::string unit;
-    if (MeasureCombo()->ItemIndex() >= 0 && FThresholdSpec && !FThresholdSpec->unit.empty()) unit = "[" + FThresholdSpec->unit + "] ";
+    if (MeasureCombo()->ItemIndex() >= 0 && FThresholdSpec && !FThresholdSpec->unit.empty())
+        unit = "[" + FThresholdSpec->unit + "] ";
     MsThresholdLabel->SetText(FormatText(UiFormat(kSection, "MeasureThreshold", "Threshold %s:"), {unit}));
 }
 
@@ -102,7 +104,8 @@ void TLinkConfigForm::MsMeasureComboBoxChange(TPersistent*)
         conflict = ThresholdConflict(m, index, fourPole, Link);
     }
     ShowThresholdLabel();
-    for (TvgControl* c : std::initializer_list<TvgControl*>{MsThresholdTextBox, MsHysteresisSpinBox, MsDelaySpinBox}) c->SetEnabled(chosen);
+    for (TvgControl* c : std::initializer_list<TvgControl*>{MsThresholdTextBox, MsHysteresisSpinBox, MsDelaySpinBox})
+        c->SetEnabled(chosen);
     MsThresholdChange(MsThresholdTextBox);
     MsThresholdConflictPanel->SetVisible(conflict);
     if (!conflict) CalloutPanel->SetVisible(false);
@@ -136,6 +139,7 @@ void TLinkConfigForm::MsThresholdConflictPanelClick(TPersistent*)
     CalloutPanel->SetVisible(show);
     if (!show) return;
     const TvgPoint p = MsThresholdConflictPanel->LocalToAbsolute(TvgPoint{MsThresholdConflictPanel->Width() / 2, 0});
-    CalloutPanel->Position()->SetX(p.X - (CalloutPanel->Width() + CalloutPanel->CalloutOffset() - CalloutPanel->CalloutWidth() / 2));
+    CalloutPanel->Position()->SetX(
+        p.X - (CalloutPanel->Width() + CalloutPanel->CalloutOffset() - CalloutPanel->CalloutWidth() / 2));
     CalloutPanel->Position()->SetY(p.Y - CalloutPanel->Height() - 2);
 }

@@ -11,6 +11,7 @@ void RegisterLinkConfigScreen()
         ShowScreen(TScreenSlot::LinkConfig);
     };
     PageCalls.DeleteLink = [](TModulesLink* link, bool online) -> std::string {
-        return LinkConfigForm ? LinkConfigForm->DeleteLinkError(LinkConfigForm->DeleteLink(link, online)) : std::string();
+        return LinkConfigForm ? LinkConfigForm->DeleteLinkError(LinkConfigForm->DeleteLink(link, online))
+                              : std::string();
     };
 }

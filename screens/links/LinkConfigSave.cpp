@@ -119,7 +119,8 @@ bool TLinkConfigForm::Apply(TModule* M, const TLinkWrite& W, bool AOnline)
     }
     if (AOnline) {
         if (v->WriteFunction != 0)
-            ok = (W.Mask == 0xFFFFFFFFu || ReadBeforeMasking(v)) && BusyWait(this, [v, &W] { return v->WriteUInt(W.Value, W.Mask); });
+            ok = (W.Mask == 0xFFFFFFFFu || ReadBeforeMasking(v)) &&
+                 BusyWait(this, [v, &W] { return v->WriteUInt(W.Value, W.Mask); });
     } else {
         std::lock_guard lock(M->ValuesLock);
         v->SetUInt((W.Value & W.Mask) | (v->AsUInt() & ~W.Mask));
@@ -190,22 +191,25 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
     const int32_t actionCode = EntityCode(SelectedEntity(ActionEntityComboBox));
     if (!Link) return;
     if (LoadSheddingConflict(trigger, action, Link, OwnsLink) &&
-        AskQuestion(MainForm, mbYes | mbNo,
-                    UiFormat(kSection, "IgnoreLsConflict",
-                             "Selected modules are involved in a Load Shedding configuration; this P&L action can conflict "
-                             "with it.\nAre you sure you want to save this link?")) != mrYes)
+        AskQuestion(
+            MainForm, mbYes | mbNo,
+            UiFormat(kSection, "IgnoreLsConflict",
+                     "Selected modules are involved in a Load Shedding configuration; this P&L action can conflict "
+                     "with it.\nAre you sure you want to save this link?")) != mrYes)
         return;
     const TLinkControls controls = ReadControls(trigger);
     std::vector<std::pair<TModule*, TLinkWrite>> writes;
     if (trigger)
-        for (TLinkWrite& w : TriggerWrites(trigger->ModelType(), triggerCode, controls)) writes.emplace_back(trigger, std::move(w));
+        for (TLinkWrite& w : TriggerWrites(trigger->ModelType(), triggerCode, controls))
+            writes.emplace_back(trigger, std::move(w));
     if (action)
-        for (TLinkWrite& w : ActionWrites(action->ModelType(), actionCode, r, controls)) writes.emplace_back(action, std::move(w));
+        for (TLinkWrite& w : ActionWrites(action->ModelType(), actionCode, r, controls))
+            writes.emplace_back(action, std::move(w));
     // The measure event as the module will hold it: whole units of its own.
     if (trigger && LinkSideRule(trigger->ModelType(), true).Writes == TWrites::MeasureEvent && triggerCode == 1) {
         if (FThresholdSpec)
-            MsThresholdTextBox->SetText(FormatFixed(ShownThreshold(trigger, *FThresholdSpec, controls.Threshold), FThresholdDecimals,
-                                                    UserDecimalSeparator()));
+            MsThresholdTextBox->SetText(FormatFixed(ShownThreshold(trigger, *FThresholdSpec, controls.Threshold),
+                                                    FThresholdDecimals, UserDecimalSeparator()));
         MsDelaySpinBox->SetValue(float(controls.Delay));
         MsHysteresisSpinBox->SetValue(float(controls.Hysteresis));
     }
@@ -234,7 +238,8 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
                                 [&] { return ModuleSets.LinkModules(trigger, action, kLinkMode, port); });
         });
         if (result != 0) {
-            std::string text = FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
+            std::string text =
+                FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
             if (!FLinkedInField) {
                 const std::string failed = RollBackUnlinked();
                 if (!failed.empty()) {
@@ -283,9 +288,10 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
     if (!Link) return;
     const int answer = AskQuestion(
         MainForm, mbOK | mbCancel,
-        UiFormat(kSection, "ConfirmTest",
-                 "You are testing the automation.\nSome devices on your installation could change state as consequence of "
-                 "this test. Be sure to perform the test in security condition."));
+        UiFormat(
+            kSection, "ConfirmTest",
+            "You are testing the automation.\nSome devices on your installation could change state as consequence of "
+            "this test. Be sure to perform the test in security condition."));
     if (answer != mrOk) return;
     const std::string port = Preferences.ComPort;
     TModule* trigger = Link->Trigger;
@@ -339,7 +345,8 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
     }
     const std::string port = Preferences.ComPort;
     const bool wasRunning = ModuleSets.LoopRunning();
-    if (!wasRunning) BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port}); });
+    if (!wasRunning)
+        BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port}); });
     FailedReset = ResetSide(L, true, true);
     const std::string actionReset = ResetSide(L, false, true);
     if (FailedReset.empty()) FailedReset = actionReset;
@@ -360,7 +367,8 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
 
 std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
 {
-    if (Result != 0) return FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", Result);
+    if (Result != 0)
+        return FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", Result);
     // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
     if (!FailedReset.empty()) return WriteFailedOf(FFailedResetModule, FailedReset, ModuleSets.PortLosses.load());
     return {};
@@ -369,7 +377,8 @@ std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
 void TLinkConfigForm::DeleteButtonClick(TPersistent*)
 {
     if (!Link || OwnsLink) return;
-    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this link?")) != mrYes)
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo,
+                    UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this link?")) != mrYes)
         return;
     TModulesLink* link = Link;
     Link = nullptr;  // freed by DeleteLink whatever its result

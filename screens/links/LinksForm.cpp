@@ -221,7 +221,8 @@ void TLinksForm::BindLinkItem(TvgListBoxItem& Item, TModulesLink* Link)
             item->SetBinding("name" + side, (m->Set ? m->Set->Name : std::string()) + ": " + m->DisplayName());
             item->SetBinding("id" + side, ModuleIdText(m));
         } else {
-            item->SetBinding("textko" + side, Link->Alarm ? FormatText(UiFormat(kSection, "AlarmN", "Alarm %d"), {int(Link->TriggerEntity)})
+            item->SetBinding("textko" + side, Link->Alarm ? FormatText(UiFormat(kSection, "AlarmN", "Alarm %d"),
+                                                                       {int(Link->TriggerEntity)})
                                                           : Text("InvalidModule", "Broken or misconfigured module"));
         }
         ShowPart(*item, "name" + side, m != nullptr);
@@ -264,7 +265,8 @@ void TLinksForm::DeleteLinkClick(TPersistent* Sender)
     auto* o = dynamic_cast<TvgObject*>(Sender);
     TModulesLink* link = TagLink(o);
     if (!link || !PageCalls.DeleteLink) return;
-    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete the modules link?")) != mrYes)
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo,
+                    UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete the modules link?")) != mrYes)
         return;
     TvgListBoxItem* row = ParentOfClass<TvgListBoxItem>(o);
     const std::string error = PageCalls.DeleteLink(link, Online());
@@ -288,7 +290,9 @@ void TLinksForm::DeleteLinkClick(TPersistent* Sender)
 void TLinksForm::LightCheckBoxClick(TPersistent*)
 {
     const int i = FilterComboBox->ItemIndex();
-    TModule* m = i >= 0 && i < FilterComboBox->Items().Count() ? static_cast<TModule*>(FilterComboBox->Items().GetObject(i)) : nullptr;
+    TModule* m = i >= 0 && i < FilterComboBox->Items().Count()
+                     ? static_cast<TModule*>(FilterComboBox->Items().GetObject(i))
+                     : nullptr;
     if (!m) {
         LightCheckBox->SetIsChecked(false);
         return;

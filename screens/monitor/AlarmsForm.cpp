@@ -56,11 +56,16 @@ std::string ShorterForm(const std::string& Form, bool ShortYear)
             continue;
         }
         const char c = Form[++i];
-        if (c == 'D') spelt += "%m/%d/%y";
-        else if (c == 'T') spelt += "%H:%M:%S";
-        else if (c == 'R') spelt += "%H:%M";
-        else if (c == 'r') spelt += "%I:%M:%S %p";
-        else spelt += {'%', c};
+        if (c == 'D')
+            spelt += "%m/%d/%y";
+        else if (c == 'T')
+            spelt += "%H:%M:%S";
+        else if (c == 'R')
+            spelt += "%H:%M";
+        else if (c == 'r')
+            spelt += "%I:%M:%S %p";
+        else
+            spelt += {'%', c};
     }
     std::string out;
     for (size_t i = 0; i < spelt.size(); ++i) {

@@ -19,7 +19,8 @@ T* Named(TComponent& Form, const std::string& Name)
 void Write(TComponent& Form, const std::vector<TGridLine>& Lines)
 {
     for (const TGridLine& line : Lines)
-        if (auto* label = Named<TvgLabel>(Form, "StateMeasure" + std::to_string(line.Column) + std::to_string(line.Row) + "Label")) {
+        if (auto* label = Named<TvgLabel>(
+                Form, "StateMeasure" + std::to_string(line.Column) + std::to_string(line.Row) + "Label")) {
             if (label->Text() != line.Text) label->SetText(line.Text);
             label->SetVisible(true);
         }

@@ -42,7 +42,4 @@ std::vector<TGridCommandCell> GridCommandCells(uint32_t CommandBits)
     return cells;
 }
 
-float GridCommandCellWidth(float GridWidth, size_t Cells)
-{
-    return Cells ? GridWidth / float(Cells) : 0;
-}
+float GridCommandCellWidth(float GridWidth, size_t Cells) { return Cells ? GridWidth / float(Cells) : 0; }

@@ -9,14 +9,14 @@
 
 class TModuleSet;
 
-inline constexpr int kHarmonicsRanks = 12;        // ranks 3, 5, ... 25
+inline constexpr int kHarmonicsRanks = 12;  // ranks 3, 5, ... 25
 inline constexpr double kHarmonicsStartScale = 10;
 inline constexpr int64_t kHarmonicsShrinkMs = 5000;
 
 struct THarmonicsChart {
-    char Letter;             // 'U', 'V', 'I': the prefix of the chart's widgets
+    char Letter;  // 'U', 'V', 'I': the prefix of the chart's widgets
     int BarsPerRank;
-    const char* Phases[4];   // bar order within a rank
+    const char* Phases[4];  // bar order within a rank
 };
 extern const THarmonicsChart kHarmonicsCharts[3];
 

@@ -23,7 +23,7 @@ public:
     void Paint() override;
 
 private:
-    std::unique_ptr<TvgBrush> FFill;   // the style's indicator brush; none without the style
+    std::unique_ptr<TvgBrush> FFill;        // the style's indicator brush; none without the style
     const TvgObject* FStyleRoot = nullptr;  // the style container it was looked up in
     bool FLooked = false;
 };

@@ -68,9 +68,9 @@ int TripTypeOf(uint32_t CauseWord)
 
 std::string TripTypeText(int Type)
 {
-    static const char* const kKeys[7] = {"NoLastTripType",        "LastTripTypeOverload",   "LastTripTypeShortCircuit",
-                                         "LastTripTypeDeviceProt", "LastTripTypeEarthFault", "LastTripTypeOvertemp",
-                                         "LastTripTypeEarthLeakage"};
+    static const char* const kKeys[7] = {
+        "NoLastTripType",         "LastTripTypeOverload", "LastTripTypeShortCircuit", "LastTripTypeDeviceProt",
+        "LastTripTypeEarthFault", "LastTripTypeOvertemp", "LastTripTypeEarthLeakage"};
     static const char* const kDefaults[7] = {"-",           "Overload",        "Short circuit", "Device protection",
                                              "Earth fault", "Overtemperature", "Earth leakage"};
     if (Type < 0 || Type > 6) Type = 0;
@@ -80,7 +80,10 @@ std::string TripTypeText(int Type)
 const char* TripValueUnit(int Type)
 {
     switch (Type) {
-    case 1: case 2: case 3: case 4: return "A";
+    case 1:
+    case 2:
+    case 3:
+    case 4: return "A";
     case 5: return "°C";
     case 6: return "mA";
     default: return "";
@@ -133,12 +136,16 @@ TGauge GaugeOf(double Current, double In, double Reference, double InnerWidth)
 
 bool IrMarkerShown(double In, double Ir) { return !std::isnan(In) && !std::isnan(Ir) && Ir < In; }
 
-int IrMarkerX(double In, double Ir, double GaugeWidth, double GaugeX) { return static_cast<int>(GaugeWidth * Ir / In + GaugeX); }
+int IrMarkerX(double In, double Ir, double GaugeWidth, double GaugeX)
+{
+    return static_cast<int>(GaugeWidth * Ir / In + GaugeX);
+}
 
 int AlarmLevel(const TModuleSet& Set, const std::string& Stem)
 {
     int level = -1;
     if (const auto alarm = LiveUInt(Set, "Alarm " + Stem)) level = static_cast<int>(*alarm) * 2;
-    if (const auto prealarm = LiveUInt(Set, "pAlarm " + Stem); prealarm && level <= 0) level = static_cast<int>(*prealarm);
+    if (const auto prealarm = LiveUInt(Set, "pAlarm " + Stem); prealarm && level <= 0)
+        level = static_cast<int>(*prealarm);
     return level;
 }

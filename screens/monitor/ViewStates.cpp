@@ -43,9 +43,7 @@ std::string ViewFormat(const char* Key, const char* English, const std::vector<T
     return TSectionText{"View"}.Format(Key, English, Args);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int ReadThreeWayState(const TModuleSet& Set, const TThreeWayState& State)
 {
@@ -98,7 +96,8 @@ std::string RowTag(const TModuleSet& Set, const std::string& Variable, int Row)
 
 TBreakerIcon SetBreakerIcon(const TModuleSet& Set)
 {
-    static const char* const kHintKeys[3] = {"BreakerStateOpenHint", "BreakerStateClosedHint", "BreakerStateTrippedHint"};
+    static const char* const kHintKeys[3] = {"BreakerStateOpenHint", "BreakerStateClosedHint",
+                                             "BreakerStateTrippedHint"};
     static const char* const kHintDefaults[3] = {"Breaker is open", "Breaker is closed", "Breaker is tripped"};
     if (!Set.HasFunction(kMaskState, kStateBreaker)) return {};
     const int index = ReadThreeWayState(Set, kBreakerState);
@@ -142,20 +141,21 @@ std::vector<TGridLine> GridStateLines(const TModuleSet& Set, int FirstColumn, in
     int breaker = -1;
     if (Set.HasFunction(kMaskState, kStateBreaker)) {
         breaker = ReadThreeWayState(Set, kBreakerState);
-        out.Write(ViewFormat("GridBreakerState", "Circuit state : %s",
-                             {ThreeWayText(kBreakerState, breaker, true)}));
+        out.Write(ViewFormat("GridBreakerState", "Circuit state : %s", {ThreeWayText(kBreakerState, breaker, true)}));
     }
     if (Set.HasFunction(kMaskState, kStateContacts)) {
         const int n = ContactCount(Set);
         for (int i = 1; i <= n; ++i)
-            out.Write(ViewFormat("GridContactorState", "Contactor state %d : %s", {i,
-                                          TwoWayText(TTwoWayKind::Contactor, ReadTwoWay(Set, "Contact " + std::to_string(i)), true)}));
+            out.Write(ViewFormat(
+                "GridContactorState", "Contactor state %d : %s",
+                {i, TwoWayText(TTwoWayKind::Contactor, ReadTwoWay(Set, "Contact " + std::to_string(i)), true)}));
     }
     if (Columns > 1) out.NextColumn();
     if (Set.HasFunction(kMaskState, kStateInputs)) {
         for (int i = 1; i <= 3; ++i)
-            out.Write(ViewFormat("GridGenericState", "Input state %d : %s", {i,
-                                          TwoWayText(TTwoWayKind::Generic, ReadTwoWay(Set, "Input " + std::to_string(i)), true)}));
+            out.Write(
+                ViewFormat("GridGenericState", "Input state %d : %s",
+                           {i, TwoWayText(TTwoWayKind::Generic, ReadTwoWay(Set, "Input " + std::to_string(i)), true)}));
     }
     if (Set.HasFunction(kMaskState, kStateDrawOut))
         out.Write(ViewFormat("GridPositionBreaker", "Breaker position : %s",
@@ -169,7 +169,8 @@ std::vector<TGridLine> GridStateLines(const TModuleSet& Set, int FirstColumn, in
 
 TGridBreakerButton GridBreakerButton(int BreakerIndex)
 {
-    if (BreakerIndex == 1 || BreakerIndex == -1) return {TextHandler.GetText("View", "GridCommandBreakerOpen", "Open"), 0};
+    if (BreakerIndex == 1 || BreakerIndex == -1)
+        return {TextHandler.GetText("View", "GridCommandBreakerOpen", "Open"), 0};
     return {TextHandler.GetText("View", "GridCommandBreakerClose", "Close"), 1};
 }
 

@@ -17,9 +17,9 @@ std::string ViewFormat(const char* Key, const char* English, const std::vector<T
 // a later true variable wins over an earlier one.
 struct TThreeWayState {
     const char* Variables[3];
-    const char* Keys[3];          // live view texts, section "View"
+    const char* Keys[3];  // live view texts, section "View"
     const char* Defaults[3];
-    const char* GridKeys[3];      // grid view texts
+    const char* GridKeys[3];  // grid view texts
     const char* GridDefaults[3];
 };
 extern const TThreeWayState kBreakerState;   // word 0 bit 0x1

@@ -55,8 +55,14 @@ std::optional<double> LiveFloat(const TVariableSnapshot& Snapshot, int32_t Value
 
 bool StoredBool(const TVariable& Variable) { return SnapshotFloat(Variable.Snapshot(), Variable.ValueType()) != 0.0; }
 
-std::optional<double> LiveFloat(const TModuleSet& Set, std::string_view Name) { return LiveFloat(Set.FindVariable(Name)); }
-std::optional<uint32_t> LiveUInt(const TModuleSet& Set, std::string_view Name) { return LiveUInt(Set.FindVariable(Name)); }
+std::optional<double> LiveFloat(const TModuleSet& Set, std::string_view Name)
+{
+    return LiveFloat(Set.FindVariable(Name));
+}
+std::optional<uint32_t> LiveUInt(const TModuleSet& Set, std::string_view Name)
+{
+    return LiveUInt(Set.FindVariable(Name));
+}
 std::optional<bool> LiveBool(const TModuleSet& Set, std::string_view Name) { return LiveBool(Set.FindVariable(Name)); }
 
 void StoreFloat(TVariable& Variable, double Value)

@@ -1,6 +1,6 @@
+#include "../update/UpdaterSupport.h"
 #include "DebPackage.h"
 #include "SwVersion.h"
-#include "../update/UpdaterSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,8 @@ TEST(DebControl, VersionDataOfAPackage)
         EXPECT_EQ(GetVersionInfo(path, "Package", 0), "jek-configurator");
     }
     // Field names in any case, as control files allow.
-    const auto block = DebVersionBlock(*ParseDebControl("package: p\nVERSION: 1.2.3.4-9\njek-internal-name: JEK;CFG\n"));
+    const auto block =
+        DebVersionBlock(*ParseDebControl("package: p\nVERSION: 1.2.3.4-9\njek-internal-name: JEK;CFG\n"));
     ASSERT_TRUE(block && block->ProductVersion);
     EXPECT_EQ(*block->ProductVersion, (std::array<uint16_t, 4>{1, 2, 3, 4}));
     EXPECT_EQ(block->Strings.at("ProductRevision"), "9");
@@ -116,7 +117,8 @@ TEST(DebControl, AmbiguousControlMembersMakeThePackageInvalid)
     const std::string dir = testfiles::FreshDir();
     const std::string ours = dir + "/ours";
     const std::string theirs = dir + "/theirs";
-    testfiles::WriteFile(ours + "/control", "Package: jek-configurator\nVersion: 1.2.3.4-5\nJek-Internal-Name: JEK;CFG\n");
+    testfiles::WriteFile(ours + "/control",
+                         "Package: jek-configurator\nVersion: 1.2.3.4-5\nJek-Internal-Name: JEK;CFG\n");
     testfiles::WriteFile(theirs + "/control", "Package: coreutils\nVersion: 9.9-1\n");
     testfiles::WriteFile(dir + "/debian-binary", "2.0\n");
     testfiles::WriteFile(dir + "/data/payload", "x");
@@ -131,10 +133,10 @@ TEST(DebControl, AmbiguousControlMembersMakeThePackageInvalid)
         {"one control", tar + "-C '" + ours + "' ./control"},
         {"two control entries", tar + "-C '" + ours + "' ./control -C '" + theirs + "' ./control"},
         {"a second one without ./", tar + "-C '" + ours + "' ./control -C '" + theirs + "' control"},
-        {"symbolic link", "ln -sfn '" + theirs + "/control' '" + dir + "/link/control' && " + tar + "-C '" + dir +
-                              "/link' ./control"},
-        {"hard link", "ln -f '" + ours + "/control' '" + ours + "/other' && " + tar + "-C '" + ours +
-                          "' ./other ./control"},
+        {"symbolic link",
+         "ln -sfn '" + theirs + "/control' '" + dir + "/link/control' && " + tar + "-C '" + dir + "/link' ./control"},
+        {"hard link",
+         "ln -f '" + ours + "/control' '" + ours + "/other' && " + tar + "-C '" + ours + "' ./other ./control"},
         {"two control members", tar + "-C '" + ours + "' ./control", 2},
     };
     // The installer's extractor folds "." parts and repeated slashes: each spelling below names the
@@ -143,8 +145,7 @@ TEST(DebControl, AmbiguousControlMembersMakeThePackageInvalid)
         return tar + "-C '" + ours + "' ./control -P --transform 's,^control$," + name + ",' -C '" + theirs +
                "' control";
     };
-    const char* spellings[] = {"/./control", ".//./control", "././control", "//control", "./control/.",
-                               "a/../control"};
+    const char* spellings[] = {"/./control", ".//./control", "././control", "//control", "./control/.", "a/../control"};
     std::vector<Case> all(std::begin(cases), std::end(cases));
     for (const char* name : spellings)
         all.push_back({name, spelled(name)});

@@ -1,8 +1,8 @@
 #include "LogFile.h"
 
+#include "../fixtures/TestFiles.h"
 #include "Clock.h"
 #include "Config.h"
-#include "../fixtures/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "Startup.h"
 
+#include "../fixtures/TestFiles.h"
 #include "Config.h"
 #include "Folders.h"
-#include "TextParse.h"
 #include "ResourceBundle.h"
 #include "SettingsStore.h"
+#include "TextParse.h"
 #include "UiTextHandler.h"
 #include "VersionInfo.h"
-#include "../fixtures/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +67,14 @@ protected:
 
     void WriteLanguages()
     {
-        testfiles::WriteFile(dir + "/Documents/JEK Configurator/Language/common.xml",
-                             "<LST_TRANSLATIONS lst_translations_name=\"Common\"><TRANSLATION translation_ids=\"IDS_LANGUAGE_NAME\">"
-                             "<LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"English\"/>"
-                             "<VALUE value_language=\"it-IT\" value_string=\"Italiano\"/></LST_VALUES></TRANSLATION>"
-                             "<TRANSLATION translation_ids=\"IDS_YES\"><LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"Yes\"/>"
-                             "<VALUE value_language=\"it-IT\" value_string=\"Sì\"/></LST_VALUES></TRANSLATION></LST_TRANSLATIONS>");
+        testfiles::WriteFile(
+            dir + "/Documents/JEK Configurator/Language/common.xml",
+            "<LST_TRANSLATIONS lst_translations_name=\"Common\"><TRANSLATION translation_ids=\"IDS_LANGUAGE_NAME\">"
+            "<LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"English\"/>"
+            "<VALUE value_language=\"it-IT\" value_string=\"Italiano\"/></LST_VALUES></TRANSLATION>"
+            "<TRANSLATION translation_ids=\"IDS_YES\"><LST_VALUES><VALUE value_language=\"en-EN\" "
+            "value_string=\"Yes\"/>"
+            "<VALUE value_language=\"it-IT\" value_string=\"Sì\"/></LST_VALUES></TRANSLATION></LST_TRANSLATIONS>");
     }
 
     bool Load()
@@ -163,18 +165,21 @@ TEST_F(StartupTest, UnreadableBundleGivesTheStartupError)
         {"missing", [] {}},
         {"not a zip", [&] { testfiles::WriteFile(BundlePath(), "MZ\x90\x00 not an archive"); }},
         {"empty file", [&] { testfiles::WriteFile(BundlePath(), ""); }},
-        {"truncated", [&] {
+        {"truncated",
+         [&] {
              WriteBundle(kStrings);
              const std::string bytes = testfiles::ReadFile(BundlePath());
              testfiles::WriteFile(BundlePath(), bytes.substr(0, bytes.size() / 2));
          }},
         {"no model table", [&] { WriteBundle(kStrings, false, true); }},
         {"no style", [&] { WriteBundle(kStrings, true, false); }},
-        {"model table refused", [&] {
+        {"model table refused",
+         [&] {
              WriteBundle(kStrings);
              StartupHooks.LoadModelTable = [](const std::string&) { throw std::runtime_error("bad model line 2"); };
          }},
-        {"style refused", [&] {
+        {"style refused",
+         [&] {
              WriteBundle(kStrings);
              StartupHooks.LoadStyle = [](const std::string&) { throw std::runtime_error("bad style"); };
          }},
@@ -265,10 +270,8 @@ TEST_F(StartupTest, MachineSettingsReplaceTheDefaults)
         uint32_t flags;
     };
     const Case cases[] = {
-        {"AllowPreRelease=0\nAllowInternal=5\n", 2},
-        {"AllowPreRelease=1\n", 1},
-        {"AllowPreRelease=-1\nAllowInternal=1\n", 3},
-        {"AllowInternal=0\n", 0},
+        {"AllowPreRelease=0\nAllowInternal=5\n", 2},    {"AllowPreRelease=1\n", 1},
+        {"AllowPreRelease=-1\nAllowInternal=1\n", 3},   {"AllowInternal=0\n", 0},
         {"AllowPreRelease=yes\nAllowInternal=on\n", 0},  // not integers: absent
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 #include "SwVersion.h"
 
-#include "VersionInfo.h"
 #include "../fixtures/TestFiles.h"
+#include "VersionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,15 @@ TEST(SwVersion, ParsesDottedAndCompactTexts)
         {"1020304", "", 0x01020304, 0},
         {"010203", "", 0x01020300, 0},
         {"v01020304", "", 0x01020304, 0},
-        {"build 1.2.3", "", 0, 0},        // dotted form is anchored at its start
+        {"build 1.2.3", "", 0, 0},  // dotted form is anchored at its start
         {"v1.2.3", "", 0, 0},
         {"123.4.5", "", 0, 0},
         {"1.2.3.", "", 0, 0},
         {"no digits", "", 0, 0},
         {"", "", 0, 0},
-        {"1234", "", 0, 0},               // fewer than five digits
-        {"100010203", "", 0, 0},          // a part above 99 is rejected, not read as 0.01.02.03
-        {"1000203", "", 0x01000203, 0},   // seven digits: the major part takes one
+        {"1234", "", 0, 0},              // fewer than five digits
+        {"100010203", "", 0, 0},         // a part above 99 is rejected, not read as 0.01.02.03
+        {"1000203", "", 0x01000203, 0},  // seven digits: the major part takes one
         {"1.2.3", "x12", 0x01020300, 0},
         {"1.2.3", "-1", 0x01020300, -1},
         {"1.2.3", "99999999999", 0x01020300, 0},
@@ -50,12 +50,9 @@ TEST(SwVersion, OrdersReleasesAfterTheirPreReleases)
         TSwVersion lesser;
     };
     const Case cases[] = {
-        {v("1.02.03", "5"), v("1.02.03.09", "900")},
-        {v("1.02.04.01", "0"), v("1.02.03", "900")},
-        {v("1.02.03", "0"), v("1.02.03.99", "0")},
-        {v("1.02.03.02", "0"), v("1.02.03.01", "7")},
-        {v("2.0.0", "0"), v("1.99.99", "99")},
-        {v("1.2.3", "1"), v("1.2.3", "0")},
+        {v("1.02.03", "5"), v("1.02.03.09", "900")},  {v("1.02.04.01", "0"), v("1.02.03", "900")},
+        {v("1.02.03", "0"), v("1.02.03.99", "0")},    {v("1.02.03.02", "0"), v("1.02.03.01", "7")},
+        {v("2.0.0", "0"), v("1.99.99", "99")},        {v("1.2.3", "1"), v("1.2.3", "0")},
         {v("1.2.3", "0"), v("1.2.3", "-1")},  // a negative revision does not outrank the others
         {v("1.2.3", "0"), v("1.2.3", "-2147483648")},
     };

@@ -12,8 +12,8 @@ TEST(TextParse, DecimalOrZeroTakesOnlyWholeNumbers)
         int32_t value;
     };
     const Case cases[] = {
-        {"12", 12}, {"+12", 12}, {"-2", -2}, {"-2147483648", INT32_MIN}, {"", 0}, {"12abc", 0},
-        {" 1", 0},  {"0x1F", 0}, {"99999999999", 0}, {"-", 0},
+        {"12", 12},   {"+12", 12}, {"-2", -2},  {"-2147483648", INT32_MIN}, {"", 0},
+        {"12abc", 0}, {" 1", 0},   {"0x1F", 0}, {"99999999999", 0},         {"-", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecimalOrZero(c.text), c.value) << c.text;
@@ -28,14 +28,10 @@ TEST(TextParse, SplitTextFillsSlotsInOrder)
         std::vector<std::string> parts;  // the slots afterwards; untouched ones read "old"
     };
     const Case cases[] = {
-        {"", 3, 0, {"old", "old", "old"}},
-        {"x;;y", 3, 3, {"x", "", "y"}},
-        {"a;b;c", 2, 2, {"a", "b"}},
-        {"a;", 3, 1, {"a", "old", "old"}},
-        {";a", 3, 2, {"", "a", "old"}},
-        {"whole", 3, 1, {"whole", "old", "old"}},
-        {";;", 3, 2, {"", "", "old"}},
-        {"a;b", 0, 0, {}},
+        {"", 3, 0, {"old", "old", "old"}}, {"x;;y", 3, 3, {"x", "", "y"}},
+        {"a;b;c", 2, 2, {"a", "b"}},       {"a;", 3, 1, {"a", "old", "old"}},
+        {";a", 3, 2, {"", "a", "old"}},    {"whole", 3, 1, {"whole", "old", "old"}},
+        {";;", 3, 2, {"", "", "old"}},     {"a;b", 0, 0, {}},
     };
     for (const auto& c : cases) {
         std::string s[3] = {"old", "old", "old"};

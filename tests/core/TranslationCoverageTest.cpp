@@ -23,7 +23,8 @@ std::string Normal(std::string_view name)
 {
     std::string out = TUiTextHandler::NormalizeName(name);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return out;
 }
 
@@ -34,7 +35,8 @@ TShipped ReadShipped()
 {
     TShipped texts;
     for (const auto& file : std::filesystem::directory_iterator(kLanguageDir)) {
-        if (file.path().extension() != ".xml") continue;
+        if (file.path().extension() != ".xml")
+            continue;
         pugi::xml_document doc;
         EXPECT_TRUE(doc.load_file(file.path().c_str())) << file.path();
         const pugi::xml_node root = doc.document_element();
@@ -54,7 +56,8 @@ std::vector<std::string> OfferedLanguages()
     TUiTextHandler handler;
     handler.Init(kLanguageDir);
     std::vector<std::string> codes;
-    for (const auto& line : handler.Languages) codes.push_back(line.substr(0, line.find('=')));
+    for (const auto& line : handler.Languages)
+        codes.push_back(line.substr(0, line.find('=')));
     return codes;
 }
 
@@ -66,13 +69,16 @@ std::string SectionConstant(const std::string& text, const std::filesystem::path
 {
     static const std::regex constant(R"re(kSection(?:\[\])?\s*=\s*"([^"]+)")re");
     std::smatch m;
-    if (std::regex_search(text, m, constant)) return m[1];
+    if (std::regex_search(text, m, constant))
+        return m[1];
     static const std::regex include(R"re(#include\s+"([A-Za-z]+Parts\.h)")re");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
         const auto header = file.parent_path() / (*it)[1].str();
-        if (!std::filesystem::exists(header)) continue;
+        if (!std::filesystem::exists(header))
+            continue;
         const std::string inner = testfiles::ReadFile(header.string());
-        if (std::regex_search(inner, m, constant)) return m[1];
+        if (std::regex_search(inner, m, constant))
+            return m[1];
     }
     return {};
 }
@@ -82,7 +88,8 @@ std::string SectionConstant(const std::string& text, const std::filesystem::path
 std::vector<std::string> WrittenKeys(const std::string& argument)
 {
     std::vector<std::string> keys;
-    if (argument.find('+') != std::string::npos) return keys;
+    if (argument.find('+') != std::string::npos)
+        return keys;
     static const std::regex literal(R"re("([^"]*)")re");
     for (auto it = std::sregex_iterator(argument.begin(), argument.end(), literal); it != std::sregex_iterator(); ++it)
         keys.push_back((*it)[1]);
@@ -99,30 +106,36 @@ void ScanSource(const std::filesystem::path& file, TKeys& keys)
     const std::string text = std::regex_replace(testfiles::ReadFile(file.string()), comment, "");
     const std::string constant = SectionConstant(text, file);
     auto section = [&](std::string written) {
-        if (written == "kSection") return constant;
+        if (written == "kSection")
+            return constant;
         return written.substr(1, written.size() - 2);
     };
     auto add = [&](const std::string& sec, const std::string& key) {
-        if (!sec.empty()) keys.emplace(std::make_pair(Normal(sec), Normal(key)), file.filename().string() + ": " + sec + "/" + key);
+        if (!sec.empty())
+            keys.emplace(std::make_pair(Normal(sec), Normal(key)), file.filename().string() + ": " + sec + "/" + key);
     };
     // An argument: literals and a choice between them, up to the comma that ends it.
     const std::string argument = R"re(((?:[^,;()"]|"[^"]*")*))re";
     static const std::regex direct(R"re(\b(?:GetText|UiFormat)\(\s*("[^"]+"|kSection)\s*,\s*)re" + argument);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), direct); it != std::sregex_iterator(); ++it)
-        for (const std::string& key : WrittenKeys((*it)[2])) add(section((*it)[1]), key);
+        for (const std::string& key : WrittenKeys((*it)[2]))
+            add(section((*it)[1]), key);
     // The text objects the file can see: its own and its parts header's.
     std::string declarations = text;
     static const std::regex include(R"re(#include\s+"([A-Za-z]+Parts\.h)")re");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
         const auto header = file.parent_path() / (*it)[1].str();
-        if (std::filesystem::exists(header)) declarations += testfiles::ReadFile(header.string());
+        if (std::filesystem::exists(header))
+            declarations += testfiles::ReadFile(header.string());
     }
     static const std::regex object(R"re(TSectionText\s+([A-Za-z]+)\s*\{\s*("[^"]+"|kSection)\s*\})re");
-    for (auto it = std::sregex_iterator(declarations.begin(), declarations.end(), object); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(declarations.begin(), declarations.end(), object); it != std::sregex_iterator();
+         ++it) {
         const std::string sec = section((*it)[2]);
         const std::regex call(R"re(\b)re" + (*it)[1].str() + R"re((?:\.Format)?\(\s*)re" + argument);
         for (auto c = std::sregex_iterator(text.begin(), text.end(), call); c != std::sregex_iterator(); ++c)
-            for (const std::string& key : WrittenKeys((*c)[1])) add(sec, key);
+            for (const std::string& key : WrittenKeys((*c)[1]))
+                add(sec, key);
     }
     static const std::regex held(R"re(\b[a-z][A-Za-z]*Key\s*=\s*"([^"]+)")re");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), held); it != std::sregex_iterator(); ++it)
@@ -133,9 +146,11 @@ TKeys LookedUpInTheSources()
 {
     TKeys keys;
     for (const char* folder : {"app", "core", "model", "shell", "screens", "update"})
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(JEK_SOURCE_DIR) + "/" + folder)) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::string(JEK_SOURCE_DIR) + "/" + folder)) {
             const auto ext = entry.path().extension();
-            if (ext == ".cpp" || ext == ".h") ScanSource(entry.path(), keys);
+            if (ext == ".cpp" || ext == ".h")
+                ScanSource(entry.path(), keys);
         }
     return keys;
 }
@@ -149,9 +164,13 @@ TEST(TranslationCoverage, EveryKeyWrittenInTheSourcesHasItsOwnTextInEveryLanguag
     const std::vector<std::string> languages = OfferedLanguages();
     const TKeys keys = LookedUpInTheSources();
     // Each way of looking a text up is seen: a pattern that stopped matching would pass everything.
-    for (const auto& [section, key] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"USB import", "ImportResultBasicErr"}, {"USB import", "WriteModulesError"}, {"Modules", "ConfirmDelete"},
-             {"SW Info", "SwUpdateNotes"}, {"View", "StateTripped"}, {"FW upgrade", "InitError"}})
+    for (const auto& [section, key] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"USB import", "ImportResultBasicErr"},
+                                                                    {"USB import", "WriteModulesError"},
+                                                                    {"Modules", "ConfirmDelete"},
+                                                                    {"SW Info", "SwUpdateNotes"},
+                                                                    {"View", "StateTripped"},
+                                                                    {"FW upgrade", "InitError"}})
         EXPECT_TRUE(keys.count({Normal(section), Normal(key)})) << "the scan misses " << section << "/" << key;
     for (const auto& [id, where] : keys) {
         const auto it = shipped.find(id);
@@ -175,7 +194,8 @@ TEST(TranslationCoverage, EveryTextTheProgramLooksUpHasItsOwnTextInEveryLanguage
     std::set<std::pair<std::string, std::string>> listed;
     size_t checked = 0;
     for (std::string line; std::getline(list, line);) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         const size_t tab = line.find('\t');
         ASSERT_NE(tab, std::string::npos) << line;
         const std::pair<std::string, std::string> id{Normal(line.substr(0, tab)), Normal(line.substr(tab + 1))};

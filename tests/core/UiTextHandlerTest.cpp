@@ -1,7 +1,7 @@
 #include "UiTextHandler.h"
 
-#include "Folders.h"
 #include "../fixtures/TestFiles.h"
+#include "Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,18 @@ namespace {
 
 std::string CommonXml(const std::vector<std::pair<std::string, std::string>>& languages)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"Common\">\n"
-                      "<TRANSLATION translation_ids=\"IDS_LANGUAGE_NAME\"><LST_VALUES>\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"Common\">\n"
+        "<TRANSLATION translation_ids=\"IDS_LANGUAGE_NAME\"><LST_VALUES>\n";
     for (const auto& [code, name] : languages)
         xml += "<VALUE value_language=\"" + code + "\" value_string=\"" + name + "\"/>\n";
     return xml + "</LST_VALUES></TRANSLATION>\n</LST_TRANSLATIONS>\n";
 }
 
 // One section file: each text is (id, values as (language, text)).
-std::string SectionXml(const std::string& section,
-                       const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& texts)
+std::string SectionXml(
+    const std::string& section,
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& texts)
 {
     std::string xml = "<LST_TRANSLATIONS lst_translations_name=\"" + section + "\">\n";
     for (const auto& [id, values] : texts) {
@@ -50,9 +52,11 @@ protected:
 
 TEST_F(UiTextHandlerTest, ChoosesExactThenSameLanguageThenFirst)
 {
-    testfiles::WriteFile(dir + "/lang/common.xml",
-                         CommonXml({{"it-IT", "Italiano"}, {"fr-FR", "Français"}, {"fr-BE", "Français (Belgique)"},
-                                    {"sr", "Srpski-latinica"}, {"nl", "Nederlands"}}));
+    testfiles::WriteFile(dir + "/lang/common.xml", CommonXml({{"it-IT", "Italiano"},
+                                                              {"fr-FR", "Français"},
+                                                              {"fr-BE", "Français (Belgique)"},
+                                                              {"sr", "Srpski-latinica"},
+                                                              {"nl", "Nederlands"}}));
     handler.Init(dir + "/lang");
     ASSERT_EQ(handler.Languages.size(), 5u);
     EXPECT_EQ(handler.Languages[0], "it-IT=Italiano");
@@ -61,20 +65,15 @@ TEST_F(UiTextHandlerTest, ChoosesExactThenSameLanguageThenFirst)
         const char* chosen;
     };
     const Case cases[] = {
-        {"fr-BE", "fr-BE"},
-        {"FR-be", "fr-BE"},  // the exact match ignores case
-        {"fr-CA", "fr-FR"},  // first of the same language
-        {"de-DE", "it-IT"},  // else the first
-        {"Fr-CA", "it-IT"},  // the language part compares with case
-        {"1040", "it-IT"},   // a numeric locale identifier
-        {"2060", "fr-BE"},
-        {"it", "it-IT"},     // no region: the first language of that language part
-        {"fr", "fr-FR"},
-        {"sr-Latn", "sr"},   // a listed code without a region is that language too
-        {"sr", "sr"},
-        {"xx", "it-IT"},     // no such language: the first; the name's dash does not count
-        {"", "it-IT"},
-        {"99999", "it-IT"},  // an unknown identifier has no name
+        {"fr-BE", "fr-BE"}, {"FR-be", "fr-BE"},  // the exact match ignores case
+        {"fr-CA", "fr-FR"},                      // first of the same language
+        {"de-DE", "it-IT"},                      // else the first
+        {"Fr-CA", "it-IT"},                      // the language part compares with case
+        {"1040", "it-IT"},                       // a numeric locale identifier
+        {"2060", "fr-BE"},  {"it", "it-IT"},     // no region: the first language of that language part
+        {"fr", "fr-FR"},    {"sr-Latn", "sr"},   // a listed code without a region is that language too
+        {"sr", "sr"},       {"xx", "it-IT"},     // no such language: the first; the name's dash does not count
+        {"", "it-IT"},      {"99999", "it-IT"},  // an unknown identifier has no name
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(handler.SetLanguage(c.language, false)) << c.language;
@@ -84,19 +83,22 @@ TEST_F(UiTextHandlerTest, ChoosesExactThenSameLanguageThenFirst)
 
 TEST_F(UiTextHandlerTest, LoadsTheChosenLanguageWithTheFirstValueAsFallback)
 {
-    testfiles::WriteFile(dir + "/lang/common.xml", CommonXml({{"en-EN", "English"}, {"it-IT", "Italiano"}, {"de-DE", "Deutsch"}}));
-    testfiles::WriteFile(dir + "/lang/menu.xml",
-                         SectionXml("Main menu", {{"IDS_SOFTWARECFGBUTTON", {{"en-EN", "Settings"}, {"it-IT", "Impostazioni"}}},
-                                                  {"IDS_ONLY_EN", {{"en-EN", "Only English"}}},
-                                                  {"IDS_EMPTY", {{"en-EN", ""}, {"it-IT", ""}}},
-                                                  {"IDS_ESCAPES", {{"en-EN", "one\\ntwo \\\\x\\t end\\\\\\\\"}}}}));
+    testfiles::WriteFile(dir + "/lang/common.xml",
+                         CommonXml({{"en-EN", "English"}, {"it-IT", "Italiano"}, {"de-DE", "Deutsch"}}));
+    testfiles::WriteFile(
+        dir + "/lang/menu.xml",
+        SectionXml("Main menu", {{"IDS_SOFTWARECFGBUTTON", {{"en-EN", "Settings"}, {"it-IT", "Impostazioni"}}},
+                                 {"IDS_ONLY_EN", {{"en-EN", "Only English"}}},
+                                 {"IDS_EMPTY", {{"en-EN", ""}, {"it-IT", ""}}},
+                                 {"IDS_ESCAPES", {{"en-EN", "one\\ntwo \\\\x\\t end\\\\\\\\"}}}}));
     // Something else before the first value: that value is still the fallback.
-    testfiles::WriteFile(dir + "/lang/odd.xml",
-                         "<LST_TRANSLATIONS lst_translations_name=\"Odd\"><TRANSLATION translation_ids=\"IDS_NOTE_FIRST\">"
-                         "<LST_VALUES><NOTE/><VALUE value_language=\"en-EN\" value_string=\"Fallback\"/>"
-                         "<VALUE value_language=\"it-IT\" value_string=\"Italiano\"/></LST_VALUES>"
-                         "<LST_VALUES><VALUE value_language=\"de-DE\" value_string=\"ignored\"/></LST_VALUES>"
-                         "</TRANSLATION><OTHER/></LST_TRANSLATIONS>");
+    testfiles::WriteFile(
+        dir + "/lang/odd.xml",
+        "<LST_TRANSLATIONS lst_translations_name=\"Odd\"><TRANSLATION translation_ids=\"IDS_NOTE_FIRST\">"
+        "<LST_VALUES><NOTE/><VALUE value_language=\"en-EN\" value_string=\"Fallback\"/>"
+        "<VALUE value_language=\"it-IT\" value_string=\"Italiano\"/></LST_VALUES>"
+        "<LST_VALUES><VALUE value_language=\"de-DE\" value_string=\"ignored\"/></LST_VALUES>"
+        "</TRANSLATION><OTHER/></LST_TRANSLATIONS>");
     handler.Init(dir + "/lang");
 
     EXPECT_EQ(handler.GetText("Main menu", "SoftwareCfgButton", "dflt"), "dflt") << "no language loaded yet";
@@ -118,9 +120,8 @@ TEST_F(UiTextHandlerTest, LoadsTheChosenLanguageWithTheFirstValueAsFallback)
 TEST_F(UiTextHandlerTest, NormalisesSectionsAndKeysOnBothSides)
 {
     testfiles::WriteFile(dir + "/lang/common.xml", CommonXml({{"en-EN", "English"}}));
-    testfiles::WriteFile(dir + "/lang/info.xml",
-                         SectionXml("SW Info", {{"IDS_SWUPDATENOTES", {{"en-EN", "Notes"}}},
-                                                {"IDS_WITH-DASH.DOT", {{"en-EN", "Dashed"}}}}));
+    testfiles::WriteFile(dir + "/lang/info.xml", SectionXml("SW Info", {{"IDS_SWUPDATENOTES", {{"en-EN", "Notes"}}},
+                                                                        {"IDS_WITH-DASH.DOT", {{"en-EN", "Dashed"}}}}));
     handler.Init(dir + "/lang");
     ASSERT_TRUE(handler.SetLanguage("en-EN", false));
     EXPECT_EQ(handler.GetText("SW Info", "Sw-Update.Notes", ""), "Notes");
@@ -134,7 +135,7 @@ TEST_F(UiTextHandlerTest, LaterFileWinsInNameOrder)
     // Written in reverse order so that the folder listing is unlikely to be sorted already.
     testfiles::WriteFile(dir + "/lang/b.xml", SectionXml("Same", {{"IDS_KEY", {{"en-EN", "from b"}}}}));
     testfiles::WriteFile(dir + "/lang/a.xml", SectionXml("Same", {{"IDS_KEY", {{"en-EN", "from a"}}},
-                                                                   {"IDS_ONLYA", {{"en-EN", "a only"}}}}));
+                                                                  {"IDS_ONLYA", {{"en-EN", "a only"}}}}));
     testfiles::WriteFile(dir + "/lang/notes.txt", SectionXml("Same", {{"IDS_KEY", {{"en-EN", "not xml"}}}}));
     handler.Init(dir + "/lang");
     ASSERT_TRUE(handler.SetLanguage("en-EN", false));
@@ -177,7 +178,8 @@ TEST_F(UiTextHandlerTest, WithoutALanguageListEveryTextIsTheDefault)
     EXPECT_EQ(broadcasts, 0);
 
     // A broken common.xml gives an empty list too.
-    testfiles::WriteFile(dir + "/lang/common.xml", CommonXml({{"en-EN", "English"}, {"", "NoCode"}, {"it-IT", ""}}) + "<junk");
+    testfiles::WriteFile(dir + "/lang/common.xml",
+                         CommonXml({{"en-EN", "English"}, {"", "NoCode"}, {"it-IT", ""}}) + "<junk");
     handler.Init(dir + "/lang");
     EXPECT_TRUE(handler.Languages.empty());
     testfiles::WriteFile(dir + "/lang/common.xml", CommonXml({{"en-EN", "English"}, {"", "NoCode"}, {"it-IT", ""}}));
@@ -222,8 +224,9 @@ TEST(UiTextHandler, UnescapesOnlyLineFeedsAndBackslashes)
         const char* out;
     };
     const Case cases[] = {
-        {"a\\nb", "a\nb"}, {"end\\\\", "end\\"}, {"\\t\\x", "\\t\\x"}, {"\\", "\\"},
-        {"\\\\n", "\\n"},  {"\\n\\n", "\n\n"},   {"", ""},
+        {"a\\nb", "a\nb"}, {"end\\\\", "end\\"}, {"\\t\\x", "\\t\\x"},
+        {"\\", "\\"},      {"\\\\n", "\\n"},     {"\\n\\n", "\n\n"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TUiTextHandler::UnescapeTranslation(c.in), c.out) << c.in;

@@ -3,9 +3,9 @@
 // and each stop of the Tab order is looked at for its focus ring (test-tmp/gui/keys-*.png).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
-#include <cmath>
 #include <iostream>
 #include <map>
 #include <set>
@@ -30,8 +30,8 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
-#include "UnivConfigTiles.h"
 #include "UiTextHandler.h"
+#include "UnivConfigTiles.h"
 #include "UnivStateModuleConfigForm.h"
 #include "Variable.h"
 #include "ViewForm.h"
@@ -52,11 +52,15 @@ fieldsim::Scenario LargeField()
 {
     fieldsim::Scenario s = FieldBench::Load("large.json");
     s.interface.rotary = s.interface.address;
-    for (auto& m : s.modules) m.rotary = m.group;
+    for (auto& m : s.modules)
+        m.rotary = m.group;
     return s;
 }
 
-void XKey(const std::string& key) { ASSERT_EQ(gui::Run("xdotool key " + key), 0) << key; }
+void XKey(const std::string& key)
+{
+    ASSERT_EQ(gui::Run("xdotool key " + key), 0) << key;
+}
 
 TWindow* WindowOf(TvgCustomScene& scene)
 {
@@ -78,15 +82,21 @@ bool Accent(uint32_t c)
     const int red = (c >> 16) & 0xFF, blue = c & 0xFF;
     return blue > 150 && blue - red > 60;
 }
-bool White(uint32_t c) { return ((c >> 16) & 0xFF) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235; }
+bool White(uint32_t c)
+{
+    return ((c >> 16) & 0xFF) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235;
+}
 
 // Where every visual object of the tree stands, to tell whether the one that takes the focus was
 // scrolled into view.
 void Places(TvgObject* o, std::map<TvgObject*, TvgRect>& out)
 {
-    if (!o) return;
-    if (auto* v = dynamic_cast<TvgVisualObject*>(o)) out[o] = v->AbsoluteRect();
-    for (int i = 0; i < o->ChildrenCount(); ++i) Places(o->GetChild(i), out);
+    if (!o)
+        return;
+    if (auto* v = dynamic_cast<TvgVisualObject*>(o))
+        out[o] = v->AbsoluteRect();
+    for (int i = 0; i < o->ChildrenCount(); ++i)
+        Places(o->GetChild(i), out);
 }
 
 // Cells of the ring's colour in the band just outside the object that `before` did not have: the
@@ -105,10 +115,12 @@ int NewRingCells(const gui::TPicture& before, const gui::TPicture& after, TvgCus
     int n = 0;
     for (int y = top - 4; y < bottom + 4; ++y)
         for (int x = left - 4; x < right + 4; ++x) {
-            if (x < 0 || y < 0 || x >= after.Width || y >= after.Height || (x >= left && x < right && y >= top && y < bottom))
+            if (x < 0 || y < 0 || x >= after.Width || y >= after.Height ||
+                (x >= left && x < right && y >= top && y < bottom))
                 continue;
             const uint32_t a = after.At(x, y), b = before.At(x, y);
-            if (moved ? Accent(a) : ((Accent(a) && !Accent(b)) || (White(a) && !White(b))) && gui::ChannelDistance(a, b) > 40)
+            if (moved ? Accent(a)
+                      : ((Accent(a) && !Accent(b)) || (White(a) && !White(b))) && gui::ChannelDistance(a, b) > 40)
                 ++n;
         }
     return n;
@@ -118,7 +130,8 @@ std::string NameOf(TvgObject* o)
 {
     std::string name;
     for (TvgObject* p = o; p && name.size() < 120; p = p->Parent()) {
-        if (!p->Name().empty()) return name + p->Name();
+        if (!p->Name().empty())
+            return name + p->Name();
         name += p->ClassName() + "<";
     }
     return name;
@@ -135,7 +148,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
         testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
                                                        {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
@@ -144,7 +158,8 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         PageCalls = {};
@@ -166,13 +181,16 @@ protected:
             gui::WaitFor([&] { return scene.GetFocused() != had; }, 3000);
             const gui::TPicture after = Settled(scene);
             TvgVisualObject* now = scene.GetFocused();
-            if (!now) break;
+            if (!now)
+                break;
             const auto was = places.find(now);
             const TvgRect r = now->AbsoluteRect();
-            const bool moved = was == places.end() || std::abs(was->second.Top - r.Top) > 0.5f || std::abs(was->second.Left - r.Left) > 0.5f;
+            const bool moved = was == places.end() || std::abs(was->second.Top - r.Top) > 0.5f ||
+                               std::abs(was->second.Left - r.Left) > 0.5f;
             seen.push_back({now, NameOf(now), NewRingCells(before, after, scene, *now, moved)});
             if (seen.back().Ring < kRingCells)
-                gui::SavePng(after, gui::ArtefactDir() / ("keys-unringed-" + std::to_string(++unringedPictures) + ".png"));
+                gui::SavePng(after,
+                             gui::ArtefactDir() / ("keys-unringed-" + std::to_string(++unringedPictures) + ".png"));
             before = after;
         }
         return seen;
@@ -181,7 +199,8 @@ protected:
     bool TabTo(TvgCustomScene& scene, const std::function<bool(TvgVisualObject*)>& wanted, int bound = 120)
     {
         for (int i = 0; i < bound; ++i) {
-            if (scene.GetFocused() && wanted(scene.GetFocused())) return true;
+            if (scene.GetFocused() && wanted(scene.GetFocused()))
+                return true;
             TvgVisualObject* had = scene.GetFocused();
             XKey("Tab");
             gui::WaitFor([&] { return scene.GetFocused() != had; }, 3000);
@@ -190,18 +209,21 @@ protected:
     }
     bool TabTo(TvgCustomScene& scene, const std::string& name, int bound = 120)
     {
-        return TabTo(scene, [&](TvgVisualObject* o) { return o->Name() == name; }, bound);
+        return TabTo(
+            scene, [&](TvgVisualObject* o) { return o->Name() == name; }, bound);
     }
     bool TabTo(TvgCustomScene& scene, TvgVisualObject* object, int bound = 120)
     {
-        return TabTo(scene, [&](TvgVisualObject* o) { return o == object; }, bound);
+        return TabTo(
+            scene, [&](TvgVisualObject* o) { return o == object; }, bound);
     }
     // The stops whose ring did not show.
     static std::vector<std::string> Unringed(const std::vector<TStop>& stops)
     {
         std::vector<std::string> names;
         for (const auto& st : stops)
-            if (st.Ring < kRingCells) names.push_back(st.Name);
+            if (st.Ring < kRingCells)
+                names.push_back(st.Name);
         return names;
     }
     static constexpr int kRingCells = 20;
@@ -209,7 +231,8 @@ protected:
     static std::string Listing(const std::vector<TStop>& stops)
     {
         std::ostringstream s;
-        for (const auto& st : stops) s << "  " << st.Name << " ring " << st.Ring << "\n";
+        for (const auto& st : stops)
+            s << "  " << st.Name << " ring " << st.Ring << "\n";
         return s.str();
     }
     static void Keep(TvgCustomScene& scene, const std::string& name)
@@ -261,7 +284,8 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
         Settled(*univ->vgScene);
         XKey("Escape");
         escaped = gui::WaitFor([univ] { return univ->ModalResult() != mrNone; }, 3000);
-        if (!escaped) univ->SetModalResult(mrCancel);
+        if (!escaped)
+            univ->SetModalResult(mrCancel);
     });
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
     XKey("Return");
@@ -286,7 +310,8 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
             }
         }
         // A failed step leaves the dialog open: closed here, not by the watchdog.
-        if (univ->ModalResult() == mrNone) univ->SetModalResult(mrCancel);
+        if (univ->ModalResult() == mrNone)
+            univ->SetModalResult(mrCancel);
     });
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
     XKey("space");
@@ -356,7 +381,8 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->Visible(); }, 5000));
     std::vector<TvgTabItem*> tops;
     for (int i = 0; i < ViewForm->TabControl->ChildrenCount(); ++i)
-        if (auto* t = dynamic_cast<TvgTabItem*>(ViewForm->TabControl->GetChild(i)); t && t->Visible()) tops.push_back(t);
+        if (auto* t = dynamic_cast<TvgTabItem*>(ViewForm->TabControl->GetChild(i)); t && t->Visible())
+            tops.push_back(t);
     ASSERT_GE(tops.size(), 2u);
     // Ctrl+Tab from outside the tabs walks the top row; Ctrl+PageUp goes back.
     for (size_t k = 1; k <= tops.size(); ++k) {
@@ -380,9 +406,13 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
         ASSERT_NE(sub, nullptr);
         std::vector<TvgTabItem*> leaves;
         for (int i = 0; i < sub->ChildrenCount(); ++i)
-            if (auto* t = dynamic_cast<TvgTabItem*>(sub->GetChild(i)); t && t->Visible()) leaves.push_back(t);
-        if (leaves.empty()) continue;
-        ASSERT_TRUE(TabTo(view, [&](TvgVisualObject* o) { return o->Parent() == sub; }, 40)) << top->Name();
+            if (auto* t = dynamic_cast<TvgTabItem*>(sub->GetChild(i)); t && t->Visible())
+                leaves.push_back(t);
+        if (leaves.empty())
+            continue;
+        ASSERT_TRUE(TabTo(
+            view, [&](TvgVisualObject* o) { return o->Parent() == sub; }, 40))
+            << top->Name();
         for (size_t k = 0; k < leaves.size(); ++k) {
             const gui::TPicture before = Settled(view);
             if (k > 0) {
@@ -399,11 +429,13 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
                 EXPECT_GE(NewRingCells(before, after, view, *leaves[k]), kRingCells) << leaves[k]->Name();
             }
             reached.push_back(leaves[k]->Name());
-            if (k == 0 || k + 1 == leaves.size()) Keep(view, "view-" + leaves[k]->Name());
+            if (k == 0 || k + 1 == leaves.size())
+                Keep(view, "view-" + leaves[k]->Name());
         }
     }
     std::cerr << "tabs reached:";
-    for (const auto& r : reached) std::cerr << " " << r;
+    for (const auto& r : reached)
+        std::cerr << " " << r;
     std::cerr << "\n";
     const auto viewStops = Tabs(view, 10);
     EXPECT_TRUE(Unringed(viewStops).empty()) << "live view:\n" << Listing(viewStops);
@@ -416,29 +448,32 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     Keep(*MenuForm->Scene, "menu-again");
 }
 
-
 // Of the texts drawn, those that are the English text of one of the program's translation tables
 // where its Italian differs (and that are no Italian text of another).
 std::vector<std::string> EnglishOfTheTables(const std::set<std::string>& drawn)
 {
     TUiTextHandler english, italian;
     for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language")) {
-        if (f.path().extension() != ".xml") continue;
+        if (f.path().extension() != ".xml")
+            continue;
         english.LoadTextFile(f.path().string(), "en-EN");
         italian.LoadTextFile(f.path().string(), "it-IT");
     }
     std::set<std::string> onlyEnglish, anyItalian;
     for (const auto& [section, keys] : *italian.Texts)
-        for (const auto& [key, text] : keys) anyItalian.insert(text);
+        for (const auto& [key, text] : keys)
+            anyItalian.insert(text);
     for (const auto& [section, keys] : *english.Texts)
         for (const auto& [key, text] : keys) {
             const auto& other = (*italian.Texts)[section];
             const auto it = other.find(key);
-            if (it != other.end() && it->second != text && !anyItalian.count(text)) onlyEnglish.insert(text);
+            if (it != other.end() && it->second != text && !anyItalian.count(text))
+                onlyEnglish.insert(text);
         }
     std::vector<std::string> found;
     for (const std::string& text : drawn)
-        if (onlyEnglish.count(text)) found.push_back(text);
+        if (onlyEnglish.count(text))
+            found.push_back(text);
     return found;
 }
 
@@ -448,7 +483,10 @@ struct TLanguage {
     const char* Locale;
     const char* Code;
 };
-std::ostream& operator<<(std::ostream& o, const TLanguage& l) { return o << l.Code; }
+std::ostream& operator<<(std::ostream& o, const TLanguage& l)
+{
+    return o << l.Code;
+}
 
 // A journey with the keys alone through what a user edits: the help over the read table, a module's
 // LED, input 3 of an inputs module, a new link; each edit read back from the field.
@@ -458,15 +496,18 @@ protected:
     {
         const char* old = std::getenv("LC_ALL");
         hadLocale = old != nullptr;
-        if (old) oldLocale = old;
+        if (old)
+            oldLocale = old;
         setenv("LC_ALL", GetParam().Locale, 1);
         KeyboardOnly::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language"))
             std::filesystem::copy_file(f.path(), dir + "/bin/Language/" + f.path().filename().string(),
                                        std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy(std::string(JEK_SOURCE_DIR) + "/resources/help", dir + "/bin",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            std::string(JEK_SOURCE_DIR) + "/resources/help", dir + "/bin",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         // A program run of its own: the texts a run looks up once are looked up in this language.
         ResetStatusTable();
         // What the pages draw in words, to look for English among it.
@@ -530,7 +571,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     // the page keys scroll it, Escape closes it.
     auto litModules = [&] {
         int n = 0;
-        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i) n += bench.Simulator().Module(i).led;
+        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
+            n += bench.Simulator().Module(i).led;
         return n;
     };
     auto* help = gui::Find<TvgVisualObject>(listScene, "UsbImportHelpPanel");
@@ -539,7 +581,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     ASSERT_TRUE(gui::WaitFor([&] { return list->HelpShown(); }, 3000));
     auto addresses = [&] {
         std::vector<int> a;
-        for (const auto& e : list->FieldStructure().Entries) a.push_back(e.DesiredGroupAddress * 256 + e.DesiredConfiguration);
+        for (const auto& e : list->FieldStructure().Entries)
+            a.push_back(e.DesiredGroupAddress * 256 + e.DesiredConfiguration);
         return a;
     };
     const std::vector<int> before = addresses();
@@ -584,12 +627,14 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     ASSERT_TRUE(TabTo(listScene, isLed));
     TWeakRef<TvgCheckBox> led(dynamic_cast<TvgCheckBox*>(listScene.GetFocused()));
     XKey("space");
-    EXPECT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && litModules() == 1; }, 15000)) << "Space did not light the LED";
+    EXPECT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && litModules() == 1; }, 15000))
+        << "Space did not light the LED";
     EXPECT_TRUE(led && led.Get()->IsChecked());
     Keep(listScene, "led-on");
     if (led && TabTo(listScene, led.Get(), 5)) {
         XKey("Return");
-        EXPECT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && litModules() == 0; }, 15000)) << "Enter did not put it out";
+        EXPECT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && litModules() == 0; }, 15000))
+            << "Enter did not put it out";
     }
 
     // The module sets: the first set with an inputs module, by the arrows.
@@ -600,7 +645,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     TvgCustomScene& setScene = *sets->vgScene;
     int row = -1;
     for (int i = 0; i < sets->ListBox->Count() && row < 0; ++i)
-        if (TModuleSet* set = TagSet(sets->ListBox->GetItem(i)); set && set->FindByType(22)) row = i;
+        if (TModuleSet* set = TagSet(sets->ListBox->GetItem(i)); set && set->FindByType(22))
+            row = i;
     ASSERT_GE(row, 0);
     ASSERT_TRUE(TabTo(setScene, sets->ListBox, 40));
     XKey("Home");
@@ -639,7 +685,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     XKey("ctrl+Tab");
     EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[0].TabItem; }, 3000)) << "Ctrl+Tab";
     XKey("ctrl+Prior");
-    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[2].TabItem; }, 3000)) << "Ctrl+PageUp";
+    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[2].TabItem; }, 3000))
+        << "Ctrl+PageUp";
     ASSERT_EQ(inputTabs.ActiveTabItem(), modules->Gi[2].TabItem);
     // Its active state turned with an arrow: the other radio button takes the focus and the check.
     auto& gi = modules->Gi[2];
@@ -671,8 +718,12 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     XKey("space");
     ASSERT_TRUE(TabTo(menu, "LinksConfigButton"));
     XKey("Return");
-    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 &&
-                                         TLinksDriver(LinksForm).ListBox->Count() == 3; }, 60000));
+    ASSERT_TRUE(gui::WaitFor(
+        [] {
+            return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 &&
+                   TLinksDriver(LinksForm).ListBox->Count() == 3;
+        },
+        60000));
     TvgCustomScene& linksScene = *LinksForm->vgScene;
     Keep(linksScene, "links");
     const auto linkStops = Tabs(linksScene, 12);
@@ -690,7 +741,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     // The action in the open list: Space opens it, Down passes the set's heading, Enter chooses.
     ASSERT_TRUE(TabTo(editorScene, editor.ActionModuleComboBox, 40));
     XKey("space");
-    ASSERT_TRUE(gui::WaitFor([&] { return editor.ActionModuleComboBox->DropDownShown(); }, 3000)) << "Space did not open it";
+    ASSERT_TRUE(gui::WaitFor([&] { return editor.ActionModuleComboBox->DropDownShown(); }, 3000))
+        << "Space did not open it";
     gui::Settle();
     Keep(editorScene, "link-action-list");
     XKey("Down");
@@ -703,7 +755,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     XKey("Down");
     EXPECT_TRUE(gui::WaitFor([&] { return chosen(editor.TriggerModuleComboBox); }, 3000))
         << "Down chose " << editor.TriggerModuleComboBox->ItemIndex();
-    EXPECT_TRUE(PressUntil("Down", [&] { return editor.SaveButton->Enabled(); }, 80));
+    EXPECT_TRUE(PressUntil(
+        "Down", [&] { return editor.SaveButton->Enabled(); }, 80));
     Keep(editorScene, "link-filled");
     ASSERT_TRUE(TabTo(editorScene, editor.SaveButton, 60));
     XKey("Return");
@@ -712,14 +765,19 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     Keep(editorScene, "link-saved");
     ASSERT_TRUE(TabTo(editorScene, "BackButton"));
     XKey("Return");
-    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 &&
-                                         TLinksDriver(LinksForm).ListBox->Count() == 4; }, 30000));
+    ASSERT_TRUE(gui::WaitFor(
+        [] {
+            return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 &&
+                   TLinksDriver(LinksForm).ListBox->Count() == 4;
+        },
+        30000));
 
     // In Italian no text of the program's own tables showed in English on the pages walked.
     EXPECT_GT(drawn.size(), 100u) << "the pages' texts were not seen";
     if (std::string(GetParam().Code) == "it-IT") {
         std::string listing;
-        for (const std::string& text : EnglishOfTheTables(drawn)) listing += "\n  \"" + text + "\"";
+        for (const std::string& text : EnglishOfTheTables(drawn))
+            listing += "\n  \"" + text + "\"";
         EXPECT_TRUE(listing.empty()) << "drawn in English:" << listing;
     }
 }

@@ -31,7 +31,8 @@ std::vector<std::string> ScenarioNames()
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(std::string(JEK_SOURCE_DIR) + "/tools/fieldsim/scenarios"))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
+        if (entry.path().extension() == ".json")
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -41,7 +42,8 @@ protected:
     void SetUp() override
     {
         ModuleListShell::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         PageCalls = {};
         ShellPages.ShowModuleSets = [this](bool online) {
             moduleSetsShown = true;
@@ -50,7 +52,8 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ModuleListShell::TearDown();
         PageCalls = {};
     }
@@ -78,10 +81,13 @@ TEST_F(ScenariosRead, EveryScenarioIsReadAndContinuedFromTheMenu)
         moduleSetsShown = false;
         FieldBench bench(name);
         Preferences.ComPort = bench.SlavePath();
-        if (MainForm->CurrentPage != MenuForm) MainForm->ShowMenu();
+        if (MainForm->CurrentPage != MenuForm)
+            MainForm->ShowMenu();
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest(); }));
+        ASSERT_TRUE(gui::WaitFor([] {
+            return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest();
+        }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == Page(); }, 60000));
         TModuleListForm* page = Page();
@@ -89,12 +95,14 @@ TEST_F(ScenariosRead, EveryScenarioIsReadAndContinuedFromTheMenu)
         const std::string prefix = page->TabPrefix();
         auto* cont = gui::Find<TvgVisualObject>(Scene(), prefix + "ContinueButton");
         ASSERT_NE(cont, nullptr) << prefix;
-        ASSERT_TRUE(gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("scenario-read-" + fs::path(name).stem().string() + ".png")));
+        ASSERT_TRUE(gui::SaveWindowPng(
+            Scene(), gui::ArtefactDir() / ("scenario-read-" + fs::path(name).stem().string() + ".png")));
         EXPECT_TRUE(cont->Enabled()) << prefix << ": Continue is off";
         // A module without firmware records reads as "Firmware is invalid" and keeps Continue off.
         for (size_t i = 0; i < page->FieldStructure().Count(); ++i)
             EXPECT_GT(page->FieldStructure().Entries[i].FirmwareCount, 0u) << "entry " << i;
-        if (!cont->Enabled()) continue;
+        if (!cont->Enabled())
+            continue;
         ASSERT_TRUE(gui::ClickObject(Scene(), prefix + "ContinueButton"));
         ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000)) << (messages.empty() ? "" : messages.front());
         EXPECT_TRUE(moduleSetsOnline);
@@ -103,13 +111,15 @@ TEST_F(ScenariosRead, EveryScenarioIsReadAndContinuedFromTheMenu)
         size_t grouped = 0;
         for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i) {
             const auto& m = bench.Simulator().Module(i);
-            if (m.group == 0) continue;
+            if (m.group == 0)
+                continue;
             ++grouped;
             const TModuleSet* set = ModuleSets.FindSetByAddress(m.group);
             ASSERT_NE(set, nullptr) << "group " << int(m.group);
         }
         size_t imported = 0;
-        for (const auto& set : ModuleSets.Sets) imported += set->Modules.size();
+        for (const auto& set : ModuleSets.Sets)
+            imported += set->Modules.size();
         EXPECT_EQ(imported, grouped);
     }
 }

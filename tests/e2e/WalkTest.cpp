@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,9 +30,6 @@
 #include "FirmwareUpgradeForm.h"
 #include "LinkConfigForm.h"
 #include "LinksForm.h"
-#include "tests/screens/links/LinkConfigDriver.h"
-#include "tests/support/Hands.h"
-#include "tests/screens/links/LinksDriver.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
@@ -45,15 +42,18 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "SettingsForm.h"
-#include "UnivConfigTiles.h"
+#include "ShellFixture.h"
+#include "UiTextHandler.h"
 #include "UnivCommandModuleConfigForm.h"
+#include "UnivConfigTiles.h"
 #include "UnivContactorModuleConfigForm.h"
 #include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
-#include "UiTextHandler.h"
-#include "ShellFixture.h"
 #include "ViewForm.h"
 #include "ViewGridForm.h"
+#include "tests/screens/links/LinkConfigDriver.h"
+#include "tests/screens/links/LinksDriver.h"
+#include "tests/support/Hands.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -73,16 +73,19 @@ fieldsim::Scenario LargeField()
 {
     fieldsim::Scenario s = FieldBench::Load("large.json");
     s.interface.rotary = s.interface.address;
-    for (auto& m : s.modules) m.rotary = m.group;
+    for (auto& m : s.modules)
+        m.rotary = m.group;
     return s;
 }
 
 // A translation file: each text in English and in Italian.
 std::string LanguageFile(const std::string& section, const std::vector<std::array<std::string, 3>>& texts)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"" + section + "\">\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"" + section + "\">\n";
     for (const auto& [id, en, it] : texts)
-        xml += "<TRANSLATION translation_ids=\"IDS_" + id + "\"><LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"" + en +
+        xml += "<TRANSLATION translation_ids=\"IDS_" + id +
+               "\"><LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"" + en +
                "\"/><VALUE value_language=\"it-IT\" value_string=\"" + it + "\"/></LST_VALUES></TRANSLATION>\n";
     return xml + "</LST_TRANSLATIONS>\n";
 }
@@ -92,13 +95,13 @@ struct Leaf {
     const char* leaf;
 };
 const Leaf kLeaves[] = {
-    {"StateTabItem", "StateBreakerTabItem"},          {"StateTabItem", "StatePositionTabItem"},
-    {"StateTabItem", "StateContactorTabItem"},        {"StateTabItem", "StateGenericTabItem"},
-    {"MeasureTabItem", "MeasureEnergyTabItem"},       {"MeasureTabItem", "MeasurePowerTabItem"},
-    {"MeasureTabItem", "MeasureVifTabItem"},          {"MeasureTabItem", "MeasureThdTabItem"},
-    {"MeasureTabItem", "MeasureHarmonicsTabItem"},    {"MeasureTabItem", "MeasurePulseEnergyTabItem"},
-    {"ProtectionTabItem", "ProtectionStateTabItem"},  {"ProtectionTabItem", "ProtectionRegulationTabItem"},
-    {"ProtectionTabItem", "ProtectionAlarmTabItem"},  {"ProtectionTabItem", "ProtectionTripsTabItem"},
+    {"StateTabItem", "StateBreakerTabItem"},         {"StateTabItem", "StatePositionTabItem"},
+    {"StateTabItem", "StateContactorTabItem"},       {"StateTabItem", "StateGenericTabItem"},
+    {"MeasureTabItem", "MeasureEnergyTabItem"},      {"MeasureTabItem", "MeasurePowerTabItem"},
+    {"MeasureTabItem", "MeasureVifTabItem"},         {"MeasureTabItem", "MeasureThdTabItem"},
+    {"MeasureTabItem", "MeasureHarmonicsTabItem"},   {"MeasureTabItem", "MeasurePulseEnergyTabItem"},
+    {"ProtectionTabItem", "ProtectionStateTabItem"}, {"ProtectionTabItem", "ProtectionRegulationTabItem"},
+    {"ProtectionTabItem", "ProtectionAlarmTabItem"}, {"ProtectionTabItem", "ProtectionTripsTabItem"},
 };
 
 class Walk : public ShellFixture {
@@ -106,7 +109,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         // The program's own model table: the scenario's object codes are the product's.
         const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
         testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
@@ -118,13 +122,15 @@ protected:
         std::error_code ec;
         if (!std::exchange(cleared, true))
             for (const auto& f : std::filesystem::directory_iterator(gui::ArtefactDir(), ec))
-            if (f.path().filename().string().rfind("e2e-", 0) == 0) std::filesystem::remove(f.path(), ec);
+                if (f.path().filename().string().rfind("e2e-", 0) == 0)
+                    std::filesystem::remove(f.path(), ec);
     }
     void TearDown() override
     {
         SetBusyProbe(nullptr);
         SetFirmwareUpdaterFactory(nullptr);
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         PageCalls = {};
@@ -138,8 +144,10 @@ protected:
     // A page switch: the new page shown and no job running.
     static testing::AssertionResult Reached(TvgForm* page, int64_t boundMs = 60000)
     {
-        if (gui::WaitFor([&] { return On(page) && BusyDepth() == 0; }, boundMs)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "still on " << (MainForm->CurrentPage ? MainForm->CurrentPage->Name() : "nothing");
+        if (gui::WaitFor([&] { return On(page) && BusyDepth() == 0; }, boundMs))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "still on " << (MainForm->CurrentPage ? MainForm->CurrentPage->Name() : "nothing");
     }
     void Menu(const char* sheet, const char* entry)
     {
@@ -191,7 +199,8 @@ protected:
         for (float fy : {0.5f, 0.15f, 0.85f})
             for (float fx : {0.5f, 0.12f, 0.88f}) {
                 const float px = r.Left + (r.Right - r.Left) * fx, py = r.Top + (r.Bottom - r.Top) * fy;
-                if (covered && px >= c.Left && px < c.Right && py >= c.Top && py < c.Bottom) continue;
+                if (covered && px >= c.Left && px < c.Right && py >= c.Top && py < c.Bottom)
+                    continue;
                 gui::Click(*scene.Window(), scene.Left() + int(px), scene.Top() + int(py));
                 gui::Settle();
                 return;
@@ -211,7 +220,8 @@ protected:
         gui::Settle();
         const gui::TPicture picture = gui::Composed(Window());
         Keep(picture, name, MainForm->CurrentPage->Name() + " | " + state, compare, moving);
-        if (sweepBlank) ExpectBlankReachesNothing(SceneOfPage(), name);
+        if (sweepBlank)
+            ExpectBlankReachesNothing(SceneOfPage(), name);
         return picture;
     }
     // A click anywhere on the state's scene reaches a control a person sees and may use, or the
@@ -230,7 +240,8 @@ protected:
                                         const std::vector<TvgVisualObject*>& cells)
     {
         gui::TPicture reference;
-        ASSERT_TRUE(gui::LoadPng(std::filesystem::path(JEK_FIXTURES) / "pictures" / ("e2e-" + name + ".png"), reference));
+        ASSERT_TRUE(
+            gui::LoadPng(std::filesystem::path(JEK_FIXTURES) / "pictures" / ("e2e-" + name + ".png"), reference));
         ASSERT_EQ(reference.Width, picture.Width);
         ASSERT_EQ(reference.Height, picture.Height);
         for (TvgVisualObject* cell : cells) {
@@ -265,7 +276,8 @@ protected:
     static uint32_t MaskOf(const TModuleSet* set)
     {
         uint32_t mask = 0;
-        for (const auto& m : set->Modules) mask |= m->FastPollMask.load();
+        for (const auto& m : set->Modules)
+            mask |= m->FastPollMask.load();
         return mask;
     }
     // Every set's modules at the mask, except `except`'s.
@@ -274,7 +286,8 @@ protected:
         for (const auto& s : ModuleSets.Sets)
             if (s.get() != except)
                 for (const auto& m : s->Modules)
-                    if (m->FastPollMask.load() != mask) return false;
+                    if (m->FastPollMask.load() != mask)
+                        return false;
         return true;
     }
     // The page's picture shows values, not whether the loop had come round yet: the set's modules
@@ -286,23 +299,28 @@ protected:
         // leaf shows.
         bench.Simulator().ClearLog();
         size_t seen = 0;
-        EXPECT_TRUE(gui::WaitFor([&] {
-            const auto log = bench.Simulator().Log();
-            seen = log.size();
-            for (const auto& m : set.Modules) {
-                const uint32_t mask = m->FastPollMask.load();
-                for (const auto& v : m->Variables) {
-                    const TVariableDescriptor& d = *v->Descriptor;
-                    if (d.BlockLength <= 0 || d.FastPeriod <= 0 || (d.PollGroups & mask) == 0) continue;
-                    const bool asked = std::any_of(log.begin(), log.end(), [&](const auto& r) {
-                        return r.slave == set.Address && r.function == v->ReadFunction && r.request.size() >= 4 &&
-                               ((r.request[2] << 8) | r.request[3]) == d.Register;
-                    });
-                    if (!asked) return false;
+        EXPECT_TRUE(gui::WaitFor(
+            [&] {
+                const auto log = bench.Simulator().Log();
+                seen = log.size();
+                for (const auto& m : set.Modules) {
+                    const uint32_t mask = m->FastPollMask.load();
+                    for (const auto& v : m->Variables) {
+                        const TVariableDescriptor& d = *v->Descriptor;
+                        if (d.BlockLength <= 0 || d.FastPeriod <= 0 || (d.PollGroups & mask) == 0)
+                            continue;
+                        const bool asked = std::any_of(log.begin(), log.end(), [&](const auto& r) {
+                            return r.slave == set.Address && r.function == v->ReadFunction && r.request.size() >= 4 &&
+                                   ((r.request[2] << 8) | r.request[3]) == d.Register;
+                        });
+                        if (!asked)
+                            return false;
+                    }
                 }
-            }
-            return true;
-        }, 10000)) << set.Name;
+                return true;
+            },
+            10000))
+            << set.Name;
         // The loop sends its next request only once it has taken in the last answer.
         gui::WaitFor([&] { return bench.Simulator().Log().size() > seen; }, 3000);
         refresh();
@@ -318,7 +336,8 @@ protected:
     void ExpectEveryWaitProbed(int since)
     {
         EXPECT_GT(BusyWaitsBegun(), since);
-        for (int w = since + 1; w <= BusyWaitsBegun(); ++w) EXPECT_TRUE(probed.count(w)) << "busy wait " << w;
+        for (int w = since + 1; w <= BusyWaitsBegun(); ++w)
+            EXPECT_TRUE(probed.count(w)) << "busy wait " << w;
     }
 };
 
@@ -329,8 +348,9 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     const size_t modules = scenario.modules.size();
     FieldBench bench(scenario, still);
     // A second language for a few texts of the menu and the module-sets page.
-    testfiles::WriteFile(dir + "/bin/Language/walk-main-menu.xml",
-                         LanguageFile("Main menu", {{"SOFTWARECFGBUTTON", "Software configuration", "Configurazione software"}}));
+    testfiles::WriteFile(
+        dir + "/bin/Language/walk-main-menu.xml",
+        LanguageFile("Main menu", {{"SOFTWARECFGBUTTON", "Software configuration", "Configurazione software"}}));
     testfiles::WriteFile(dir + "/bin/Language/walk-module-sets.xml",
                          LanguageFile("Module sets", {{"MODULESBUTTON", "Modules", "Moduli"}}));
     Start({"-nosplash"});
@@ -358,31 +378,34 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_EQ(list->FieldStructure().Entries[2].Model ? list->FieldStructure().Entries[2].Model->Type : 0, 23);
     const int configuration = list->FieldStructure().Entries[2].DesiredConfiguration;
     bool dialogShown = false;
-    gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; }, [&] {
-        dialogShown = true;
-        gui::WaitFor(gui::AnimationsAtRest, 3000);
-        gui::Settle();
-        Keep(gui::Composed(*univ->vgScene->Window()->TopLevel()), "universal-dialog",
-             "UnivStateModuleConfigForm | the state module's dialog over the read table");
-        ExpectBlankReachesNothing(*univ->vgScene, "universal-dialog");
-        ClickClose(*univ->vgScene, univ->Background);
-    });
+    gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; },
+              [&] {
+                  dialogShown = true;
+                  gui::WaitFor(gui::AnimationsAtRest, 3000);
+                  gui::Settle();
+                  Keep(gui::Composed(*univ->vgScene->Window()->TopLevel()), "universal-dialog",
+                       "UnivStateModuleConfigForm | the state module's dialog over the read table");
+                  ExpectBlankReachesNothing(*univ->vgScene, "universal-dialog");
+                  ClickClose(*univ->vgScene, univ->Background);
+              });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return dialogShown && !univ->Visible(); }, 15000));
     EXPECT_EQ(list->FieldStructure().Entries[2].DesiredConfiguration, configuration);
     EXPECT_TRUE(On(list));
     // Opened again, a choice made by the mouse and OK: the entry takes the chosen mode.
     bool chosen = false;
-    gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; }, [&] {
-        TvgRadioButton* radio = univcfg::ConfigRadio(univ->Tile("GtConfigPanel"));
-        int x = 0, y = 0;
-        if (radio && gui::CentreOf(*univ->vgScene, *radio, x, y)) {
-            gui::Click(*univ->Window(), x, y);
-            chosen = gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000) &&
-                     gui::ClickObject(*univ->vgScene, "OkButton");
-        }
-        if (univ->ModalResult() == mrNone) ClickClose(*univ->vgScene, univ->Background);
-    });
+    gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; },
+              [&] {
+                  TvgRadioButton* radio = univcfg::ConfigRadio(univ->Tile("GtConfigPanel"));
+                  int x = 0, y = 0;
+                  if (radio && gui::CentreOf(*univ->vgScene, *radio, x, y)) {
+                      gui::Click(*univ->Window(), x, y);
+                      chosen = gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000) &&
+                               gui::ClickObject(*univ->vgScene, "OkButton");
+                  }
+                  if (univ->ModalResult() == mrNone)
+                      ClickClose(*univ->vgScene, univ->Background);
+              });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return !univ->Visible(); }, 15000));
     EXPECT_TRUE(chosen);
@@ -400,8 +423,9 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     {
         std::filesystem::create_directories(dir + "/firmware");
         testfiles::WriteZip(dir + "/firmware/intf.fwz",
-                            {{"fwz.xml", "<?xml version=\"1.0\"?>\n<FWZ><HW ID=\"0x2101\"><FW ID=\"11\" FW_VER=\"010300\" "
-                                         "NAME=\"intf.bin\"/></HW></FWZ>\n"},
+                            {{"fwz.xml",
+                              "<?xml version=\"1.0\"?>\n<FWZ><HW ID=\"0x2101\"><FW ID=\"11\" FW_VER=\"010300\" "
+                              "NAME=\"intf.bin\"/></HW></FWZ>\n"},
                              {"intf.bin", std::string(3000, 'i')}});
         const auto problems = ModuleModels.ScanFirmwarePackages(dir + "/firmware");
         EXPECT_TRUE(problems.empty()) << problems.front();
@@ -484,7 +508,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         ASSERT_NE(m, nullptr);
         const int tab = TModulesForm::AdvancedTabOf(m->Model);
         EXPECT_EQ(modulesPage->AdvancedButton->Visible(), tab != 0) << m->DisplayName();
-        if (tab == 0) continue;
+        if (tab == 0)
+            continue;
         Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
         EXPECT_TRUE(modulesPage->AdvancedButton->IsPressed()) << m->DisplayName();
         EXPECT_NE(modulesPage->TabControl->ItemIndex(), 0) << m->DisplayName();
@@ -500,7 +525,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             EXPECT_EQ(shown, 1) << m->DisplayName();
         }
         if (editorsSeen.insert(m->ModelType()).second)
-            Picture("modules-editor-" + std::to_string(m->ModelType()), "the modules page, advanced editor of " + m->DisplayName());
+            Picture("modules-editor-" + std::to_string(m->ModelType()),
+                    "the modules page, advanced editor of " + m->DisplayName());
     }
     EXPECT_FALSE(editorsSeen.empty());
     ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
@@ -518,19 +544,22 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         ASSERT_TRUE(Reached(modulesPage));
         int row = -1;
         for (int i = 0; i < modulesPage->ListBox->Count(); ++i)
-            if (TagModule(modulesPage->ListBox->GetItem(i)) == second->FindByType(22)) row = i;
+            if (TagModule(modulesPage->ListBox->GetItem(i)) == second->FindByType(22))
+                row = i;
         ASSERT_GE(row, 0);
         ClickItem(*modulesPage->vgScene, modulesPage->ListBox, row);
         Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
         ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "GiInput2TabItem"));
         const bool wasOn = modulesPage->Gi[1].OnRadioButton->IsChecked();
-        ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, wasOn ? "Gi2ActiveStateOffRadioButton" : "Gi2ActiveStateOnRadioButton"));
+        ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene,
+                                     wasOn ? "Gi2ActiveStateOffRadioButton" : "Gi2ActiveStateOnRadioButton"));
         ASSERT_TRUE(modulesPage->SaveButton->Enabled());
         bench.Simulator().ClearLog();
         ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "SaveButton"));
         ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && !modulesPage->SaveButton->Enabled(); }, 30000));
         size_t writes = 0;
-        for (const auto& r : bench.Simulator().Log()) writes += r.slave == second->Address && r.function == 16;
+        for (const auto& r : bench.Simulator().Log())
+            writes += r.slave == second->Address && r.function == 16;
         EXPECT_GT(writes, 0u) << "the save reached the field";
         EXPECT_EQ(modulesPage->Gi[1].OnRadioButton->IsChecked(), !wasOn);
         Picture("modules-editor-22-saved", "the modules page, the inputs editor of " + second->Name + " saved");
@@ -557,10 +586,12 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         for (const Leaf& leaf : kLeaves) {
             auto* top = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.top);
             auto* item = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.leaf);
-            if (!top || !item || !top->Visible() || !item->Visible()) continue;
+            if (!top || !item || !top->Visible() || !item->Visible())
+                continue;
             ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.top));
             ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.leaf));
-            ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
+            ASSERT_TRUE(gui::WaitFor(
+                [&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
             EXPECT_NE(MaskOf(set), 0u) << leaf.leaf;
             EXPECT_TRUE(MasksAre(0, set)) << leaf.leaf;
             if (leavesSeen.insert(leaf.leaf).second) {
@@ -569,7 +600,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                 const std::map<std::string, std::map<std::string, std::string>> shown = {
                     {"MeasureEnergyTabItem", {{"EapLabel", "100000"}, {"Ea1pLabel", "33000"}, {"ErpLabel", "35000"}}},
                     {"MeasurePowerTabItem", {{"PInstLabel", "3.00"}, {"P1InstLabel", "1.00"}, {"PfLabel", "0.92"}}},
-                    {"MeasureVifTabItem", {{"V1InstLabel", "230.0"}, {"I1InstLabel", "8.000"}, {"FInstLabel", "50.00"}}},
+                    {"MeasureVifTabItem",
+                     {{"V1InstLabel", "230.0"}, {"I1InstLabel", "8.000"}, {"FInstLabel", "50.00"}}},
                 };
                 std::vector<TvgVisualObject*> cells;
                 if (row == 0 && shown.count(leaf.leaf))
@@ -582,7 +614,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                 const std::string name = "view-" + std::string(leaf.leaf);
                 const gui::TPicture shot = Picture(name, "live view, " + set->Name + ", leaf " + leaf.leaf);
                 // What the labels hold is what is drawn.
-                if (!cells.empty()) ExpectCellsAsReferenced(shot, name, *ViewForm->vgScene, cells);
+                if (!cells.empty())
+                    ExpectCellsAsReferenced(shot, name, *ViewForm->vgScene, cells);
             }
         }
     }
@@ -601,7 +634,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     // (types 24 and 25); that leaf is the live view's own tests'.
     std::set<std::string> everyLeaf;
     for (const Leaf& leaf : kLeaves)
-        if (std::string(leaf.leaf) != "StatePositionTabItem") everyLeaf.insert(leaf.leaf);
+        if (std::string(leaf.leaf) != "StatePositionTabItem")
+            everyLeaf.insert(leaf.leaf);
     EXPECT_EQ(leavesSeen, everyLeaf);
 
     // The field goes silent for a while: the selected set's row turns to the failed icon without a
@@ -631,11 +665,15 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_GT(tiles, 0);
     // The field answers again: every set, polled or not, is heard from again (a module silent before
     // is asked every few seconds), and the page shows it at its next refresh.
-    EXPECT_TRUE(gui::WaitFor([] {
-        for (const auto& set : ModuleSets.Sets)
-            if (set->CommStatus() != 1) return false;
-        return true;
-    }, 30000)) << "a set still not heard from";
+    EXPECT_TRUE(gui::WaitFor(
+        [] {
+            for (const auto& set : ModuleSets.Sets)
+                if (set->CommStatus() != 1)
+                    return false;
+            return true;
+        },
+        30000))
+        << "a set still not heard from";
     gui::RunFor(1500);  // the page's next refresh shows it
     Picture("grid-view", "grid view, no tile selected");
     for (int i = 0; i < tiles; ++i) {
@@ -664,14 +702,16 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         }
         if (i == 0 || i == 5 || i == tiles - 1) {
             ReadAgainAndRefresh(bench, *set, [] { ViewGridForm->UpdateTimer->OnTimer()(ViewGridForm->UpdateTimer); });
-            Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
+            Picture("grid-callout-" + std::to_string(i),
+                    "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
         }
     }
     {
         // The callout's own close button, clicked.
         auto* callout = ViewGridForm->DetailsCalloutPanel;
         TvgObject* close = callout->FindBinding("closebutton");
-        if (!close) close = callout->FindResource("closebutton");
+        if (!close)
+            close = callout->FindResource("closebutton");
         Click(*ViewGridForm->vgScene, dynamic_cast<TvgVisualObject*>(close));
     }
     EXPECT_FALSE(ViewGridForm->DetailsCalloutPanel->Visible());
@@ -700,7 +740,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     auto chooseFrom = [](TvgStringComboBox* modules, TvgStringComboBox* entities, int i) {
         TvgCustomScene& scene = *LinkConfigForm->vgScene;
         // A set's header or a module the page refuses: the box goes back.
-        if (!hands::Pick(scene, modules->Name(), i) || entities->Items().Count() == 0) return false;
+        if (!hands::Pick(scene, modules->Name(), i) || entities->Items().Count() == 0)
+            return false;
         return bool(hands::Pick(scene, entities->Name(), 0));
     };
     int action = 0;
@@ -784,7 +825,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_EQ(question, "Do you want to export project to a file?");
     EXPECT_FALSE(TEventLoop::Instance().Quitting());
     EXPECT_TRUE(MainForm->Visible());
-    if (asked.Width > 0) Keep(asked, "close-question", "MenuForm | closing, the export question");
+    if (asked.Width > 0)
+        Keep(asked, "close-question", "MenuForm | closing, the export question");
 
     // Export to a file: the whole project is written; an import cancelled in its dialog changes
     // nothing; a broken file is refused with its reason and the project kept, links too; the
@@ -798,7 +840,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_TRUE(gui::WaitFor([&] { return std::filesystem::exists(exported + ".xml"); }));
     EXPECT_EQ(ProjectData.ProjectFile, exported + ".xml");
     std::vector<std::string> names;
-    for (const auto& s : ModuleSets.Sets) names.push_back(s->Name);
+    for (const auto& s : ModuleSets.Sets)
+        names.push_back(s->Name);
     const size_t links = ModuleSets.Links.size();
     EXPECT_EQ(links, 4u);
     FileDialogHook = [](TFileDialogRequest&) { return false; };
@@ -834,7 +877,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     Menu("SystemCfgButton", "FileImportButton");
     gui::Settle();
     std::vector<std::string> imported;
-    for (const auto& s : ModuleSets.Sets) imported.push_back(s->Name);
+    for (const auto& s : ModuleSets.Sets)
+        imported.push_back(s->Name);
     EXPECT_EQ(imported, names);
     // A project file carries no links: they are the field's, read again by the links page.
     EXPECT_TRUE(ModuleSets.Links.empty());
@@ -872,14 +916,16 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             ASSERT_TRUE(proceed->Visible() && proceed->Enabled());
             ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportContinueButton"));
         }
-        EXPECT_TRUE(gui::WaitFor([&] { return !messages.empty() && BusyDepth() == 0 && !MainForm->MessagePopup(); }, 120000));
+        EXPECT_TRUE(
+            gui::WaitFor([&] { return !messages.empty() && BusyDepth() == 0 && !MainForm->MessagePopup(); }, 120000));
         for (const std::string& m : messages) {
             std::printf("export, port gone: %s\n", m.c_str());
             EXPECT_EQ(m.rfind("Unable to write the configuration to the modules.", 0), 0u) << m;
         }
         ASSERT_FALSE(messages.empty());
         std::vector<std::string> kept;
-        for (const auto& st : ModuleSets.Sets) kept.push_back(st->Name);
+        for (const auto& st : ModuleSets.Sets)
+            kept.push_back(st->Name);
         EXPECT_EQ(kept, names);
         EXPECT_FALSE(ModuleSets.LoopRunning());
         OnDialog([](TvgMessagePopup* popup) {
@@ -911,7 +957,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     TEventLoop::Instance().ResetQuit();
 
     std::string table;
-    for (const std::string& p : pictures) table += "| " + p + " |\n";
+    for (const std::string& p : pictures)
+        table += "| " + p + " |\n";
     RecordProperty("pictures", table);
     std::printf("page | state | picture\n%s", table.c_str());
 }
@@ -958,7 +1005,8 @@ TEST_F(Walk, EveryPageInItalian)
     ASSERT_TRUE(Reached(SettingsForm));
     int italian = -1;
     for (int i = 0; i < SettingsForm->LanguageComboBox->Items().Count(); ++i)
-        if (SettingsForm->LanguageComboBox->Items().Get(i) == "Italiano") italian = i;
+        if (SettingsForm->LanguageComboBox->Items().Get(i) == "Italiano")
+            italian = i;
     ASSERT_GE(italian, 0);
     SettingsForm->LanguageComboBox->SetItemIndex(italian);
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwInfoSaveButton"));
@@ -984,14 +1032,16 @@ TEST_F(Walk, EveryPageInItalian)
     auto dialog = [&](TvgForm* form, TvgCustomScene* scene, TvgObject* background, const std::string& name,
                       const std::function<void()>& run) {
         bool shown = false;
-        gui::When([form, scene] { return form->Modal() && form->Window() && scene->PassCount() > 0; }, [&] {
-            shown = true;
-            gui::WaitFor(gui::AnimationsAtRest, 3000);
-            gui::WaitFor([scene] { return scene->UpdateRects().empty(); }, 3000);
-            Keep(gui::Composed(*scene->Window()->TopLevel()), "it-" + name, form->Name() + " | the dialog", false);
-            ExpectBlankReachesNothing(*scene, "it-" + name);
-            ClickClose(*scene, background);
-        });
+        gui::When([form, scene] { return form->Modal() && form->Window() && scene->PassCount() > 0; },
+                  [&] {
+                      shown = true;
+                      gui::WaitFor(gui::AnimationsAtRest, 3000);
+                      gui::WaitFor([scene] { return scene->UpdateRects().empty(); }, 3000);
+                      Keep(gui::Composed(*scene->Window()->TopLevel()), "it-" + name, form->Name() + " | the dialog",
+                           false);
+                      ExpectBlankReachesNothing(*scene, "it-" + name);
+                      ClickClose(*scene, background);
+                  });
         run();
         EXPECT_TRUE(shown) << name;
     };
@@ -1035,9 +1085,11 @@ TEST_F(Walk, EveryPageInItalian)
             ClickItem(*modulesPage->vgScene, modulesPage->ListBox, i);
             const TModule* m = modulesPage->SelectedModule();
             ASSERT_NE(m, nullptr);
-            if (TModulesForm::AdvancedTabOf(m->Model) == 0 || !editorsSeen.insert(m->ModelType()).second) continue;
+            if (TModulesForm::AdvancedTabOf(m->Model) == 0 || !editorsSeen.insert(m->ModelType()).second)
+                continue;
             Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
-            shot("modules-editor-" + std::to_string(m->ModelType()), "the modules page, advanced editor of " + m->DisplayName());
+            shot("modules-editor-" + std::to_string(m->ModelType()),
+                 "the modules page, advanced editor of " + m->DisplayName());
         }
     }
     ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
@@ -1055,10 +1107,12 @@ TEST_F(Walk, EveryPageInItalian)
         for (const Leaf& leaf : kLeaves) {
             auto* top = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.top);
             auto* item = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.leaf);
-            if (!top || !item || !top->Visible() || !item->Visible() || leavesSeen.count(leaf.leaf)) continue;
+            if (!top || !item || !top->Visible() || !item->Visible() || leavesSeen.count(leaf.leaf))
+                continue;
             ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.top));
             ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.leaf));
-            ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
+            ASSERT_TRUE(gui::WaitFor(
+                [&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
             leavesSeen.insert(leaf.leaf);
             ReadAgainAndRefresh(bench, *set, [] { ViewForm->UpdateTimerTimer(nullptr); });
             shot("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
@@ -1120,7 +1174,8 @@ TEST_F(Walk, EveryPageInItalian)
     std::istringstream in(testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/tests/fixtures/ui-texts.txt"));
     auto norm = [](std::string_view name) {
         std::string out = TUiTextHandler::NormalizeName(name);
-        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : out)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         return out;
     };
     for (std::string line; std::getline(in, line);)
@@ -1128,13 +1183,16 @@ TEST_F(Walk, EveryPageInItalian)
             listed.emplace(norm(line.substr(0, line.find('\t'))), norm(line.substr(line.find('\t') + 1)));
     EXPECT_GT(looked.size(), 300u);
     for (const auto& [section, key] : looked) {
-        if (section == "Model names") continue;  // a name per model and brand; the catalogue's own test
+        if (section == "Model names")
+            continue;  // a name per model and brand; the catalogue's own test
         EXPECT_NE(TextHandler.GetText(section, key, "\x01"), "\x01") << "no text at all: " << section << " / " << key;
-        EXPECT_TRUE(listed.count({norm(section), norm(key)})) << "not in tests/fixtures/ui-texts.txt: " << section << "\t" << key;
+        EXPECT_TRUE(listed.count({norm(section), norm(key)}))
+            << "not in tests/fixtures/ui-texts.txt: " << section << "\t" << key;
     }
     std::printf("texts looked up on the walk in Italian: %zu\n", looked.size());
     std::string table;
-    for (const std::string& p : pictures) table += "| " + p + " |\n";
+    for (const std::string& p : pictures)
+        table += "| " + p + " |\n";
     std::printf("page | state | picture\n%s", table.c_str());
 }
 

@@ -141,7 +141,8 @@ TEST_F(BasicControlsOnScreen, TabItemsSwitchPages)
     for (int i : {2, 1, 0}) {
         ASSERT_TRUE(gui::ClickObject(*scene, names[i]));
         ASSERT_TRUE(gui::WaitFor([&] { return tabs->ItemIndex() == i; })) << names[i];
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(gui::IsShown(*pages[j]), i == j) << names[i] << " page " << j;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(gui::IsShown(*pages[j]), i == j) << names[i] << " page " << j;
         EXPECT_EQ(tabs->ActiveTabItem(), items[i]);
     }
     EXPECT_EQ(changes, 3);
@@ -153,8 +154,8 @@ TEST_F(BasicControlsOnScreen, TabItemsSwitchPages)
 TEST_F(BasicControlsOnScreen, TheStatusBarsSizeGripResizesTheForm)
 {
     // Only what the bar's style makes: the whole palette would change later tests' inspectors.
-    for (const TClassInfo* c : {&TvgStatusBar::StaticClassInfo(), &TvgSizeGrip::StaticClassInfo(),
-                                &TvgHudSizeGrip::StaticClassInfo()})
+    for (const TClassInfo* c :
+         {&TvgStatusBar::StaticClassInfo(), &TvgSizeGrip::StaticClassInfo(), &TvgHudSizeGrip::StaticClassInfo()})
         RegisterClass(*c);
     vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
     auto* bar = Add<TvgStatusBar>("Status", 0, 0, 360, 22);
@@ -164,7 +165,8 @@ TEST_F(BasicControlsOnScreen, TheStatusBarsSizeGripResizesTheForm)
     std::vector<TvgObject*> all;
     bar->AddObjectsToList(all);
     for (TvgObject* o : all)
-        if (auto* g = dynamic_cast<TvgSizeGrip*>(o); g && g->Visible()) grip = g;
+        if (auto* g = dynamic_cast<TvgSizeGrip*>(o); g && g->Visible())
+            grip = g;
     ASSERT_NE(grip, nullptr) << "the status bar's grip is a size grip";
     int x = 0, y = 0;
     ASSERT_TRUE(gui::CentreOf(*scene, *grip, x, y));
@@ -173,7 +175,8 @@ TEST_F(BasicControlsOnScreen, TheStatusBarsSizeGripResizesTheForm)
     TWindowSystem& ws = *TEventLoop::Instance().Windows();
     ws.InjectMouseMove(*form->Window(), x, y);
     ws.InjectMouseButton(*form->Window(), mbLeft, true, x, y);
-    for (int step = 1; step <= 4; ++step) ws.InjectMouseMove(*form->Window(), x + 40 * step / 4, y + 30 * step / 4);
+    for (int step = 1; step <= 4; ++step)
+        ws.InjectMouseMove(*form->Window(), x + 40 * step / 4, y + 30 * step / 4);
     ws.InjectMouseButton(*form->Window(), mbLeft, false, x + 40, y + 30);
     EXPECT_TRUE(gui::WaitFor([&] { return form->ClientWidth() == 400 && form->ClientHeight() == 270; }))
         << form->ClientWidth() << " x " << form->ClientHeight();

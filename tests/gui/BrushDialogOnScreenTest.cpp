@@ -111,7 +111,8 @@ TEST_F(BrushDialogOnScreen, EditedGradientIsTheOneReturned)
         d.gradAngle->SetValue(0);  // left to right, as the dial would
         // The keyboard on OK for the picture: the first box, which has it when the dialog opens,
         // shows a blinking caret.
-        if (auto* ok = gui::Find<TvgControl>(s, "btnOK")) ok->SetFocus();
+        if (auto* ok = gui::Find<TvgControl>(s, "btnOK"))
+            ok->SetFocus();
         // The picture only once the state animations (hover, press) have come to rest.
         gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
         gui::Settle();

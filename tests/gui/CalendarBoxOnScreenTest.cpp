@@ -45,7 +45,8 @@ protected:
         box->SetDate({2024, 3, 8});
         box->OnChange = [this](TPersistent*) { ++changes; };
         form->Show();
-        ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && form->Window() && form->Window()->Visible(); }));
+        ASSERT_TRUE(
+            gui::WaitFor([&] { return scene->PassCount() > 0 && form->Window() && form->Window()->Visible(); }));
         gui::Settle();
     }
     void TearDown() override
@@ -85,7 +86,8 @@ TEST_F(CalendarBoxOnScreen, AClickDropsTheCalendarDownAndAClickedDayIsChosen)
         crop.Width = 320;
         crop.Height = 260;
         for (int y = 0; y < crop.Height; ++y)
-            for (int x = 0; x < crop.Width; ++x) crop.Cells.push_back(shot.At(100 + x, 100 + y));
+            for (int x = 0; x < crop.Width; ++x)
+                crop.Cells.push_back(shot.At(100 + x, 100 + y));
         gui::SavePng(crop, gui::ArtefactDir() / "calendar-box-dropped-down.png");
     }
 

@@ -13,10 +13,10 @@
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_brushdesign.h"
-#include "vg_lists.h"
 #include "vg_colorbutton.h"
 #include "vg_colordialog.h"
 #include "vg_form.h"
+#include "vg_lists.h"
 #include "vg_memo.h"
 #include "vg_path.h"
 #include "vg_pathdesigner.h"
@@ -49,7 +49,6 @@ protected:
         vgStopBackend();
     }
 
-
     // The scene of the live form holding a component of that name, once shown and painted.
     static TvgScene* ShownSceneWith(const char* Name)
     {
@@ -68,7 +67,8 @@ protected:
     static std::vector<TWinRect> Blinking(TvgCustomScene& Scene)
     {
         TvgVisualObject* focused = Scene.Focused();
-        if (!focused || !focused->Caret()) return {};
+        if (!focused || !focused->Caret())
+            return {};
         const TvgRect r = focused->Caret()->AbsoluteRect();
         return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
     }
@@ -121,29 +121,31 @@ TEST_F(DesignerWindows, ColourButtonTakesTheColourChosenInItsDialog)
     button->OnChange = [&](TPersistent*) { ++changes; };
 
     bool picked = false;
-    When([] { return ShownSceneWith("ColorDialog") != nullptr; }, [&] {
-        TvgScene* dialog = ShownSceneWith("ColorDialog");
-        EXPECT_EQ(gui::TextOf(*gui::FindObject(*dialog, "HexBox")), "#FF112233") << "the dialog starts opaque";
-        MatchReference(*dialog, "color-dialog.png");
-        ASSERT_TRUE(gui::ClickObject(*dialog, "HexBox"));
-        gui::PressKey(*dialog->Window(), 'A', ssCtrl);
-        gui::TypeText(*dialog->Window(), "#2E9E5B");
-        ASSERT_TRUE(gui::ClickObject(*dialog, "OkButton"));
-        picked = true;
-    });
+    When([] { return ShownSceneWith("ColorDialog") != nullptr; },
+         [&] {
+             TvgScene* dialog = ShownSceneWith("ColorDialog");
+             EXPECT_EQ(gui::TextOf(*gui::FindObject(*dialog, "HexBox")), "#FF112233") << "the dialog starts opaque";
+             MatchReference(*dialog, "color-dialog.png");
+             ASSERT_TRUE(gui::ClickObject(*dialog, "HexBox"));
+             gui::PressKey(*dialog->Window(), 'A', ssCtrl);
+             gui::TypeText(*dialog->Window(), "#2E9E5B");
+             ASSERT_TRUE(gui::ClickObject(*dialog, "OkButton"));
+             picked = true;
+         });
     ASSERT_TRUE(gui::ClickObject(*scene, "Swatch"));
     ASSERT_TRUE(gui::WaitFor([&] { return picked && button->Color() == "#FF2E9E5B"; })) << button->Color();
     EXPECT_EQ(changes, 1);
 
     // Esc cancels: nothing changes and nothing fires.
     bool cancelled = false;
-    When([] { return ShownSceneWith("ColorDialog") != nullptr; }, [&] {
-        TvgScene* dialog = ShownSceneWith("ColorDialog");
-        ASSERT_TRUE(gui::ClickObject(*dialog, "HexBox"));
-        gui::TypeText(*dialog->Window(), "0000FF");
-        gui::PressKey(*dialog->Window(), vk::Escape);
-        cancelled = true;
-    });
+    When([] { return ShownSceneWith("ColorDialog") != nullptr; },
+         [&] {
+             TvgScene* dialog = ShownSceneWith("ColorDialog");
+             ASSERT_TRUE(gui::ClickObject(*dialog, "HexBox"));
+             gui::TypeText(*dialog->Window(), "0000FF");
+             gui::PressKey(*dialog->Window(), vk::Escape);
+             cancelled = true;
+         });
     ASSERT_TRUE(gui::ClickObject(*scene, "Swatch"));
     ASSERT_TRUE(gui::WaitFor([&] { return cancelled && ShownSceneWith("ColorDialog") == nullptr; }));
     EXPECT_EQ(button->Color(), "#FF2E9E5B");
@@ -163,8 +165,8 @@ TEST_F(DesignerWindows, ColourButtonWithoutTheStandardDialogRunsTheBrushDialog)
 
     const auto designer = [] {
         for (TvgForm* f : LiveForms())
-            if (auto* d = dynamic_cast<TvgBrushDesign*>(f); d && d->Modal() && d->Window() && d->Window()->Visible() &&
-                                                            d->vgBrushDesigner->PassCount() > 0)
+            if (auto* d = dynamic_cast<TvgBrushDesign*>(f);
+                d && d->Modal() && d->Window() && d->Window()->Visible() && d->vgBrushDesigner->PassCount() > 0)
                 return d;
         return static_cast<TvgBrushDesign*>(nullptr);
     };
@@ -178,27 +180,29 @@ TEST_F(DesignerWindows, ColourButtonWithoutTheStandardDialogRunsTheBrushDialog)
     };
     for (const auto& k : runs) {
         bool ran = false;
-        When([&] { return designer() != nullptr; }, [&] {
-            TvgBrushDesign& d = *designer();
-            TvgCustomScene& s = *d.vgBrushDesigner;
-            EXPECT_TRUE(gui::IsShown(*d.tabSolid));
-            for (TvgTabItem* t : {d.tabNone, d.tabGradient, d.tabBitmap, d.tabRes})
-                EXPECT_FALSE(gui::IsShown(*t)) << t->Text();
-            EXPECT_FALSE(gui::IsShown(*d.brushList));
-            EXPECT_EQ(d.textSolidHex->Text(), button->Color()) << "the button's colour, alpha and all";
-            if (k.typed) {
-                EXPECT_TRUE(gui::KeyToObject(s, "textSolidHex", 'A', ssCtrl));
-                gui::TypeText(*d.Window(), k.typed);
-                gui::PressKey(*d.Window(), vk::Tab);
-                EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->GetColor() == k.typed; })) << d.Brush()->GetColor();
-                MatchReference(*dynamic_cast<TvgScene*>(&s), "brush-dialog-solid-only.png");
-                EXPECT_TRUE(gui::ClickObject(s, "btnOK"));
-            } else {
-                EXPECT_TRUE(gui::ClickObject(s, "solidQuad"));
-                gui::PressKey(*d.Window(), vk::Escape);
-            }
-            ran = true;
-        });
+        When([&] { return designer() != nullptr; },
+             [&] {
+                 TvgBrushDesign& d = *designer();
+                 TvgCustomScene& s = *d.vgBrushDesigner;
+                 EXPECT_TRUE(gui::IsShown(*d.tabSolid));
+                 for (TvgTabItem* t : {d.tabNone, d.tabGradient, d.tabBitmap, d.tabRes})
+                     EXPECT_FALSE(gui::IsShown(*t)) << t->Text();
+                 EXPECT_FALSE(gui::IsShown(*d.brushList));
+                 EXPECT_EQ(d.textSolidHex->Text(), button->Color()) << "the button's colour, alpha and all";
+                 if (k.typed) {
+                     EXPECT_TRUE(gui::KeyToObject(s, "textSolidHex", 'A', ssCtrl));
+                     gui::TypeText(*d.Window(), k.typed);
+                     gui::PressKey(*d.Window(), vk::Tab);
+                     EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->GetColor() == k.typed; }))
+                         << d.Brush()->GetColor();
+                     MatchReference(*dynamic_cast<TvgScene*>(&s), "brush-dialog-solid-only.png");
+                     EXPECT_TRUE(gui::ClickObject(s, "btnOK"));
+                 } else {
+                     EXPECT_TRUE(gui::ClickObject(s, "solidQuad"));
+                     gui::PressKey(*d.Window(), vk::Escape);
+                 }
+                 ran = true;
+             });
         ASSERT_TRUE(gui::ClickObject(*scene, "Swatch"));
         ASSERT_TRUE(gui::WaitFor([&] { return ran && designer() == nullptr; }));
         EXPECT_EQ(button->Color(), k.after);
@@ -214,8 +218,8 @@ TEST_F(DesignerWindows, PathDesignerPreviewsTypedTextAndOnlyOkChangesThePath)
 
     auto designer = [] {
         for (TvgForm* f : LiveForms())
-            if (auto* d = dynamic_cast<TvgPathDataDesigner*>(f); d && d->Window() && d->Window()->Visible() &&
-                                                                 d->vgScene1->PassCount() > 0)
+            if (auto* d = dynamic_cast<TvgPathDataDesigner*>(f);
+                d && d->Window() && d->Window()->Visible() && d->vgScene1->PassCount() > 0)
                 return d;
         return static_cast<TvgPathDataDesigner*>(nullptr);
     };
@@ -237,22 +241,23 @@ TEST_F(DesignerWindows, PathDesignerPreviewsTypedTextAndOnlyOkChangesThePath)
     };
     for (const auto& k : runs) {
         bool ran = false;
-        When([&] { return designer() != nullptr; }, [&] {
-            TvgPathDataDesigner& d = *designer();
-            EXPECT_EQ(d.PathData->Text(), path.GetData()) << "the caller's path is in the memo";
-            typeOver(d, k.typed);
-            EXPECT_TRUE(gui::WaitFor([&] { return d.previewPath->Data().PathData.size() == 3; }))
-                << d.previewPath->Data().GetData();
-            // A diagonal: from the top-left to the bottom-right corner of the preview.
-            const auto& p = d.previewPath->Data().PathData;
-            EXPECT_EQ(p[0].Point.X, 0);
-            EXPECT_EQ(p[1].Point.X, 10);
-            EXPECT_EQ(p[1].Point.Y, 10);
-            if (!k.ok)
-                MatchReference(*d.vgScene1, "path-designer.png");
-            EXPECT_TRUE(gui::ClickObject(*d.vgScene1, k.ok ? "Button2" : "Button3"));
-            ran = true;
-        });
+        When([&] { return designer() != nullptr; },
+             [&] {
+                 TvgPathDataDesigner& d = *designer();
+                 EXPECT_EQ(d.PathData->Text(), path.GetData()) << "the caller's path is in the memo";
+                 typeOver(d, k.typed);
+                 EXPECT_TRUE(gui::WaitFor([&] { return d.previewPath->Data().PathData.size() == 3; }))
+                     << d.previewPath->Data().GetData();
+                 // A diagonal: from the top-left to the bottom-right corner of the preview.
+                 const auto& p = d.previewPath->Data().PathData;
+                 EXPECT_EQ(p[0].Point.X, 0);
+                 EXPECT_EQ(p[1].Point.X, 10);
+                 EXPECT_EQ(p[1].Point.Y, 10);
+                 if (!k.ok)
+                     MatchReference(*d.vgScene1, "path-designer.png");
+                 EXPECT_TRUE(gui::ClickObject(*d.vgScene1, k.ok ? "Button2" : "Button3"));
+                 ran = true;
+             });
         EXPECT_EQ(vgEditPathData(path), k.ok);
         EXPECT_TRUE(ran);
         EXPECT_EQ(path.GetData(), k.after) << k.typed;

@@ -46,11 +46,13 @@ protected:
         combo->SetName("Combo");
         combo->SetBounds(20, 20, 160, 22);
         root->AddObject(combo);
-        for (int i = 1; i <= 20; ++i) combo->Items().Add("Network " + std::to_string(i));
+        for (int i = 1; i <= 20; ++i)
+            combo->Items().Add("Network " + std::to_string(i));
         combo->SetItemIndex(0);
         combo->OnChange = [this](TPersistent*) { ++changes; };
         form->Show();
-        ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && form->Window() && form->Window()->Visible(); }));
+        ASSERT_TRUE(
+            gui::WaitFor([&] { return scene->PassCount() > 0 && form->Window() && form->Window()->Visible(); }));
         gui::Settle();
         changes = 0;
     }
@@ -97,7 +99,8 @@ TEST_F(ComboOnScreen, OpenedWithTheMouseItsListIsAWindowUnderTheBox)
         crop.Width = 320;
         crop.Height = 260;
         for (int y = 0; y < crop.Height; ++y)
-            for (int x = 0; x < crop.Width; ++x) crop.Cells.push_back(shot.At(100 + x, 100 + y));
+            for (int x = 0; x < crop.Width; ++x)
+                crop.Cells.push_back(shot.At(100 + x, 100 + y));
         gui::SavePng(crop, gui::ArtefactDir() / "combo-box-dropped-down.png");
     }
 
@@ -152,7 +155,8 @@ TEST_F(ComboOnScreen, ASecondClickOnTheOpenBoxClosesTheList)
 TEST_F(ComboOnScreen, AShortListShowsEveryRowWithoutAScrollBar)
 {
     combo->Items().Clear();
-    for (const char* s : {"Unit 1", "Unit 2", "Unit 3"}) combo->Items().Add(s);
+    for (const char* s : {"Unit 1", "Unit 2", "Unit 3"})
+        combo->Items().Add(s);
     combo->SetItemIndex(0);
     TWindow* list = Open();
     ASSERT_NE(list, nullptr);
@@ -170,7 +174,8 @@ TEST_F(ComboOnScreen, AShortListShowsEveryRowWithoutAScrollBar)
         crop.Width = 320;
         crop.Height = 260;
         for (int y = 0; y < crop.Height; ++y)
-            for (int x = 0; x < crop.Width; ++x) crop.Cells.push_back(shot.At(100 + x, 100 + y));
+            for (int x = 0; x < crop.Width; ++x)
+                crop.Cells.push_back(shot.At(100 + x, 100 + y));
         gui::SavePng(crop, gui::ArtefactDir() / "combo-box-three-items.png");
     }
 }
@@ -180,7 +185,8 @@ TEST_F(ComboOnScreen, AShortListShowsEveryRowWithoutAScrollBar)
 TEST_F(ComboOnScreen, AComboTrackBarTakesAPointTypedUnderACommaLocale)
 {
     testlocale::UserLocale locale("de_DE.UTF-8");
-    if (!locale.Active()) GTEST_SKIP() << locale.Why();
+    if (!locale.Active())
+        GTEST_SKIP() << locale.Why();
     auto* track = new TvgComboTrackBar(form.get());
     track->SetName("Track");
     track->SetBounds(20, 80, 120, 22);
@@ -202,9 +208,11 @@ TEST_F(ComboOnScreen, AComboTrackBarTakesAPointTypedUnderACommaLocale)
 TEST_F(ComboOnScreen, TheKeysPassHeadingsOverAndSpaceOpensTheList)
 {
     combo->Items().Clear();
-    for (const char* s : {"Group A", "a1", "a2", "Group B", "b1"}) combo->Items().Add(s);
+    for (const char* s : {"Group A", "a1", "a2", "Group B", "b1"})
+        combo->Items().Add(s);
     combo->RebuildItems();
-    for (int i : {0, 3}) dynamic_cast<TvgListBoxItem*>(combo->ListBox()->GetItem(i))->SetIsHeading(true);
+    for (int i : {0, 3})
+        dynamic_cast<TvgListBoxItem*>(combo->ListBox()->GetItem(i))->SetIsHeading(true);
     combo->SetFocus();
     ASSERT_TRUE(gui::WaitFor([&] { return combo->IsFocused(); }));
     struct TCase {
@@ -213,8 +221,8 @@ TEST_F(ComboOnScreen, TheKeysPassHeadingsOverAndSpaceOpensTheList)
         int To;
     };
     const TCase cases[] = {
-        {-1, vk::Down, 1}, {1, vk::Down, 2},  {2, vk::Down, 4},  {4, vk::Down, 4}, {4, vk::Up, 2},
-        {1, vk::Up, 1},    {2, vk::Home, 1}, {1, vk::End, 4},   {2, vk::Right, 4}, {4, vk::Left, 2},
+        {-1, vk::Down, 1}, {1, vk::Down, 2}, {2, vk::Down, 4}, {4, vk::Down, 4},  {4, vk::Up, 2},
+        {1, vk::Up, 1},    {2, vk::Home, 1}, {1, vk::End, 4},  {2, vk::Right, 4}, {4, vk::Left, 2},
     };
     for (const TCase& c : cases) {
         combo->SetItemIndex(c.From);

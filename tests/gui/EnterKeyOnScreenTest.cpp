@@ -33,7 +33,10 @@ namespace {
 
 // Real input through the X server: the window gets the keyboard, the pointer clicks at a point
 // of the object, keys are typed by name.
-bool XFocus(TWindow& w) { return gui::Run("xdotool windowfocus --sync " + std::to_string(w.NativeId())) == 0; }
+bool XFocus(TWindow& w)
+{
+    return gui::Run("xdotool windowfocus --sync " + std::to_string(w.NativeId())) == 0;
+}
 
 bool XClick(TvgCustomScene& scene, TvgVisualObject& object, float FX = 0.5f, float FY = 0.5f)
 {
@@ -46,10 +49,19 @@ bool XClick(TvgCustomScene& scene, TvgVisualObject& object, float FX = 0.5f, flo
     return gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
 }
 
-bool XType(const std::string& text) { return gui::Run("xdotool type --delay 20 '" + text + "'") == 0; }
-bool XKey(const std::string& keys) { return gui::Run("xdotool key --delay 20 " + keys) == 0; }
+bool XType(const std::string& text)
+{
+    return gui::Run("xdotool type --delay 20 '" + text + "'") == 0;
+}
+bool XKey(const std::string& keys)
+{
+    return gui::Run("xdotool key --delay 20 " + keys) == 0;
+}
 
-bool IsInk(uint32_t c) { return ((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128; }
+bool IsInk(uint32_t c)
+{
+    return ((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128;
+}
 
 // Dark text cells of the window's picture inside a scene rectangle.
 int InkIn(TWindow& w, float Left, float Top, float Right, float Bottom)
@@ -75,7 +87,8 @@ protected:
         FILE* p = popen("xdotool getmouselocation 2>/dev/null", "r");
         int x = 0, y = 0;
         if (p) {
-            if (std::fscanf(p, "x:%d y:%d", &x, &y) != 2) x = y = 0;
+            if (std::fscanf(p, "x:%d y:%d", &x, &y) != 2)
+                x = y = 0;
             pclose(p);
         }
         pointerAtStart = std::to_string(x) + " " + std::to_string(y);
@@ -231,8 +244,12 @@ TEST_F(EnterKeyOnScreen, ASpinBoxKeepsItsTextWhereItStandsWhileEdited)
     };
     const int idle = column();
     ASSERT_GT(idle, 0) << "no text drawn";
-    struct Step { const char* what; std::function<bool()> act; } steps[] = {
-        {"a click gives it the focus", [&] { return XClick(*scene, *spin, 0.8f) && gui::WaitFor([&] { return spin->IsFocused(); }); }},
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+    } steps[] = {
+        {"a click gives it the focus",
+         [&] { return XClick(*scene, *spin, 0.8f) && gui::WaitFor([&] { return spin->IsFocused(); }); }},
         {"End", [] { return XKey("End"); }},
         {"Home", [] { return XKey("Home"); }},
         {"Right", [] { return XKey("Right"); }},
@@ -259,8 +276,8 @@ TEST_F(EnterKeyOnScreen, TheBrushDialogReturnsTheColourTypedInItsHexBox)
     gui::When(
         [&] {
             for (TvgForm* f : LiveForms())
-                if (auto* d = dynamic_cast<TvgBrushDesign*>(f); d && d->Modal() && d->Window() && d->Visible() &&
-                                                                  d->vgBrushDesigner->PassCount() > 0)
+                if (auto* d = dynamic_cast<TvgBrushDesign*>(f);
+                    d && d->Modal() && d->Window() && d->Visible() && d->vgBrushDesigner->PassCount() > 0)
                     return true;
             return false;
         },

@@ -85,7 +85,8 @@ protected:
     static std::vector<TWinRect> Blinking(TvgCustomScene& Scene)
     {
         TvgVisualObject* focused = Scene.Focused();
-        if (!focused || !focused->Caret()) return {};
+        if (!focused || !focused->Caret())
+            return {};
         const TvgRect r = focused->Caret()->AbsoluteRect();
         return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
     }
@@ -110,7 +111,8 @@ protected:
         auto b = std::make_unique<TvgBitmap>(W, H);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                b->GetScanline(y)[x] = 0xFF000000u | uint32_t((x * 255 / W) << 16) | uint32_t((y * 255 / H) << 8) | 0x80u;
+                b->GetScanline(y)[x] =
+                    0xFF000000u | uint32_t((x * 255 / W) << 16) | uint32_t((y * 255 / H) << 8) | 0x80u;
         return b;
     }
 
@@ -143,7 +145,8 @@ TEST_F(ExtControlsOnScreen, APhoneButtonTogglesByClickAndADesktopDropReachesTheD
         ASSERT_TRUE(gui::WaitFor([&] { return phone->IsPressed() == pressed; })) << pressed;
         // The press overlay follows the state: a pressed toggle reads darker.
         ASSERT_TRUE(gui::WaitFor([&] { return (press->Opacity() > 0.2f) == pressed; })) << pressed;
-        if (pressed) gui::SaveScenePng(*scene, gui::ArtefactDir() / "ext-phone-button-pressed.png");
+        if (pressed)
+            gui::SaveScenePng(*scene, gui::ArtefactDir() / "ext-phone-button-pressed.png");
     }
     EXPECT_EQ(clicks, 2);
 
@@ -154,7 +157,7 @@ TEST_F(ExtControlsOnScreen, APhoneButtonTogglesByClickAndADesktopDropReachesTheD
     EXPECT_EQ(drops[0].Files, (std::vector<std::string>{"/tmp/plan.png", "/tmp/notes.txt"}));
     EXPECT_EQ(drops[0].Data.ToString(), "/tmp/plan.png");
     ws->InjectDrop(*form->Window(), {}, "Module 12", 10, 180);  // beside it: the root takes nothing
-    gui::RunFor(100);  // a drop taken would have come by now
+    gui::RunFor(100);                                           // a drop taken would have come by now
     EXPECT_EQ(drops.size(), 1u);
     EXPECT_FALSE(target->IsDragOver());
 }
@@ -182,14 +185,16 @@ TEST_F(ExtControlsOnScreen, TheBitmapEditorCropsResizesAndRefusesAFileThatIsNoIm
     const uint32_t first = cropped.GetScanline(0)[0];
     bool found = false;
     for (int row : {9, 10})
-        for (int col : {19, 20}) found = found || first == picture->GetScanline(row)[col];
+        for (int col : {19, 20})
+            found = found || first == picture->GetScanline(row)[col];
     EXPECT_TRUE(found) << std::hex << first;
     ASSERT_TRUE(gui::ClickObject(s, "cropButton"));  // "Full": the whole picture again
     ASSERT_TRUE(gui::WaitFor([&] { return editor->CropRect() == nullptr; }));
 
     // Resize: the panel slides in, a typed width sets the height, OK resizes.
     ASSERT_TRUE(gui::ClickObject(s, "btnResize"));
-    ASSERT_TRUE(gui::WaitFor([&] { return editor->resizeLayout->Visible() && editor->resizeLayout->Position()->Y() == 0; }));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return editor->resizeLayout->Visible() && editor->resizeLayout->Position()->Y() == 0; }));
     EXPECT_EQ(editor->newWidth->Value(), 200);
     ASSERT_TRUE(gui::ClickObject(s, "newWidth"));
     gui::PressKey(*editor->Window(), 'A', ssCtrl);
@@ -205,21 +210,27 @@ TEST_F(ExtControlsOnScreen, TheBitmapEditorCropsResizesAndRefusesAFileThatIsNoIm
 
     // A file that is no image: a clear message, the bitmap stays.
     const auto path = std::filesystem::temp_directory_path() / "bitmap-editor-on-screen-not-an-image.png";
-    { std::ofstream(path) << "these are words, not pixels"; }
+    {
+        std::ofstream(path) << "these are words, not pixels";
+    }
     vgSetOpenDialogProc([&](const std::string&) { return TvgOpenDialogResult{true, path.string(), {}}; });
     std::vector<std::string> shown;
-    When([] { return vgRunningMessageCarrier() && vgRunningMessageCarrier()->PopupScene() &&
-                     vgRunningMessageCarrier()->PopupScene()->PassCount() > 0; },
-         [&] {
-             TvgPopup* carrier = vgRunningMessageCarrier();
-             shown = gui::TextsUnder(*carrier);
-             gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "bitmap-editor-not-an-image.png");
-             carrier->SetModalResult(mrOk);
-         });
+    When(
+        [] {
+            return vgRunningMessageCarrier() && vgRunningMessageCarrier()->PopupScene() &&
+                   vgRunningMessageCarrier()->PopupScene()->PassCount() > 0;
+        },
+        [&] {
+            TvgPopup* carrier = vgRunningMessageCarrier();
+            shown = gui::TextsUnder(*carrier);
+            gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "bitmap-editor-not-an-image.png");
+            carrier->SetModalResult(mrOk);
+        });
     ASSERT_TRUE(gui::ClickObject(s, "Button1"));
     ASSERT_TRUE(gui::WaitFor([&] { return !shown.empty() && vgRunningMessageCarrier() == nullptr; }));
     bool named = false;
-    for (const std::string& t : shown) named = named || t.find("is not an image that can be read") != std::string::npos;
+    for (const std::string& t : shown)
+        named = named || t.find("is not an image that can be read") != std::string::npos;
     EXPECT_TRUE(named);
     EXPECT_EQ(editor->Bitmap().Width(), 400);
     EXPECT_EQ(editor->FileName(), "");
@@ -232,7 +243,8 @@ TvgFileDialog* ShownFileDialog()
     for (TvgForm* f : LiveForms())
         if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"))) {
             auto* scene = dynamic_cast<TvgCustomScene*>(d->Scene());
-            if (scene && scene->PassCount() > 0) return d;
+            if (scene && scene->PassCount() > 0)
+                return d;
         }
     return nullptr;
 }
@@ -273,7 +285,8 @@ TEST_F(ExtControlsOnScreen, TheBitmapEditorSavesAndLoadsThroughTheLibrarysFileDi
     // Save: the name typed without a type gets the default one.
     answer("plan", "bitmap-editor-save-dialog.png");
     ASSERT_TRUE(gui::ClickObject(s, "btnSave"));
-    ASSERT_TRUE(gui::WaitFor([&] { return std::filesystem::exists(dir / "plan.png") && ShownFileDialog() == nullptr; }));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return std::filesystem::exists(dir / "plan.png") && ShownFileDialog() == nullptr; }));
     ASSERT_EQ(filters.size(), 3u);
     EXPECT_EQ(filters[0].Caption, "PNG Image");
     EXPECT_EQ(filters[2].Patterns, (std::vector<std::string>{"*.bmp"}));

@@ -39,7 +39,8 @@ protected:
         dir = fs::temp_directory_path() / ("jek-filedialog-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        for (const char* f : {"garden.png", "hall.png", "kitchen.png"}) std::ofstream(dir / f) << "x";
+        for (const char* f : {"garden.png", "hall.png", "kitchen.png"})
+            std::ofstream(dir / f) << "x";
     }
     void TearDown() override
     {
@@ -73,8 +74,7 @@ TEST_F(FileDialogWindow, OpenChoosesTheClickedFile)
     form.Show();
     ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
     ASSERT_TRUE(gui::ClickObject(*scene, "File2"));  // kitchen.png
-    ASSERT_TRUE(gui::WaitFor([&] { return dialog->NameBox()->Text() == "kitchen.png"; }))
-        << dialog->NameBox()->Text();
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->NameBox()->Text() == "kitchen.png"; })) << dialog->NameBox()->Text();
     gui::Settle();
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "file-dialog-open.png");
     ASSERT_TRUE(gui::ClickObject(*scene, "OkButton"));
@@ -114,12 +114,14 @@ TEST_F(FileDialogWindow, ImageControlHookRunsTheDialogModally)
     std::function<void()> answer = [&] {
         for (TvgForm* f : LiveForms())
             if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"))) {
-                if (!d->OpenFolder(dir.string())) break;
+                if (!d->OpenFolder(dir.string()))
+                    break;
                 d->SetFileName("garden.png");
                 d->Accept();
                 return;
             }
-        if (++tries < 500) TEventLoop::Instance().Post(answer);
+        if (++tries < 500)
+            TEventLoop::Instance().Post(answer);
     };
     TEventLoop::Instance().Post(answer);
     const TvgOpenDialogResult r = vgOpenFileDialog("*.png;*.jpg");
@@ -148,21 +150,25 @@ TEST_F(FileDialogWindow, OpensCentredOverItsOwner)
     int tries = 0;
     std::function<void()> answer = [&] {
         for (TvgForm* f : LiveForms())
-            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")); d && f->Window() && f->Window()->Visible()) {
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
+                d && f->Window() && f->Window()->Visible()) {
                 shown = f->Window()->ScreenBounds();
                 // A few turns of the loop for its first picture, then a look at the screen.
-                if (!seen) tries = 0;
+                if (!seen)
+                    tries = 0;
                 seen = true;
                 if (++tries < 40) {
                     TEventLoop::Instance().Post(answer);
                     return;
                 }
                 gui::TPicture shot;
-                if (gui::ScreenRegion(200, 150, 800, 600, shot)) gui::SavePng(shot, gui::ArtefactDir() / "file-dialog-over-its-owner.png");
+                if (gui::ScreenRegion(200, 150, 800, 600, shot))
+                    gui::SavePng(shot, gui::ArtefactDir() / "file-dialog-over-its-owner.png");
                 d->Cancel();
                 return;
             }
-        if (++tries < 500) TEventLoop::Instance().Post(answer);
+        if (++tries < 500)
+            TEventLoop::Instance().Post(answer);
     };
     TEventLoop::Instance().Post(answer);
     TvgFileDialogOptions o;
@@ -184,13 +190,15 @@ TEST_F(FileDialogWindow, KeyboardAloneChoosesAFile)
     std::ofstream(dir / "photos" / "roof.png") << "x";
     const auto dialogForm = [] {
         for (TvgForm* f : LiveForms())
-            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")); d && f->Window() && f->Window()->Visible())
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
+                d && f->Window() && f->Window()->Visible())
                 return f;
         return static_cast<TvgForm*>(nullptr);
     };
     const auto sceneOf = [](TvgForm& f) {
         TvgCustomScene* s = nullptr;
-        for (int i = 0; i < f.ComponentCount() && !s; ++i) s = dynamic_cast<TvgCustomScene*>(f.Component(i));
+        for (int i = 0; i < f.ComponentCount() && !s; ++i)
+            s = dynamic_cast<TvgCustomScene*>(f.Component(i));
         return s;
     };
     // The window gets the display's keyboard once the server shows it.
@@ -208,52 +216,55 @@ TEST_F(FileDialogWindow, KeyboardAloneChoosesAFile)
     o.Filter = "Pictures|*.png";
 
     // Typed name and Enter.
-    gui::When([&] { return dialogForm() != nullptr; }, [&] {
-        TvgForm& f = *dialogForm();
-        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
-        EXPECT_TRUE(gui::WaitFor([&] { return gui::AnimationsAtRest(); }));
-        EXPECT_TRUE(d->NameBox()->IsFocused());
-        EXPECT_TRUE(focusOn(f));
-        // Open carries the accent.
-        auto* ok = dynamic_cast<TvgVisualObject*>(f.FindComponent("OkButton"));
-        EXPECT_EQ(pixelOf(f, *ok, 4, ok->Height() / 2), 0xFF1F6FD1u);
-        EXPECT_EQ(gui::Run("xdotool type --delay 30 hall.png"), 0);
-        EXPECT_TRUE(gui::WaitFor([&] { return d->NameBox()->Text() == "hall.png"; })) << d->NameBox()->Text();
-        gui::Settle();
-        gui::SaveWindowPng(*sceneOf(f), gui::ArtefactDir() / "file-dialog-typed.png");
-        EXPECT_TRUE(keys("Return"));
-    });
+    gui::When([&] { return dialogForm() != nullptr; },
+              [&] {
+                  TvgForm& f = *dialogForm();
+                  auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+                  EXPECT_TRUE(gui::WaitFor([&] { return gui::AnimationsAtRest(); }));
+                  EXPECT_TRUE(d->NameBox()->IsFocused());
+                  EXPECT_TRUE(focusOn(f));
+                  // Open carries the accent.
+                  auto* ok = dynamic_cast<TvgVisualObject*>(f.FindComponent("OkButton"));
+                  EXPECT_EQ(pixelOf(f, *ok, 4, ok->Height() / 2), 0xFF1F6FD1u);
+                  EXPECT_EQ(gui::Run("xdotool type --delay 30 hall.png"), 0);
+                  EXPECT_TRUE(gui::WaitFor([&] { return d->NameBox()->Text() == "hall.png"; })) << d->NameBox()->Text();
+                  gui::Settle();
+                  gui::SaveWindowPng(*sceneOf(f), gui::ArtefactDir() / "file-dialog-typed.png");
+                  EXPECT_TRUE(keys("Return"));
+              });
     TvgOpenDialogResult r = vgExecuteFileDialog(o);
     EXPECT_TRUE(r.Confirmed);
     EXPECT_EQ(r.FileName, (dir / "hall.png").string());
 
     // The lists by keyboard: Shift+Tab from the name box reaches the files, Down the second file;
     // Shift+Tab the folders, Down and Enter open "photos", Tab its files, Enter opens the file.
-    gui::When([&] { return dialogForm() != nullptr; }, [&] {
-        TvgForm& f = *dialogForm();
-        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
-        auto* files = dynamic_cast<TvgVisualObject*>(f.FindComponent("FileList"));
-        auto* folders = dynamic_cast<TvgVisualObject*>(f.FindComponent("FolderList"));
-        EXPECT_TRUE(focusOn(f));
-        EXPECT_TRUE(keys("shift+Tab Down"));
-        EXPECT_TRUE(gui::WaitFor([&] { return files->IsFocused() && d->NameBox()->Text() == "hall.png"; }))
-            << d->NameBox()->Text();
-        gui::Settle();
-        gui::SaveWindowPng(*sceneOf(f), gui::ArtefactDir() / "file-dialog-keyboard.png");
-        // The second row carries the selection fill, the first not; the list's field the accent.
-        const uint32_t first = pixelOf(f, *files, 150, 2 + 10), second = pixelOf(f, *files, 150, 24 + 10);
-        EXPECT_EQ(first, 0xFFFFFFFFu);
-        EXPECT_NE(second, 0xFFFFFFFFu);
-        EXPECT_GT(second & 0xFF, (second >> 16) & 0xFF) << std::hex << second;  // bluish
-        EXPECT_EQ(pixelOf(f, *files, files->Width() / 2, -1), 0xFF1F6FD1u);
-        EXPECT_TRUE(keys("shift+Tab Down Return"));
-        EXPECT_TRUE(gui::WaitFor([&] { return folders->IsFocused() && d->Model().Folder() == (dir / "photos").string(); }))
-            << d->Model().Folder();
-        EXPECT_TRUE(keys("Tab"));
-        EXPECT_TRUE(gui::WaitFor([&] { return files->IsFocused() && d->NameBox()->Text() == "roof.png"; }))
-            << d->NameBox()->Text();
-        EXPECT_TRUE(keys("Return"));
-    });
+    gui::When([&] { return dialogForm() != nullptr; },
+              [&] {
+                  TvgForm& f = *dialogForm();
+                  auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+                  auto* files = dynamic_cast<TvgVisualObject*>(f.FindComponent("FileList"));
+                  auto* folders = dynamic_cast<TvgVisualObject*>(f.FindComponent("FolderList"));
+                  EXPECT_TRUE(focusOn(f));
+                  EXPECT_TRUE(keys("shift+Tab Down"));
+                  EXPECT_TRUE(gui::WaitFor([&] { return files->IsFocused() && d->NameBox()->Text() == "hall.png"; }))
+                      << d->NameBox()->Text();
+                  gui::Settle();
+                  gui::SaveWindowPng(*sceneOf(f), gui::ArtefactDir() / "file-dialog-keyboard.png");
+                  // The second row carries the selection fill, the first not; the list's field the accent.
+                  const uint32_t first = pixelOf(f, *files, 150, 2 + 10), second = pixelOf(f, *files, 150, 24 + 10);
+                  EXPECT_EQ(first, 0xFFFFFFFFu);
+                  EXPECT_NE(second, 0xFFFFFFFFu);
+                  EXPECT_GT(second & 0xFF, (second >> 16) & 0xFF) << std::hex << second;  // bluish
+                  EXPECT_EQ(pixelOf(f, *files, files->Width() / 2, -1), 0xFF1F6FD1u);
+                  EXPECT_TRUE(keys("shift+Tab Down Return"));
+                  EXPECT_TRUE(gui::WaitFor([&] {
+                      return folders->IsFocused() && d->Model().Folder() == (dir / "photos").string();
+                  })) << d->Model().Folder();
+                  EXPECT_TRUE(keys("Tab"));
+                  EXPECT_TRUE(gui::WaitFor([&] { return files->IsFocused() && d->NameBox()->Text() == "roof.png"; }))
+                      << d->NameBox()->Text();
+                  EXPECT_TRUE(keys("Return"));
+              });
     r = vgExecuteFileDialog(o);
     EXPECT_TRUE(r.Confirmed);
     EXPECT_EQ(r.FileName, (dir / "photos" / "roof.png").string());
@@ -268,37 +279,42 @@ TEST_F(FileDialogWindow, TypedFolderOpensAndThePlacesFollowTheFolder)
     const char* home = std::getenv("HOME");
     ASSERT_TRUE(home && *home && fs::is_directory(home));
     bool walked = false;
-    gui::When([] { return LiveForms().size() > 0 && LiveForms().back()->FindComponent("FileDialog") &&
-                          LiveForms().back()->Window() && LiveForms().back()->Window()->Visible(); }, [&] {
-        TvgForm& f = *LiveForms().back();
-        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
-        auto* places = dynamic_cast<TvgVisualObject*>(f.FindComponent("Places"));
-        // The first place's row, a little right of its text.
-        const auto homeRow = [&] {
-            gui::Settle();
-            const TvgPoint p = places->LocalToAbsolute(vgPoint(100, 12));
-            return gui::Composed(*f.Window()).At(int(p.X), int(p.Y));
-        };
-        const std::string id = std::to_string(f.Window()->NativeId());
-        EXPECT_TRUE(gui::WaitFor([&] { return gui::Run("xdotool windowfocus --sync " + id + " 2>/dev/null") == 0; }, 3000));
-        EXPECT_TRUE(gui::WaitFor([] { return gui::AnimationsAtRest(); }));
-        EXPECT_EQ(homeRow(), 0xFFFFFFFFu) << "a place marked for a folder that is none";
-        EXPECT_EQ(gui::Run("xdotool type --delay 30 photos"), 0);
-        EXPECT_EQ(gui::Run("xdotool key Return"), 0);
-        EXPECT_TRUE(gui::WaitFor([&] { return d->Model().Folder() == (dir / "photos").string(); }, 3000))
-            << d->Model().Folder();
-        EXPECT_EQ(d->NameBox()->Text(), "");
-        EXPECT_EQ(d->Message(), "");
-        EXPECT_EQ(gui::Run(std::string("xdotool type --delay 30 '") + home + "'"), 0);
-        EXPECT_EQ(gui::Run("xdotool key Return"), 0);
-        EXPECT_TRUE(gui::WaitFor([&] { return d->Model().Folder() == home; }, 3000)) << d->Model().Folder();
-        const uint32_t marked = homeRow();
-        gui::SavePng(gui::Composed(*f.Window()), gui::ArtefactDir() / "file-dialog-typed-folder.png");
-        EXPECT_NE(marked, 0xFFFFFFFFu) << "the Home place is not marked while its folder is shown";
-        EXPECT_GT(marked & 0xFF, (marked >> 16) & 0xFF) << std::hex << marked;  // bluish
-        walked = true;
-        EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
-    });
+    gui::When(
+        [] {
+            return LiveForms().size() > 0 && LiveForms().back()->FindComponent("FileDialog") &&
+                   LiveForms().back()->Window() && LiveForms().back()->Window()->Visible();
+        },
+        [&] {
+            TvgForm& f = *LiveForms().back();
+            auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+            auto* places = dynamic_cast<TvgVisualObject*>(f.FindComponent("Places"));
+            // The first place's row, a little right of its text.
+            const auto homeRow = [&] {
+                gui::Settle();
+                const TvgPoint p = places->LocalToAbsolute(vgPoint(100, 12));
+                return gui::Composed(*f.Window()).At(int(p.X), int(p.Y));
+            };
+            const std::string id = std::to_string(f.Window()->NativeId());
+            EXPECT_TRUE(
+                gui::WaitFor([&] { return gui::Run("xdotool windowfocus --sync " + id + " 2>/dev/null") == 0; }, 3000));
+            EXPECT_TRUE(gui::WaitFor([] { return gui::AnimationsAtRest(); }));
+            EXPECT_EQ(homeRow(), 0xFFFFFFFFu) << "a place marked for a folder that is none";
+            EXPECT_EQ(gui::Run("xdotool type --delay 30 photos"), 0);
+            EXPECT_EQ(gui::Run("xdotool key Return"), 0);
+            EXPECT_TRUE(gui::WaitFor([&] { return d->Model().Folder() == (dir / "photos").string(); }, 3000))
+                << d->Model().Folder();
+            EXPECT_EQ(d->NameBox()->Text(), "");
+            EXPECT_EQ(d->Message(), "");
+            EXPECT_EQ(gui::Run(std::string("xdotool type --delay 30 '") + home + "'"), 0);
+            EXPECT_EQ(gui::Run("xdotool key Return"), 0);
+            EXPECT_TRUE(gui::WaitFor([&] { return d->Model().Folder() == home; }, 3000)) << d->Model().Folder();
+            const uint32_t marked = homeRow();
+            gui::SavePng(gui::Composed(*f.Window()), gui::ArtefactDir() / "file-dialog-typed-folder.png");
+            EXPECT_NE(marked, 0xFFFFFFFFu) << "the Home place is not marked while its folder is shown";
+            EXPECT_GT(marked & 0xFF, (marked >> 16) & 0xFF) << std::hex << marked;  // bluish
+            walked = true;
+            EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+        });
     TvgFileDialogOptions o;
     o.Folder = dir.string();
     o.Filter = "Pictures|*.png";
@@ -317,14 +333,16 @@ TEST_F(FileDialogWindow, DoubleClicksOpenFoldersAndAFile)
     std::ofstream(dir / "photos" / "roof.png") << "x";
     const auto dialogForm = [] {
         for (TvgForm* f : LiveForms())
-            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")); d && f->Window() && f->Window()->Visible())
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
+                d && f->Window() && f->Window()->Visible())
                 return f;
         return static_cast<TvgForm*>(nullptr);
     };
     // The dark text cells of a row at its place in the window's picture; -1: no such row.
     const auto inkOfRow = [](TvgForm& f, const std::string& row) {
         auto* r = dynamic_cast<TvgVisualObject*>(f.FindComponent(row));
-        if (!r) return -1;
+        if (!r)
+            return -1;
         const TvgRect b = r->AbsoluteRect();
         const gui::TPicture p = gui::Composed(*f.Window());
         int n = 0;
@@ -338,38 +356,40 @@ TEST_F(FileDialogWindow, DoubleClicksOpenFoldersAndAFile)
         const TvgRect b = r ? r->AbsoluteRect() : TvgRect{};
         const TWinRect w = f.Window()->ScreenBounds();
         const int x = w.Left + int(b.Left) + 20, y = w.Top + int((b.Top + b.Bottom) / 2);
-        return r && gui::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                             " click --repeat " + std::to_string(count) + " --delay 80 1") == 0;
+        return r && gui::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+                             std::to_string(count) + " --delay 80 1") == 0;
     };
     TvgFileDialogOptions o;
     o.Folder = dir.string();
     o.Filter = "Pictures|*.png";
-    gui::When([&] { return dialogForm() != nullptr; }, [&] {
-        TvgForm& f = *dialogForm();
-        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
-        const auto in = [&](const fs::path& folder) {
-            return gui::WaitFor([&] { return d->Model().Folder() == folder.string(); });
-        };
-        EXPECT_TRUE(gui::WaitFor([&] { return gui::AnimationsAtRest(); }));
-        // ".. (up)" and "photos/"; three pictures.
-        EXPECT_GT(inkOfRow(f, "Folder1"), 20);
-        EXPECT_GT(inkOfRow(f, "File2"), 20);
-        EXPECT_TRUE(clicks(f, "Folder1", 2));
-        EXPECT_TRUE(in(dir / "photos")) << d->Model().Folder();
-        gui::Settle();
-        gui::SavePng(gui::Composed(*f.Window()), gui::ArtefactDir() / "file-dialog-double-clicked-folder.png");
-        // ".. (up)" and "old/"; one picture, roof.png.
-        EXPECT_GT(inkOfRow(f, "Folder1"), 20);
-        EXPECT_GT(inkOfRow(f, "File0"), 20);
-        EXPECT_EQ(inkOfRow(f, "File1"), -1);
-        EXPECT_TRUE(clicks(f, "Folder1", 2));
-        EXPECT_TRUE(in(dir / "photos" / "old")) << d->Model().Folder();
-        EXPECT_TRUE(clicks(f, "Folder0", 3));
-        EXPECT_TRUE(in(dir / "photos")) << d->Model().Folder();
-        gui::Settle();
-        EXPECT_GT(inkOfRow(f, "Folder1"), 20);
-        EXPECT_TRUE(clicks(f, "File0", 2));
-    });
+    gui::When([&] { return dialogForm() != nullptr; },
+              [&] {
+                  TvgForm& f = *dialogForm();
+                  auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+                  const auto in = [&](const fs::path& folder) {
+                      return gui::WaitFor([&] { return d->Model().Folder() == folder.string(); });
+                  };
+                  EXPECT_TRUE(gui::WaitFor([&] { return gui::AnimationsAtRest(); }));
+                  // ".. (up)" and "photos/"; three pictures.
+                  EXPECT_GT(inkOfRow(f, "Folder1"), 20);
+                  EXPECT_GT(inkOfRow(f, "File2"), 20);
+                  EXPECT_TRUE(clicks(f, "Folder1", 2));
+                  EXPECT_TRUE(in(dir / "photos")) << d->Model().Folder();
+                  gui::Settle();
+                  gui::SavePng(gui::Composed(*f.Window()),
+                               gui::ArtefactDir() / "file-dialog-double-clicked-folder.png");
+                  // ".. (up)" and "old/"; one picture, roof.png.
+                  EXPECT_GT(inkOfRow(f, "Folder1"), 20);
+                  EXPECT_GT(inkOfRow(f, "File0"), 20);
+                  EXPECT_EQ(inkOfRow(f, "File1"), -1);
+                  EXPECT_TRUE(clicks(f, "Folder1", 2));
+                  EXPECT_TRUE(in(dir / "photos" / "old")) << d->Model().Folder();
+                  EXPECT_TRUE(clicks(f, "Folder0", 3));
+                  EXPECT_TRUE(in(dir / "photos")) << d->Model().Folder();
+                  gui::Settle();
+                  EXPECT_GT(inkOfRow(f, "Folder1"), 20);
+                  EXPECT_TRUE(clicks(f, "File0", 2));
+              });
     const TvgOpenDialogResult r = vgExecuteFileDialog(o);
     EXPECT_TRUE(r.Confirmed);
     EXPECT_EQ(r.FileName, (dir / "photos" / "roof.png").string());
@@ -414,7 +434,8 @@ TEST_F(FileDialogWindow, MemoMenuUndoesAndComboListChooses)
     auto* combo = new TvgComboTextBox(&form);
     combo->SetName("Room");
     combo->SetBounds(180, 10, 110, 22);
-    for (const char* s : {"Kitchen", "Hallway", "Garage"}) combo->Items().Add(s);
+    for (const char* s : {"Kitchen", "Hallway", "Garage"})
+        combo->Items().Add(s);
     scene->AddObject(combo);
     form.Show();
     ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
@@ -423,7 +444,8 @@ TEST_F(FileDialogWindow, MemoMenuUndoesAndComboListChooses)
     ASSERT_TRUE(gui::ClickObject(*scene, "Notes", mbRight));
     auto openMenu = [&]() -> TvgPopup* {
         for (int i = 0; i < memo->ComponentCount(); ++i)
-            if (auto* popup = dynamic_cast<TvgPopup*>(memo->Component(i)); popup && popup->IsOpen()) return popup;
+            if (auto* popup = dynamic_cast<TvgPopup*>(memo->Component(i)); popup && popup->IsOpen())
+                return popup;
         return nullptr;
     };
     ASSERT_TRUE(gui::WaitFor([&] { return openMenu() != nullptr; }));

@@ -18,8 +18,8 @@
 #include "vg_bitmapeditor.h"
 #include "vg_brush.h"
 #include "vg_brushdesign.h"
-#include "vg_colorcontrols.h"
 #include "vg_buttons.h"
+#include "vg_colorcontrols.h"
 #include "vg_font.h"
 #include "vg_fontdialog.h"
 #include "vg_form.h"
@@ -94,7 +94,8 @@ protected:
         ASSERT_TRUE(gui::CentreOf(*scene, *row, x, y)) << Path;
         gui::Click(*form->Window(), x - int(inspector->Width() / 4), y);  // on the name
         const bool selected = gui::WaitFor([&] { return inspector->Selected() == row; });
-        if (!selected) gui::SaveScenePng(*scene, gui::ArtefactDir() / "inspector-unselected.png");
+        if (!selected)
+            gui::SaveScenePng(*scene, gui::ArtefactDir() / "inspector-unselected.png");
         ASSERT_TRUE(selected) << Path;
         gui::Settle();
     }
@@ -109,7 +110,8 @@ protected:
     {
         ClickRow(Path);
         ASSERT_TRUE(inspector->EditBox()->Visible()) << Path;
-        if (!inspector->EditBox()->IsFocused()) ClickEditor();  // a row selected before keeps its editor
+        if (!inspector->EditBox()->IsFocused())
+            ClickEditor();  // a row selected before keeps its editor
         ASSERT_TRUE(gui::WaitFor([&] { return inspector->EditBox()->IsFocused(); })) << Path;
         gui::PressKey(*form->Window(), 'A', ssCtrl);
         gui::TypeText(*form->Window(), Text);
@@ -135,7 +137,8 @@ protected:
     static std::vector<TWinRect> Blinking(TvgCustomScene& Scene)
     {
         TvgVisualObject* focused = Scene.Focused();
-        if (!focused || !focused->Caret()) return {};
+        if (!focused || !focused->Caret())
+            return {};
         const TvgRect r = focused->Caret()->AbsoluteRect();
         return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
     }
@@ -170,7 +173,8 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
     inspector = Add<TvgInspector>("Inspector", 190, 10, 400, 980);
     // The object's tags are of no use here and would push the last rows out of the window.
     TvgWideStringList hidden;
-    for (const char* n : {"Tag", "TagFloat", "TagString"}) hidden.Add(n);
+    for (const char* n : {"Tag", "TagFloat", "TagString"})
+        hidden.Add(n);
     inspector->SetDisabledProperties(hidden);
     inspector->SetSelectedObject(button);
     ShowAndSettle();
@@ -181,12 +185,14 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
         const gui::TPicture all = gui::Composed(*form->Window());
         std::vector<uint32_t> cells;
         for (int y = 20; y < 50; ++y)
-            for (int x = 20; x < 160; ++x) cells.push_back(all.At(x, y));
+            for (int x = 20; x < 160; ++x)
+                cells.push_back(all.At(x, y));
         return cells;
     };
     auto darkest = [](const std::vector<uint32_t>& Cells) {
         int least = 3 * 255;
-        for (uint32_t c : Cells) least = std::min(least, int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255));
+        for (uint32_t c : Cells)
+            least = std::min(least, int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255));
         return least;
     };
     auto reddish = [](const std::vector<uint32_t>& Cells) {
@@ -214,15 +220,19 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
     gui::TypeText(*form->Window(), "half");
     gui::Settle();
     std::string told;
-    When([] { return vgRunningMessageCarrier() && vgRunningMessageCarrier()->PopupScene() &&
-                     vgRunningMessageCarrier()->PopupScene()->PassCount() > 0; },
-         [&] {
-             TvgPopup* carrier = vgRunningMessageCarrier();
-             for (const std::string& t : gui::TextsUnder(*carrier)) told += t + "\n";
-             gui::Settle();
-             gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "inspector-refused.png");
-             gui::PressKey(*carrier->PopupForm()->Window(), vk::Return);
-         });
+    When(
+        [] {
+            return vgRunningMessageCarrier() && vgRunningMessageCarrier()->PopupScene() &&
+                   vgRunningMessageCarrier()->PopupScene()->PassCount() > 0;
+        },
+        [&] {
+            TvgPopup* carrier = vgRunningMessageCarrier();
+            for (const std::string& t : gui::TextsUnder(*carrier))
+                told += t + "\n";
+            gui::Settle();
+            gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "inspector-refused.png");
+            gui::PressKey(*carrier->PopupForm()->Window(), vk::Return);
+        });
     gui::PressKey(*form->Window(), vk::Return);
     ASSERT_TRUE(gui::WaitFor([&] { return !told.empty() && vgRunningMessageCarrier() == nullptr; }));
     EXPECT_NE(told.find("Opacity: 'half' is not a valid floating point value"), std::string::npos) << told;
@@ -251,12 +261,15 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
     ASSERT_TRUE(inspector->ComboBox()->Visible());
     const int far = inspector->ComboBox()->Items().IndexOf("vgTextAlignFar");
     ASSERT_GE(far, 0);
-    When([] { return !OpenPopups().empty() && OpenPopups().back()->PopupScene() &&
-                     OpenPopups().back()->PopupScene()->PassCount() > 0; },
-         [&] {
-             TvgPopup* menu = OpenPopups().back();
-             gui::Click(*menu->PopupForm()->Window(), 40, far * 20 + 10);
-         });
+    When(
+        [] {
+            return !OpenPopups().empty() && OpenPopups().back()->PopupScene() &&
+                   OpenPopups().back()->PopupScene()->PassCount() > 0;
+        },
+        [&] {
+            TvgPopup* menu = OpenPopups().back();
+            gui::Click(*menu->PopupForm()->Window(), 40, far * 20 + 10);
+        });
     ClickEditor();
     ASSERT_TRUE(gui::WaitFor([&] { return button->TextAlign() == vgTextAlignFar; }));
     EXPECT_EQ(TvgInspector::ValueLabel(inspector->RowOf("TextAlign"))->Text(), "vgTextAlignFar");
@@ -277,13 +290,14 @@ TEST_F(InspectorOnScreen, EditOpensTheBitmapEditorAndTheFontDialogAndTakesTheirR
     ASSERT_TRUE(inspector->EditButton()->Visible());
     EXPECT_EQ(inspector->EditButton()->Text(), "Edit...");
     bool editorSeen = false;
-    When([] { return vgBitmapEditor && Drawn(vgBitmapEditor, vgBitmapEditor->vgScene1); }, [&] {
-        editorSeen = true;
-        vgBitmapEditor->AssignFromBitmap(nullptr);
-        vgBitmapEditor->Bitmap().SetSize(8, 6);
-        vgBitmapEditor->btnOk->SetEnabled(true);
-        EXPECT_TRUE(gui::ClickObject(*vgBitmapEditor->vgScene1, "btnOk"));
-    });
+    When([] { return vgBitmapEditor && Drawn(vgBitmapEditor, vgBitmapEditor->vgScene1); },
+         [&] {
+             editorSeen = true;
+             vgBitmapEditor->AssignFromBitmap(nullptr);
+             vgBitmapEditor->Bitmap().SetSize(8, 6);
+             vgBitmapEditor->btnOk->SetEnabled(true);
+             EXPECT_TRUE(gui::ClickObject(*vgBitmapEditor->vgScene1, "btnOk"));
+         });
     ClickEditor();
     ASSERT_TRUE(gui::WaitFor([&] { return editorSeen && button->Bitmap().Width() == 8; }));
     EXPECT_EQ(button->Bitmap().Height(), 6);
@@ -293,27 +307,31 @@ TEST_F(InspectorOnScreen, EditOpensTheBitmapEditorAndTheFontDialogAndTakesTheirR
     ClickRow("Font");
     ASSERT_TRUE(inspector->EditButton()->Visible());
     std::string family;
-    When([] { return vgFontDialog && vgFontDialog->Scene() &&
-                     dynamic_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent()) &&
-                     static_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent())->PassCount() > 0; },
-         [&] {
-             auto& s = *static_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent());
-             // A fixed list: the picture must not change with the font packages installed.
-             vgFontDialog->SetFamilies({"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"});
-             gui::Settle();
-             const auto& families = vgFontDialog->Families();
-             for (size_t i = 0; i < families.size(); ++i)
-                 if (families[i] == "DejaVu Serif") family = "Family" + std::to_string(i);
-             EXPECT_FALSE(family.empty());
-             EXPECT_TRUE(gui::ClickObject(s, family));
-             EXPECT_TRUE(gui::ClickObject(s, "Style1"));  // Bold
-             EXPECT_TRUE(gui::ClickObject(s, "Size5"));   // 14
-             gui::Settle();
-             EXPECT_EQ(vgFontDialog->Font().Family(), "DejaVu Serif");
-             EXPECT_EQ(vgFontDialog->SizeBox()->Value(), 14);
-             MatchReference(s, "font-dialog.png");
-             EXPECT_TRUE(gui::ClickObject(s, "OkButton"));
-         });
+    When(
+        [] {
+            return vgFontDialog && vgFontDialog->Scene() &&
+                   dynamic_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent()) &&
+                   static_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent())->PassCount() > 0;
+        },
+        [&] {
+            auto& s = *static_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent());
+            // A fixed list: the picture must not change with the font packages installed.
+            vgFontDialog->SetFamilies({"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"});
+            gui::Settle();
+            const auto& families = vgFontDialog->Families();
+            for (size_t i = 0; i < families.size(); ++i)
+                if (families[i] == "DejaVu Serif")
+                    family = "Family" + std::to_string(i);
+            EXPECT_FALSE(family.empty());
+            EXPECT_TRUE(gui::ClickObject(s, family));
+            EXPECT_TRUE(gui::ClickObject(s, "Style1"));  // Bold
+            EXPECT_TRUE(gui::ClickObject(s, "Size5"));   // 14
+            gui::Settle();
+            EXPECT_EQ(vgFontDialog->Font().Family(), "DejaVu Serif");
+            EXPECT_EQ(vgFontDialog->SizeBox()->Value(), 14);
+            MatchReference(s, "font-dialog.png");
+            EXPECT_TRUE(gui::ClickObject(s, "OkButton"));
+        });
     ClickEditor();
     ASSERT_TRUE(gui::WaitFor([&] { return button->Font().Family() == "DejaVu Serif"; }))
         << button->Font().Family() << " " << inspector->LastError();
@@ -356,13 +374,14 @@ TEST_F(InspectorOnScreen, EditOpensTheBrushDesignerTheGradientDialogAndThePathDe
     ClickRow("PathFill.Gradient");
     ASSERT_TRUE(inspector->EditButton()->Visible());
     bool gradientDone = false;
-    When([] { return ShownForm<TvgBrushDesign>() != nullptr; }, [&] {
-        TvgBrushDesign& d = *ShownForm<TvgBrushDesign>();
-        EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, "gradEditor"));
-        EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Gradient().Points().Count() == 3; }));
-        gradientDone = true;
-        EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, "btnOK"));
-    });
+    When([] { return ShownForm<TvgBrushDesign>() != nullptr; },
+         [&] {
+             TvgBrushDesign& d = *ShownForm<TvgBrushDesign>();
+             EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, "gradEditor"));
+             EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Gradient().Points().Count() == 3; }));
+             gradientDone = true;
+             EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, "btnOK"));
+         });
     ClickEditor();
     ASSERT_TRUE(gui::WaitFor([&] { return gradientDone && button->PathFill().Gradient().Points().Count() == 3; }))
         << inspector->LastError();
@@ -370,14 +389,15 @@ TEST_F(InspectorOnScreen, EditOpensTheBrushDesignerTheGradientDialogAndThePathDe
     // The path designer is modal: a path typed into its memo, then OK.
     ClickRow("Path");
     ASSERT_TRUE(inspector->EditButton()->Visible());
-    When([] { return ShownForm<TvgPathDataDesigner>() != nullptr; }, [&] {
-        TvgPathDataDesigner& d = *ShownForm<TvgPathDataDesigner>();
-        EXPECT_TRUE(gui::ClickObject(*d.vgScene1, "PathData"));
-        gui::PressKey(*d.Window(), 'A', ssCtrl);
-        gui::TypeText(*d.Window(), "M 0,0 L 10,10 Z");
-        gui::PressKey(*d.Window(), vk::Tab);
-        EXPECT_TRUE(gui::ClickObject(*d.vgScene1, "Button2"));
-    });
+    When([] { return ShownForm<TvgPathDataDesigner>() != nullptr; },
+         [&] {
+             TvgPathDataDesigner& d = *ShownForm<TvgPathDataDesigner>();
+             EXPECT_TRUE(gui::ClickObject(*d.vgScene1, "PathData"));
+             gui::PressKey(*d.Window(), 'A', ssCtrl);
+             gui::TypeText(*d.Window(), "M 0,0 L 10,10 Z");
+             gui::PressKey(*d.Window(), vk::Tab);
+             EXPECT_TRUE(gui::ClickObject(*d.vgScene1, "Button2"));
+         });
     ClickEditor();
     ASSERT_TRUE(gui::WaitFor([&] { return button->Path().GetData() == "M 0,0 L 10,10 Z "; }))
         << button->Path().GetData() << " " << inspector->LastError();
@@ -391,13 +411,51 @@ TEST_F(InspectorOnScreen, LooksLikeItsReference)
     button->SetVisible(false);
     inspector = Add<TvgInspector>("Inspector", 10, 10, 320, 310);
     TvgWideStringList hidden;
-    for (const char* n : {"BindingName", "BindingSource", "CanClipped", "ClipChildren", "ClipParent", "Cursor",
-                          "DesignHide", "DisableDefaultAlign", "DisableFocusEffect", "DragDisableHighlight",
-                          "DragMode", "Enabled", "Hint", "HitTest", "Index", "Locked", "Margins", "ModalResult",
-                          "Padding", "PopupMenu", "RepeatClick", "Resource", "ResourceName", "RotateAngle",
-                          "RotateCenter", "Scale", "ShowHint", "Skew", "StaysPressed", "TabOrder", "Tag", "TagFloat", "TagString",
-                          "HelpContext", "HelpKeyword", "HelpType", "Parent", "Popup", "IsPressed", "Cancel",
-                          "Default", "AutoTranslate", "CanFocused", "Height", "Visible"})
+    for (const char* n : {"BindingName",
+                          "BindingSource",
+                          "CanClipped",
+                          "ClipChildren",
+                          "ClipParent",
+                          "Cursor",
+                          "DesignHide",
+                          "DisableDefaultAlign",
+                          "DisableFocusEffect",
+                          "DragDisableHighlight",
+                          "DragMode",
+                          "Enabled",
+                          "Hint",
+                          "HitTest",
+                          "Index",
+                          "Locked",
+                          "Margins",
+                          "ModalResult",
+                          "Padding",
+                          "PopupMenu",
+                          "RepeatClick",
+                          "Resource",
+                          "ResourceName",
+                          "RotateAngle",
+                          "RotateCenter",
+                          "Scale",
+                          "ShowHint",
+                          "Skew",
+                          "StaysPressed",
+                          "TabOrder",
+                          "Tag",
+                          "TagFloat",
+                          "TagString",
+                          "HelpContext",
+                          "HelpKeyword",
+                          "HelpType",
+                          "Parent",
+                          "Popup",
+                          "IsPressed",
+                          "Cancel",
+                          "Default",
+                          "AutoTranslate",
+                          "CanFocused",
+                          "Height",
+                          "Visible"})
         hidden.Add(n);
     inspector->SetDisabledProperties(hidden);
     inspector->SetSelectedObject(button);

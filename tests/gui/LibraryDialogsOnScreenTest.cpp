@@ -58,7 +58,8 @@ protected:
     static TvgCustomScene* scene_(TvgForm* f)
     {
         for (int i = 0; i < f->ComponentCount(); ++i)
-            if (auto* s = dynamic_cast<TvgCustomScene*>(f->Component(i))) return s;
+            if (auto* s = dynamic_cast<TvgCustomScene*>(f->Component(i)))
+                return s;
         return nullptr;
     }
     std::unique_ptr<TvgForm> owner;
@@ -70,9 +71,17 @@ TEST_F(LibraryDialogs, OpenCentredOnTheirOwnerWithTheKeyboardOnTheirFirstControl
         const char* name;
         std::function<void()> run;
     } cases[] = {
-        {"brush", [] { TvgBrushDialog d(nullptr); d.Execute(); }},
+        {"brush",
+         [] {
+             TvgBrushDialog d(nullptr);
+             d.Execute();
+         }},
         {"colour", [] { vgExecuteColorDialog({}); }},
-        {"input", [] { std::string v = "name"; vgInputQuery("New", "Enter a name:", v); }},
+        {"input",
+         [] {
+             std::string v = "name";
+             vgInputQuery("New", "Enter a name:", v);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +92,8 @@ TEST_F(LibraryDialogs, OpenCentredOnTheirOwnerWithTheKeyboardOnTheirFirstControl
         std::function<void()> poll = [&] {
             TvgForm* dialog = nullptr;
             for (TvgForm* f : LiveForms())
-                if (f->Modal() && f->Window()) dialog = f;
+                if (f->Modal() && f->Window())
+                    dialog = f;
             TvgCustomScene* s = dialog ? scene_(dialog) : nullptr;
             if (!s || s->PassCount() == 0) {
                 TEventLoop::Instance().Post(poll);
@@ -95,7 +105,8 @@ TEST_F(LibraryDialogs, OpenCentredOnTheirOwnerWithTheKeyboardOnTheirFirstControl
             focused = s->GetFocused() ? s->GetFocused()->ClassName() : "";
             EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
             escaped = gui::WaitFor([dialog] { return !dialog->Modal() || dialog->ModalResult() != mrNone; }, 3000);
-            if (!escaped) dialog->SetModalResult(mrCancel);
+            if (!escaped)
+                dialog->SetModalResult(mrCancel);
         };
         TEventLoop::Instance().Post(poll);
         c.run();
@@ -118,7 +129,8 @@ int AccentCellsRound(const gui::TPicture& p, TvgVisualObject& o)
     int n = 0;
     for (int y = int(r.Top) - 3; y < int(r.Bottom) + 3; ++y)
         for (int x = int(r.Left) - 3; x < int(r.Right) + 3; ++x) {
-            const bool inner = x >= int(r.Left) + 3 && x < int(r.Right) - 3 && y >= int(r.Top) + 3 && y < int(r.Bottom) - 3;
+            const bool inner =
+                x >= int(r.Left) + 3 && x < int(r.Right) - 3 && y >= int(r.Top) + 3 && y < int(r.Bottom) - 3;
             if (inner || x < 0 || y < 0 || x >= p.Width || y >= p.Height)
                 continue;
             const uint32_t c = p.At(x, y);
@@ -134,8 +146,14 @@ int AccentCellsRound(const gui::TPicture& p, TvgVisualObject& o)
 // are a colour with or without "#".
 TEST_F(LibraryDialogs, ColourDialogTakesTypedColoursAtOnceAndRefusesNumbers)
 {
-    const struct { const char* typed; uint32_t color; } cases[] = {
-        {"ff0000", 0xFFFF0000}, {"255", 0xFF336699}, {"12345", 0xFF336699}, {"#123456", 0xFF123456},
+    const struct {
+        const char* typed;
+        uint32_t color;
+    } cases[] = {
+        {"ff0000", 0xFFFF0000},
+        {"255", 0xFF336699},
+        {"12345", 0xFF336699},
+        {"#123456", 0xFF123456},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -145,7 +163,8 @@ TEST_F(LibraryDialogs, ColourDialogTakesTypedColoursAtOnceAndRefusesNumbers)
         std::function<void()> poll = [&] {
             TvgForm* dialog = nullptr;
             for (TvgForm* f : LiveForms())
-                if (f->Modal() && f->Window() && f->FindComponent("ColorDialog")) dialog = f;
+                if (f->Modal() && f->Window() && f->FindComponent("ColorDialog"))
+                    dialog = f;
             TvgCustomScene* s = dialog ? scene_(dialog) : nullptr;
             if (!s || s->PassCount() == 0) {
                 TEventLoop::Instance().Post(poll);
@@ -159,7 +178,10 @@ TEST_F(LibraryDialogs, ColourDialogTakesTypedColoursAtOnceAndRefusesNumbers)
             const gui::TPicture opened = gui::Composed(*dialog->Window());
             ring = AccentCellsRound(opened, *d->HexBox());
             if (c.color == 0xFFFF0000)
-                gui::SavePng(opened, gui::ArtefactDir() / ("colour-dialog-opened" + std::string(WindowManagerName().empty() ? "" : "-" + WindowManagerName()) + ".png"));
+                gui::SavePng(opened,
+                             gui::ArtefactDir() /
+                                 ("colour-dialog-opened" +
+                                  std::string(WindowManagerName().empty() ? "" : "-" + WindowManagerName()) + ".png"));
             EXPECT_EQ(gui::Run(std::string("xdotool type --delay 30 '") + c.typed + "'"), 0);
             EXPECT_EQ(gui::Run("xdotool key Tab"), 0);
             gui::RunFor(300);
@@ -169,7 +191,8 @@ TEST_F(LibraryDialogs, ColourDialogTakesTypedColoursAtOnceAndRefusesNumbers)
             swatch = gui::Composed(*dialog->Window()).At(int(r.Left + r.Right) / 2, int(r.Top + r.Bottom) / 2);
             shown = d->HexBox()->Text();
             EXPECT_EQ(gui::Run("xdotool key Return"), 0);
-            if (!gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000)) dialog->SetModalResult(mrCancel);
+            if (!gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000))
+                dialog->SetModalResult(mrCancel);
         };
         TEventLoop::Instance().Post(poll);
         TvgColorDialogOptions o;

@@ -19,7 +19,8 @@ gui::TPicture Table(int wrongRow = -1, int rowShownInstead = -1)
         for (int y = 0; y < 14; ++y)
             for (int x = 0; x < 200; ++x) {
                 const unsigned h = unsigned(drawn * 7919 + (x / 5) * 104729 + (y / 3) * 1299709) * 2654435761u;
-                if (h >> 31) p.Cells[size_t(40 + row * 30 + y) * p.Width + 20 + x] = 0xFF202020u;
+                if (h >> 31)
+                    p.Cells[size_t(40 + row * 30 + y) * p.Width + 20 + x] = 0xFF202020u;
             }
     }
     return p;
@@ -33,8 +34,10 @@ TEST(PictureCompare, AWrongRowFailsWhatRenderingMayShiftPassesWhatMovesIsLeftOut
     // Anti-aliasing that differs a little everywhere, and a few cells over the tolerance here and there.
     gui::TPicture rendered = reference;
     for (size_t i = 0; i < rendered.Cells.size(); ++i) {
-        if (i % 7 == 0) rendered.Cells[i] ^= 0x0F0F0Fu;  // 15 on each channel
-        if (i % 211 == 0) rendered.Cells[i] ^= 0x808080u;
+        if (i % 7 == 0)
+            rendered.Cells[i] ^= 0x0F0F0Fu;  // 15 on each channel
+        if (i % 211 == 0)
+            rendered.Cells[i] ^= 0x808080u;
     }
     EXPECT_EQ(gui::CompareBySquares(rendered, reference, gui::kPictureTolerance), "");
 
@@ -42,7 +45,8 @@ TEST(PictureCompare, AWrongRowFailsWhatRenderingMayShiftPassesWhatMovesIsLeftOut
     // the row is far off.
     const gui::TPicture wrong = Table(5, 3);
     size_t differing = 0;
-    for (size_t i = 0; i < wrong.Cells.size(); ++i) differing += wrong.Cells[i] != reference.Cells[i];
+    for (size_t i = 0; i < wrong.Cells.size(); ++i)
+        differing += wrong.Cells[i] != reference.Cells[i];
     ASSERT_GT(differing, 0u);
     ASSERT_LT(differing, onePercent) << "the row must be a small part of the picture";
     EXPECT_EQ(gui::Compare(wrong, reference, gui::kPictureTolerance, onePercent), "") << "the whole picture's share";
@@ -50,8 +54,10 @@ TEST(PictureCompare, AWrongRowFailsWhatRenderingMayShiftPassesWhatMovesIsLeftOut
     EXPECT_NE(diff, "");
     EXPECT_NE(diff.find("square at"), std::string::npos) << diff;
     // The same row left out as moving passes; another row left out does not hide it.
-    EXPECT_EQ(gui::CompareBySquares(wrong, reference, gui::kPictureTolerance, {{0, 40 + 5 * 30, 640, 40 + 6 * 30}}), "");
-    EXPECT_NE(gui::CompareBySquares(wrong, reference, gui::kPictureTolerance, {{0, 40 + 3 * 30, 640, 40 + 4 * 30}}), "");
+    EXPECT_EQ(gui::CompareBySquares(wrong, reference, gui::kPictureTolerance, {{0, 40 + 5 * 30, 640, 40 + 6 * 30}}),
+              "");
+    EXPECT_NE(gui::CompareBySquares(wrong, reference, gui::kPictureTolerance, {{0, 40 + 3 * 30, 640, 40 + 4 * 30}}),
+              "");
 }
 
 }  // namespace

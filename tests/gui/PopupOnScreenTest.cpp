@@ -125,7 +125,8 @@ TEST_F(Popups, ADropDownOpensUnderItsBoxKeptOnTheDisplayAndAClickOutsideClosesIt
     EXPECT_NE(form->Window()->NativeId(), 0u);  // a window of its own
     EXPECT_EQ(form->Window()->ScreenBounds().Left, 120);
     EXPECT_EQ(form->Window()->ScreenBounds().Top, display.Bottom - 120);  // not display.Bottom - 76
-    gui::Run("xdotool getwindowfocus > /tmp/i18b-focus.txt; echo " + std::to_string(owner->Window()->NativeId()) + " " + std::to_string(form->Window()->NativeId()) + " >> /tmp/i18b-focus.txt");
+    gui::Run("xdotool getwindowfocus > /tmp/i18b-focus.txt; echo " + std::to_string(owner->Window()->NativeId()) + " " +
+             std::to_string(form->Window()->NativeId()) + " >> /tmp/i18b-focus.txt");
     EXPECT_TRUE(XFocusIs(owner->Window()->NativeId())) << "the popup took the desktop's focus";
     ASSERT_NE(ws->Focus(), nullptr);
     EXPECT_EQ(ws->Focus()->TopLevel(), form->Window());  // our keys go to the popup
@@ -403,8 +404,9 @@ TEST_F(Popups, AnotherProgramActivatedClosesAnOpenPopup)
 
     const std::string pidFile = (gui::ArtefactDir() / "other-program.pid").string();
     ASSERT_EQ(gui::Run("xlogo -geometry 120x120+600+100 >/dev/null 2>&1 & echo $! > " + pidFile), 0);
-    const int found = gui::Run("id=$(timeout 10 xdotool search --sync --onlyvisible --class XLogo | head -n1) && "
-                               "timeout 10 xdotool windowfocus --sync $id");
+    const int found = gui::Run(
+        "id=$(timeout 10 xdotool search --sync --onlyvisible --class XLogo | head -n1) && "
+        "timeout 10 xdotool windowfocus --sync $id");
     EXPECT_EQ(found, 0);
     // Believed once the loss has lasted; then the popup is gone.
     EXPECT_TRUE(gui::WaitFor([&] { return !list->IsOpen(); }));

@@ -123,12 +123,13 @@ TEST_F(PopupWiring, APopupBoxMenuOpensBesideTheBoxAndAClickedRowBecomesItsIndex)
     ShowAndSettle();
 
     TWinRect menuRect{};
-    When([] { return Shown(NewestMenu()); }, [&] {
-        TvgPopup* menu = NewestMenu();
-        menuRect = menu->PopupForm()->Window()->ScreenBounds();
-        MatchReference(ShotOf(*menu->PopupForm()->Window()), "popup-box-menu.png");
-        gui::Click(*menu->PopupForm()->Window(), 40, 2 * 20 + 10);
-    });
+    When([] { return Shown(NewestMenu()); },
+         [&] {
+             TvgPopup* menu = NewestMenu();
+             menuRect = menu->PopupForm()->Window()->ScreenBounds();
+             MatchReference(ShotOf(*menu->PopupForm()->Window()), "popup-box-menu.png");
+             gui::Click(*menu->PopupForm()->Window(), 40, 2 * 20 + 10);
+         });
     gui::Click(*form->Window(), 60, 100);
     EXPECT_EQ(box->ItemIndex(), 2);
     EXPECT_EQ(box->Text(), "High");
@@ -149,13 +150,14 @@ TEST_F(PopupWiring, TheTextBoxContextMenuOffersItsFiveItemsAndActs)
     box->SetSelLength(0);
 
     int height = 0;
-    When([] { return Shown(NewestMenu()); }, [&] {
-        TvgPopup* menu = NewestMenu();
-        const TWinRect r = menu->PopupForm()->Window()->ScreenBounds();
-        height = r.Bottom - r.Top;
-        MatchReference(ShotOf(*menu->PopupForm()->Window()), "text-box-context-menu.png");
-        gui::Click(*menu->PopupForm()->Window(), 40, 4 * 20 + 10);  // "Select All"
-    });
+    When([] { return Shown(NewestMenu()); },
+         [&] {
+             TvgPopup* menu = NewestMenu();
+             const TWinRect r = menu->PopupForm()->Window()->ScreenBounds();
+             height = r.Bottom - r.Top;
+             MatchReference(ShotOf(*menu->PopupForm()->Window()), "text-box-context-menu.png");
+             gui::Click(*menu->PopupForm()->Window(), 40, 4 * 20 + 10);  // "Select All"
+         });
     gui::Click(*form->Window(), 60, 30, TMouseButton::mbRight);
     EXPECT_EQ(height, 5 * 20 + 4);
     EXPECT_EQ(box->SelText(), "north plant");
@@ -163,12 +165,13 @@ TEST_F(PopupWiring, TheTextBoxContextMenuOffersItsFiveItemsAndActs)
     // A disabled row ends nothing: "Cut" of a read-only box; Esc then closes the menu.
     box->SetReadOnly(true);
     bool stillOpen = false;
-    When([] { return Shown(NewestMenu()); }, [&] {
-        TvgPopup* menu = NewestMenu();
-        gui::Click(*menu->PopupForm()->Window(), 40, 10);
-        stillOpen = menu->IsOpen();
-        gui::PressKey(*menu->PopupForm()->Window(), vk::Escape);
-    });
+    When([] { return Shown(NewestMenu()); },
+         [&] {
+             TvgPopup* menu = NewestMenu();
+             gui::Click(*menu->PopupForm()->Window(), 40, 10);
+             stillOpen = menu->IsOpen();
+             gui::PressKey(*menu->PopupForm()->Window(), vk::Escape);
+         });
     gui::Click(*form->Window(), 60, 30, TMouseButton::mbRight);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(box->Text(), "north plant");
@@ -187,11 +190,12 @@ TEST_F(PopupWiring, APopupButtonOpensItsMenuBelowItAndEscClosesIt)
 
     TWinRect r{};
     bool closedByEsc = false;
-    When([&] { return Shown(menu); }, [&] {
-        r = menu->PopupForm()->Window()->ScreenBounds();
-        gui::PressKey(*menu->PopupForm()->Window(), vk::Escape);
-        closedByEsc = !menu->IsOpen();
-    });
+    When([&] { return Shown(menu); },
+         [&] {
+             r = menu->PopupForm()->Window()->ScreenBounds();
+             gui::PressKey(*menu->PopupForm()->Window(), vk::Escape);
+             closedByEsc = !menu->IsOpen();
+         });
     gui::Click(*form->Window(), 60, 30);
     EXPECT_TRUE(closedByEsc);
     EXPECT_EQ(r.Left, 60 + 20);
@@ -245,14 +249,14 @@ TEST_F(PopupWiring, AMessagePopupSitsAtTheTopOfAn890WideOwnerAndAnswersEnterAndE
     for (const auto& c : cases) {
         TWinRect r{};
         bool rootDisabled = false;
-        When([] { return Shown(vgRunningMessageCarrier()); }, [&] {
-            TWindow* w = vgRunningMessageCarrier()->PopupForm()->Window();
-            r = w->ScreenBounds();
-            rootDisabled = !root->Enabled();
-            gui::PressKey(*w, c.key);
-        });
-        EXPECT_EQ(ShowMessagePopup("Question", "Save the changes?", vgMessageConfirmation, c.buttons, scene),
-                  c.result);
+        When([] { return Shown(vgRunningMessageCarrier()); },
+             [&] {
+                 TWindow* w = vgRunningMessageCarrier()->PopupForm()->Window();
+                 r = w->ScreenBounds();
+                 rootDisabled = !root->Enabled();
+                 gui::PressKey(*w, c.key);
+             });
+        EXPECT_EQ(ShowMessagePopup("Question", "Save the changes?", vgMessageConfirmation, c.buttons, scene), c.result);
         // The panel 195 right of the client origin: (890 - 500) / 2, at the top of the client area;
         // its window 12 px wider on each side for the panel's shadow.
         EXPECT_EQ(r.Left, 40 + 195 - 12);
@@ -269,19 +273,20 @@ TEST_F(PopupWiring, AMessagePopupFollowsItsOwnerAndEscWithoutCancelButtonEndsNot
     MakeForm(40, 60, 890, 320);
     ShowAndSettle();
     bool followed = false, escEnded = true;
-    When([] { return Shown(vgRunningMessageCarrier()); }, [&] {
-        TvgPopup* carrier = vgRunningMessageCarrier();
-        form->SetBounds(140, 90, 890, 320);
-        followed = gui::WaitFor([&] {
-            const TWinRect r = carrier->PopupForm()->Window()->ScreenBounds();
-            return r.Left == 140 + 195 - 12 && r.Top == 90;
-        });
-        // Abort and Ignore: the cancel button would be OK, which is not shown.
-        gui::PressKey(*carrier->PopupForm()->Window(), vk::Escape);
-        gui::RunFor(100);  // an Escape that ends the box has done so by now
-        escEnded = carrier->PopupForm()->ModalResult() != mrNone;
-        carrier->SetModalResult(mrIgnore);
-    });
+    When([] { return Shown(vgRunningMessageCarrier()); },
+         [&] {
+             TvgPopup* carrier = vgRunningMessageCarrier();
+             form->SetBounds(140, 90, 890, 320);
+             followed = gui::WaitFor([&] {
+                 const TWinRect r = carrier->PopupForm()->Window()->ScreenBounds();
+                 return r.Left == 140 + 195 - 12 && r.Top == 90;
+             });
+             // Abort and Ignore: the cancel button would be OK, which is not shown.
+             gui::PressKey(*carrier->PopupForm()->Window(), vk::Escape);
+             gui::RunFor(100);  // an Escape that ends the box has done so by now
+             escEnded = carrier->PopupForm()->ModalResult() != mrNone;
+             carrier->SetModalResult(mrIgnore);
+         });
     EXPECT_EQ(ShowMessagePopup("Bus", "A module did not answer.", vgMessageWarning,
                                vgMessageButtons({vgButtonAbort, vgButtonIgnore}), scene),
               mrIgnore);
@@ -300,22 +305,24 @@ TEST_F(PopupWiring, AMessagePopupOfEachKindLooksAsItsReference)
         const char* text;
         const char* file;
     } cases[] = {
-        {vgMessageWarning, vgMessageButtons({vgButtonOK, vgButtonCancel}), "Warning", "The bus has modules that do not answer.",
-         "message-popup-on-screen-warning.png"},
-        {vgMessageError, vgMessageButtons({vgButtonOK}), "Error", "The interface closed the connection.", "message-popup-on-screen-error.png"},
+        {vgMessageWarning, vgMessageButtons({vgButtonOK, vgButtonCancel}), "Warning",
+         "The bus has modules that do not answer.", "message-popup-on-screen-warning.png"},
+        {vgMessageError, vgMessageButtons({vgButtonOK}), "Error", "The interface closed the connection.",
+         "message-popup-on-screen-error.png"},
         {vgMessageInformation, vgMessageButtons({vgButtonOK}), "Information", "All modules are up to date.",
          "message-popup-on-screen-information.png"},
         {vgMessageConfirmation, vgMessageButtons({vgButtonYes, vgButtonNo, vgButtonCancel}), "Confirmation",
          "Save the changes to the project?", "message-popup-on-screen-confirmation.png"},
-        {vgMessageCustom, vgMessageButtons({vgButtonAbort, vgButtonRetry, vgButtonIgnore}), "Custom", "No icon: the text keeps its place.",
-         "message-popup-on-screen-custom.png"},
+        {vgMessageCustom, vgMessageButtons({vgButtonAbort, vgButtonRetry, vgButtonIgnore}), "Custom",
+         "No icon: the text keeps its place.", "message-popup-on-screen-custom.png"},
     };
     for (const auto& c : cases) {
-        When([] { return Shown(vgRunningMessageCarrier()); }, [&] {
-            TWindow* w = vgRunningMessageCarrier()->PopupForm()->Window();
-            MatchReference(ShotOf(*w), c.file);
-            vgRunningMessageCarrier()->SetModalResult(mrIgnore);
-        });
+        When([] { return Shown(vgRunningMessageCarrier()); },
+             [&] {
+                 TWindow* w = vgRunningMessageCarrier()->PopupForm()->Window();
+                 MatchReference(ShotOf(*w), c.file);
+                 vgRunningMessageCarrier()->SetModalResult(mrIgnore);
+             });
         EXPECT_EQ(ShowMessagePopup(c.title, c.text, c.type, c.buttons, scene), mrIgnore) << c.file;
     }
 }

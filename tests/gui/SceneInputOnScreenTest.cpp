@@ -183,7 +183,7 @@ TEST_F(SceneInput, AFileDroppedThroughTheLayerReachesTheObjectUnderThePoint)
     EXPECT_EQ(drops[0].Data.ToString(), "/tmp/project.xml");
 
     ws->InjectDrop(*form->Window(), {}, "Module 12", 10, 10);  // the root does not accept
-    gui::RunFor(100);  // a drop taken would have come by now
+    gui::RunFor(100);                                          // a drop taken would have come by now
     EXPECT_EQ(drops.size(), 1u);
 }
 

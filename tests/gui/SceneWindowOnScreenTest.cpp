@@ -103,7 +103,8 @@ TEST_F(SceneWindows, AFormReadFromItsLayoutShowsItsSceneAndIsDrivenByName)
     std::vector<std::string> got;
     auto record = [&](const std::string& who) {
         return [&got, who](TPersistent*, TMouseButton b, TShiftState, float x, float y) {
-            got.push_back(who + " " + std::to_string(int(b)) + " " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+            got.push_back(who + " " + std::to_string(int(b)) + " " + std::to_string(int(x)) + "," +
+                          std::to_string(int(y)));
         };
     };
     form->OkBox->OnMouseDown = record("ok");
@@ -204,16 +205,17 @@ TEST_F(SceneWindows, AnAlignedScenePlacesItselfInTheFormsClientArea)
         TAlign align;
         TWinRect bounds;
     } cases[] = {
-        {alNone, {5, 5, 55, 35}},    {alTop, {0, 0, 200, 30}},  {alBottom, {0, 70, 200, 100}},
-        {alLeft, {0, 0, 50, 100}},   {alRight, {150, 0, 200, 100}}, {alClient, {0, 0, 200, 100}},
+        {alNone, {5, 5, 55, 35}},  {alTop, {0, 0, 200, 30}},      {alBottom, {0, 70, 200, 100}},
+        {alLeft, {0, 0, 50, 100}}, {alRight, {150, 0, 200, 100}}, {alClient, {0, 0, 200, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.align));
         scene->SetAlign(alNone);
         scene->SetBounds(5, 5, 50, 30);
         scene->SetAlign(c.align);
-        EXPECT_EQ((TWinRect{scene->Left(), scene->Top(), scene->Left() + scene->Width(), scene->Top() + scene->Height()}),
-                  c.bounds);
+        EXPECT_EQ(
+            (TWinRect{scene->Left(), scene->Top(), scene->Left() + scene->Width(), scene->Top() + scene->Height()}),
+            c.bounds);
         EXPECT_EQ(scene->Canvas()->Width(), c.bounds.Width());
     }
 }
@@ -343,8 +345,13 @@ TEST_F(SceneWindows, AChangedTextLeavesNothingOfTheOldOneAround)
         "disconnect unrecognized modules, change rotary switch position and press \u201cRefresh\u201d.\n\nOne or more "
         "modules run obsolete firmware, press \u201cUpdate FW\u201d to up to date to the latest version. Jumpy glyphs: "
         "gjpqy_,;";
-    const std::string texts[] = {longer, "Press \u201cContinue\u201d to import structure or press \u201cRefresh\u201d to retry.",
-                                 "No modules found. Press \u201cRefresh\u201d to retry.", longer, "gjpqy", ""};
+    const std::string texts[] = {
+        longer,
+        "Press \u201cContinue\u201d to import structure or press \u201cRefresh\u201d to retry.",
+        "No modules found. Press \u201cRefresh\u201d to retry.",
+        longer,
+        "gjpqy",
+        ""};
     int step = 0;
     for (const std::string& t : texts) {
         SCOPED_TRACE("step " + std::to_string(step++));

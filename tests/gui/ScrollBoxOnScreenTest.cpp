@@ -73,8 +73,8 @@ TEST_F(ScrollBoxOnScreen, AScrollBarDraggedWithTheRealPointerScrollsItsBox)
     // Down on the thumb, 40 pixels down in two steps, up.
     const std::string drag = "xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " +
                              std::to_string(y) + " mousedown 1 mousemove --sync --window " + id + " " +
-                             std::to_string(x) + " " + std::to_string(y + 20) + " mousemove --sync --window " +
-                             id + " " + std::to_string(x) + " " + std::to_string(y + 40) + " mouseup 1";
+                             std::to_string(x) + " " + std::to_string(y + 20) + " mousemove --sync --window " + id +
+                             " " + std::to_string(x) + " " + std::to_string(y + 40) + " mouseup 1";
     ASSERT_EQ(gui::Run(drag), 0) << drag;
     ASSERT_TRUE(gui::WaitFor([&] { return bar->Value() > 0 && !thumb->Pressed(); }));
     // 40 of the track's pixels are 40 / track length of the content's 600.

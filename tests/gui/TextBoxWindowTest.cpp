@@ -2,21 +2,21 @@
 // clipboard is the display's, shared with other programs (xclip).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
-#include <unistd.h>
 
 #include "EventLoop.h"
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
+#include "vg_buttons.h"
 #include "vg_form.h"
+#include "vg_memo.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
-#include "vg_buttons.h"
-#include "vg_memo.h"
 #include "vg_spinbox.h"
 #include "vg_textbox.h"
 
@@ -133,7 +133,8 @@ TEST_F(TextBoxWindow, SpinBoxButtonsStepUnderTheMouse)
 
 TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)
 {
-    if (gui::Run("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+    if (gui::Run("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "xclip is not installed";
     TvgTextBox box(nullptr);
     box.SetText("Zone e\u0301 \U0001F600 12");
     box.SelectAll();
@@ -148,7 +149,8 @@ TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)
 
     // xclip offers a text with a line break, serves two requests and goes: one for the wait below
     // (xclip takes the selection a moment after it returns), one for the paste.
-    ASSERT_EQ(RunServing("printf 'pasted \\342\\202\\254\\nsecond line' | timeout 10 xclip -i -l 2 -selection clipboard"), 0);
+    ASSERT_EQ(
+        RunServing("printf 'pasted \\342\\202\\254\\nsecond line' | timeout 10 xclip -i -l 2 -selection clipboard"), 0);
     ASSERT_TRUE(gui::WaitFor([&] { return ws_->ClipboardText().rfind("pasted", 0) == 0; }));
     box.SetText("x");
     box.SelectAll();
@@ -168,7 +170,8 @@ TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)
 // program (no stray CR), and a CR LF pasted from outside is still one break.
 TEST_F(TextBoxWindow, MemoClipboardUsesThePlatformsLineBreak)
 {
-    if (gui::Run("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+    if (gui::Run("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "xclip is not installed";
     TvgMemo memo(nullptr);
     memo.SetText("first line\r\nsecond line");
     ASSERT_EQ(memo.Lines().GetCount(), 2);

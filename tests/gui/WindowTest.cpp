@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
-#include <thread>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Clock.h"
 #include "EventLoop.h"
@@ -140,7 +140,7 @@ protected:
         TEventLoop::Instance().ProcessPending();
         w.Update();
         Run("xdotool sync >/dev/null 2>&1");  // harmless where unknown; the wait below bounds it
-        gui::ScreenStill();  // the server has drawn what was sent
+        gui::ScreenStill();                   // the server has drawn what was sent
     }
     static int Run(const std::string& c) { return gui::Run(c); }
     TWindowSystem* ws_ = nullptr;
@@ -209,7 +209,9 @@ TEST_F(Windows, InjectedInputReachesTheChildSurfaceUnderThePoint)
         int x, y;
         Recorder* target;
         std::string line;
-    } cases[] = {{60, 50, &page, "down 0 8 10 10"}, {20, 20, &top, "down 0 8 20 20"}, {169, 119, &page, "down 0 8 119 79"},
+    } cases[] = {{60, 50, &page, "down 0 8 10 10"},
+                 {20, 20, &top, "down 0 8 20 20"},
+                 {169, 119, &page, "down 0 8 119 79"},
                  {170, 120, &top, "down 0 8 170 120"}};
     for (const Case& k : cases) {
         top.Log.clear();
@@ -331,7 +333,7 @@ TEST_F(Windows, HintsAppearWhenTheMouseRestsAndGoWhenItLeavesTheirRect)
     ASSERT_TRUE(gui::WaitFor([&] { return !shown.empty(); }, 3000));
     EXPECT_EQ(shown[0], "Module 12 50 70");
     ws_->InjectMouseMove(*win, 25, 30);  // inside the hint's rect: it stays
-    gui::RunFor(120);  // longer than the pause: a new hint would have come
+    gui::RunFor(120);                    // longer than the pause: a new hint would have come
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(hidden, 0);
     gui::Click(*win, 25, 30);  // a press puts it away
@@ -347,7 +349,7 @@ TEST_F(Windows, HintsAppearWhenTheMouseRestsAndGoWhenItLeavesTheirRect)
     ws_->InjectMouseMove(*win, 150, 10);
     gui::Settle();
     EXPECT_EQ(hidden, 2);
-    gui::RunFor(120);  // longer than the pause: a hint would have come
+    gui::RunFor(120);             // longer than the pause: a hint would have come
     EXPECT_EQ(shown.size(), 1u);  // no hint over the right half
     // Shown long enough, it goes by itself.
     ws_->HintHidePause = 30;
@@ -551,7 +553,9 @@ TEST_F(Windows, ManyPaintRequestsInOneTurnArePaintedInFewPasses)
     }
     const Case cases[] = {
         {"300 cells, each asked twice", grid, {}},
-        {"inside one asked before", {{0, 0, 100, 100}, {10, 10, 20, 20}, {10, 10, 20, 20}, {0, 0, 100, 100}}, {{0, 0, 100, 100}}},
+        {"inside one asked before",
+         {{0, 0, 100, 100}, {10, 10, 20, 20}, {10, 10, 20, 20}, {0, 0, 100, 100}},
+         {{0, 0, 100, 100}}},
         {"around ones asked before", {{10, 10, 20, 20}, {30, 30, 40, 40}, {0, 0, 100, 100}}, {{0, 0, 100, 100}}},
         {"two apart", {{0, 0, 10, 10}, {380, 280, 400, 300}}, {{0, 0, 10, 10}, {380, 280, 400, 300}}},
     };
@@ -588,8 +592,8 @@ TEST_F(Windows, TimersKeepFiringInANestedModalLoop)
             TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 10, tick);
     };
     TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 10, tick);
-    const int64_t guard = int64_t(TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 10000,
-                                                             [&] { form.SetModalResult(mrAbort); }));
+    const int64_t guard = int64_t(
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 10000, [&] { form.SetModalResult(mrAbort); }));
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_EQ(ticks, 5);
     EXPECT_NE(form.Window(), nullptr);
@@ -688,8 +692,8 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     ASSERT_TRUE(s.dialog->HasOwnWindow());
     ShowNow(*s.win);
     // The X server holds a shape for the dialog's window.
-    const std::string query = "xwininfo -shape -id " + std::to_string(s.dialog->NativeId()) +
-                              " | grep -q 'Window shape extents:  160x100'";
+    const std::string query =
+        "xwininfo -shape -id " + std::to_string(s.dialog->NativeId()) + " | grep -q 'Window shape extents:  160x100'";
     EXPECT_TRUE(gui::WaitFor([&] { return Run(query) == 0; }, 3000));
     gui::TPicture screen;
     ASSERT_TRUE(gui::XScreenshot(0, screen));
@@ -902,7 +906,8 @@ TEST_F(Windows, WhileBusyNoInputReachesAnyWindow)
     EXPECT_TRUE(modal.Log.empty()) << modal.All();
     EXPECT_TRUE(popup.Log.empty()) << popup.All();
     EXPECT_TRUE(top.Log.empty()) << top.All();
-    for (TWindow* w : {win.get(), dialog.get(), pop.get()}) EXPECT_EQ(w->ShownCursor(), cr::Wait);
+    for (TWindow* w : {win.get(), dialog.get(), pop.get()})
+        EXPECT_EQ(w->ShownCursor(), cr::Wait);
     ws_->EndBusy();
     EXPECT_TRUE(ws_->Busy());
     ws_->EndBusy();
@@ -919,7 +924,8 @@ TEST_F(Windows, WhileBusyNoInputReachesAnyWindow)
 TEST_F(Windows, APostWakesTheLoopWithoutTheDisplayServer)
 {
     const int xvfb = VirtualDisplayPid();
-    if (xvfb <= 0) GTEST_SKIP() << "the display is not this process's own";
+    if (xvfb <= 0)
+        GTEST_SKIP() << "the display is not this process's own";
     Recorder top;
     auto win = Top(top, 10, 10, 200, 100);
     ShowNow(*win);
@@ -932,9 +938,11 @@ TEST_F(Windows, APostWakesTheLoopWithoutTheDisplayServer)
     ASSERT_EQ(kill(xvfb, SIGSTOP), 0);
     std::jthread worker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop is asleep by then
-        for (int i = 0; i < 10; ++i) loop.Post([&] { ++ran; });
+        for (int i = 0; i < 10; ++i)
+            loop.Post([&] { ++ran; });
         // The server is let go in any case (a loop waiting on it would otherwise wait for ever).
-        for (int i = 0; i < 1000 && ran < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && ran < 10; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ranWhileHeld = ran;
         kill(xvfb, SIGCONT);
     });
@@ -1099,7 +1107,8 @@ TEST_F(Windows, WindowsMayOutliveTheLoop)
     // A child drawn into its parent has no window of its own on the server.
     std::vector<std::string> ids;
     for (TWindow* w : {win.get(), child.get()})
-        if (w->NativeId()) ids.push_back(std::to_string(w->NativeId()));
+        if (w->NativeId())
+            ids.push_back(std::to_string(w->NativeId()));
     ASSERT_FALSE(ids.empty());
     const auto onServer = [](const std::string& id) { return Run("xwininfo -id " + id + " >/dev/null 2>&1") == 0; };
     // The recorder's pattern at (50, 50) of the window, away from the child.
@@ -1107,14 +1116,16 @@ TEST_F(Windows, WindowsMayOutliveTheLoop)
         gui::TPicture cell;
         return gui::ScreenRegion(60, 60, 1, 1, cell) && cell.At(0, 0) == 0xFFF0F0E0u;
     };
-    for (const std::string& id : ids) ASSERT_TRUE(onServer(id)) << id;
+    for (const std::string& id : ids)
+        ASSERT_TRUE(onServer(id)) << id;
     ASSERT_TRUE(patternShown());
     TEventLoop::Shutdown();
     child.reset();
     win.reset();
     // The server lets the windows go once it has read the end of the connection.
     for (const std::string& id : ids) {
-        for (int tries = 0; tries < 100 && onServer(id); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int tries = 0; tries < 100 && onServer(id); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_FALSE(onServer(id)) << "window " << id << " is still on the server";
     }
     EXPECT_FALSE(patternShown()) << "the window is still drawn";

@@ -133,12 +133,15 @@ TEST(JobSteps, FollowTheRulesOfTriesPortErrorsAndSessionAnswers)
         job.Result = 0x00040302;  // left by an earlier step
         std::deque<uint16_t> codes(c.codes.begin(), c.codes.end());
         int tries = 0;
-        const bool ok = job.Step(5, [&] {
-            ++tries;
-            const uint16_t code = codes.front();
-            codes.pop_front();
-            return code;
-        }, c.alsoOk);
+        const bool ok = job.Step(
+            5,
+            [&] {
+                ++tries;
+                const uint16_t code = codes.front();
+                codes.pop_front();
+                return code;
+            },
+            c.alsoOk);
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(tries, c.tries) << c.name;
         EXPECT_EQ(job.Result, c.result) << c.name;

@@ -36,9 +36,8 @@ protected:
     size_t Requests(uint8_t slave, uint8_t function)
     {
         const auto records = sim->Log();
-        return static_cast<size_t>(std::count_if(records.begin(), records.end(), [&](const auto& r) {
-            return r.slave == slave && r.function == function;
-        }));
+        return static_cast<size_t>(std::count_if(
+            records.begin(), records.end(), [&](const auto& r) { return r.slave == slave && r.function == function; }));
     }
 };
 
@@ -167,8 +166,10 @@ TEST_F(FieldExportTest, AModuleTheFieldLacksIsReportedNotPassedAsWritten)
     EXPECT_EQ(lights->Modules[0]->IdLow, 1u) << "the modules that match are written all the same";
     EXPECT_GT(Requests(5, 16), 0u);
     const auto lines = log.Lines();
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("no field module matches it") != std::string::npos; }),
-              lines.end());
+    EXPECT_NE(
+        std::find_if(lines.begin(), lines.end(),
+                     [](const std::string& l) { return l.find("no field module matches it") != std::string::npos; }),
+        lines.end());
 }
 
 TEST_F(FieldExportTest, ReportsTheFirstFailureAndWritesTheRest)
@@ -208,8 +209,8 @@ TEST_F(FieldExportTest, DiagnosticLedJob)
         {true, nullptr, 0, true},
         {false, nullptr, 0, false},
         // The module's exception answer is shorter than the LED request's echo.
-        {true, R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "times": 0})",
-         0x00030401, false},
+        {true, R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "times": 0})", 0x00030401,
+         false},
     };
     int jobs = 0;
     for (const Case& c : cases) {

@@ -42,12 +42,10 @@ TEST(InterfaceClock, OffsetsAreWholeMinutesEitherWay)
         TLocalTime interfaceTime;
         int32_t minutes;
     } cases[] = {
-        {{2026, 2, 28, 23, 59, 0}, 1},   // 90.25 s behind, across a month's end
-        {{2026, 3, 1, 0, 2, 0}, 1},      // 89.75 s ahead
-        {{2026, 3, 1, 0, 4, 30}, 3},     // 239.75 s
-        {{2026, 3, 1, 0, 5, 31}, 5},
-        {{2026, 3, 1, 0, 0, 30}, 0},
-        {{2025, 3, 1, 0, 0, 30}, 525600},
+        {{2026, 2, 28, 23, 59, 0}, 1},  // 90.25 s behind, across a month's end
+        {{2026, 3, 1, 0, 2, 0}, 1},     // 89.75 s ahead
+        {{2026, 3, 1, 0, 4, 30}, 3},    // 239.75 s
+        {{2026, 3, 1, 0, 5, 31}, 5},   {{2026, 3, 1, 0, 0, 30}, 0}, {{2025, 3, 1, 0, 0, 30}, 525600},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClockOffsetMinutes(c.interfaceTime, pc), c.minutes) << c.interfaceTime.Minute;
@@ -71,12 +69,19 @@ TEST(GroupNames, TravelAsTheirFirstSixteenCharactersInUtf16)
     EXPECT_EQ(GroupNameToWire("\xF0\x9F\x94\x8C plug"), u"\U0001F50C plug");
     EXPECT_EQ(GroupNameToWire(""), u"");
     EXPECT_EQ(GroupNameToWire("bad \xC3"), u"bad \uFFFD") << "a cut sequence";
-    EXPECT_EQ(GroupNameToWire("a\xC3" "b\xE2\x82" "c"), u"a\uFFFDb\uFFFDc") << "a broken sequence keeps what follows";
-    EXPECT_EQ(GroupNameToWire("\xED\xA0\x80 \xF4\x90\x80\x80"), u"\uFFFD \uFFFD") << "no lone surrogate, nothing past U+10FFFF";
+    EXPECT_EQ(GroupNameToWire("a\xC3"
+                              "b\xE2\x82"
+                              "c"),
+              u"a\uFFFDb\uFFFDc")
+        << "a broken sequence keeps what follows";
+    EXPECT_EQ(GroupNameToWire("\xED\xA0\x80 \xF4\x90\x80\x80"), u"\uFFFD \uFFFD")
+        << "no lone surrogate, nothing past U+10FFFF";
     const char16_t read[] = u"Schaltschrank Süd 1";
     EXPECT_EQ(GroupNameFromWire(read), "Schaltschrank Sü");
     const char16_t lone[] = {u'A', 0xD800, u'B', 0};
-    EXPECT_EQ(GroupNameFromWire(lone), "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(GroupNameFromWire(lone),
+              "A\xEF\xBF\xBD"
+              "B");
     // What no name holds is dropped, as the name box drops it; sixteen characters are kept after it.
     const struct {
         const char16_t* wire;

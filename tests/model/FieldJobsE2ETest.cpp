@@ -1,10 +1,10 @@
 // The field jobs end to end: the client on a pseudo-terminal, the field simulator behind it (sessions
 // enforced).
 #include "CommLog.h"
+#include "Config.h"
 #include "FieldJob.h"
 #include "FieldJobsSupport.h"
 #include "FieldLinks.h"
-#include "Config.h"
 #include "FieldStructure.h"
 #include "ProjectFile.h"
 #include "peers/PtyPeer.h"
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using nlohmann::json;
 
 namespace {
 
@@ -205,12 +205,21 @@ TEST_F(FieldJobsTest, StepsFollowTheirRulesAgainstFaultsOfTheField)
         {"both sessions already entered", {0x64, 0x68}, nullptr, 0, 4},
         {"second try of step 2", {}, R"({"kind": "exception", "function": "0x68", "sub": 0, "code": 4})", 0, 5},
         {"third try of the table", {}, R"({"kind": "bad_crc", "function": "0x68", "sub": "0x29", "times": 2})", 0, 6},
-        {"exception 2 three times", {},
-         R"({"kind": "exception", "function": "0x68", "sub": "0x29", "code": 2, "times": 0})", 0x00030302, 6},
-        {"no configuration table once", {}, R"({"kind": "exception", "function": "0x68", "sub": "0x29", "code": 1})",
-         0, 5},
-        {"leave refused three times", {},
-         R"({"kind": "exception", "function": "0x64", "sub": 1, "code": 4, "times": 0})", 0, 6},
+        {"exception 2 three times",
+         {},
+         R"({"kind": "exception", "function": "0x68", "sub": "0x29", "code": 2, "times": 0})",
+         0x00030302,
+         6},
+        {"no configuration table once",
+         {},
+         R"({"kind": "exception", "function": "0x68", "sub": "0x29", "code": 1})",
+         0,
+         5},
+        {"leave refused three times",
+         {},
+         R"({"kind": "exception", "function": "0x64", "sub": 1, "code": 4, "times": 0})",
+         0,
+         6},
     };
     for (const Case& c : cases) {
         Start(ImportScenario());
@@ -336,9 +345,13 @@ TEST_F(FieldJobsTest, AddressingStopsAtARefusedModuleAndKeepsAnInterfaceFailure)
     } cases[] = {
         {"second module refused",
          R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": "0x24", "occurrence": 2, "code": 4, "times": 0})",
-         0x00030304, 30, {254, 5, 254}},
+         0x00030304,
+         30,
+         {254, 5, 254}},
         {"Interface refused",
-         R"({"kind": "exception", "function": "0x69", "sub": "0x10", "code": 4, "times": 0})", 0x00030304, 1,
+         R"({"kind": "exception", "function": "0x69", "sub": "0x10", "code": 4, "times": 0})",
+         0x00030304,
+         1,
          {5, 5, 6}},
         {"Interface already in its sessions", nullptr, 0, 30, {5, 5, 6}},
     };
@@ -402,7 +415,8 @@ TEST_F(FieldJobsTest, DipSwitchStatesMarkUnconfiguredModulesAndSkipDeselectedOne
 
     // A state that cannot be read is reported; only a universal model (0x42..) is then taken for one
     // that may still be given a function, and this one is not universal.
-    Fault(R"({"kind": "module_exception", "function": "0x42", "inner_function": "0x6B", "inner_sub": "0x22", "code": 4, "times": 3})");
+    Fault(
+        R"({"kind": "module_exception", "function": "0x42", "inner_function": "0x6B", "inner_sub": "0x22", "code": 4, "times": 3})");
     s.Entries[1].Unconfigured = false;
     EXPECT_EQ(project.ReadFieldDipSwitches(s, port), 0x00030401u);
     EXPECT_FALSE(s.Entries[1].Unconfigured);
@@ -662,7 +676,11 @@ TEST_F(FieldJobsTest, LinkModesProgramTheModulesAndLeaveAfterASecond)
         bool waited;
     } cases[] = {
         {"link", kLinkMode, {"42:64 00 all", "42:67 00 all", "42:67 30 all", "42:67 34 all", "42:64 01 all"}, 1, true},
-        {"unlink", kUnlinkMode, {"42:64 00 all", "42:67 00 all", "42:67 30 all", "42:67 34 all", "42:64 01 all"}, 0, true},
+        {"unlink",
+         kUnlinkMode,
+         {"42:64 00 all", "42:67 00 all", "42:67 30 all", "42:67 34 all", "42:64 01 all"},
+         0,
+         true},
         {"start", kStartProgrammingMode, {"42:64 00 all", "42:67 00 all", "42:67 30 all"}, 0, false},
         {"stop", kStopProgrammingMode, {"42:64 01 all"}, 0, true},
     };
@@ -682,11 +700,13 @@ TEST_F(FieldJobsTest, LinkModesProgramTheModulesAndLeaveAfterASecond)
     EXPECT_EQ(sim->Links()[0].id1, 0x2000000000000030u);
     EXPECT_EQ(sim->Links()[0].id2, 0x3000000000000001u);
 
-    Fault(R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": "0x30", "code": 4, "times": 0})");
+    Fault(
+        R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": "0x30", "code": 4, "times": 0})");
     EXPECT_EQ(project.LinkModules(inputs, contactor, kLinkMode, port), 0x00020304u) << "starting reports step 2";
     EXPECT_THAT(log.Lines(), ::testing::Contains("- Step 2 failed: start P&L programming"));
     sim->ClearFaults();
-    Fault(R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": 0, "code": 4, "times": 0})");
+    Fault(
+        R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": 0, "code": 4, "times": 0})");
     EXPECT_EQ(project.LinkModules(inputs, contactor, kLinkMode, port), 0x00020304u);
     EXPECT_THAT(log.Lines(), ::testing::Contains("- Step 2 failed: enter the modules' configuration session"));
 }
@@ -715,7 +735,8 @@ TEST_F(FieldJobsTest, ATestedLinkFiresTheTriggerWithItsAddress)
     EXPECT_EQ(project.TestLink(nullptr, contactor, 0x1002, port), FieldResult(1, kMbBadAddress));
     EXPECT_TRUE(sim->Log().empty());
 
-    Fault(R"({"kind": "module_exception", "function": "0x42", "inner_function": "0x66", "inner_sub": 0, "occurrence": 2, "code": 3, "times": 0})");
+    Fault(
+        R"({"kind": "module_exception", "function": "0x42", "inner_function": "0x66", "inner_sub": 0, "occurrence": 2, "code": 3, "times": 0})");
     EXPECT_EQ(project.TestLink(inputs, contactor, 0x1002, port), 0x00050503u) << "the action's factory session";
 }
 
@@ -734,7 +755,8 @@ TEST_F(FieldJobsTest, AlarmsAreReadAtTheInterfaceAddress)
 
     project.InterfaceAddress = 17;
     ASSERT_EQ(project.ReadAlarms(alarms, port), 0u);
-    EXPECT_THAT(std::vector<uint16_t>(alarms, alarms + 6), ElementsAre(6657, 7948, 11520, 1283, 3, 0x8000)) << "the second entry empty";
+    EXPECT_THAT(std::vector<uint16_t>(alarms, alarms + 6), ElementsAre(6657, 7948, 11520, 1283, 3, 0x8000))
+        << "the second entry empty";
     EXPECT_THAT(RequestKinds(sim->Log()), ElementsAre("17:04"));
 
     Fault(R"({"kind": "bad_crc", "function": 4})");
@@ -753,7 +775,9 @@ TEST_F(FieldJobsTest, MalformedTablesFailTheirJobAndChangeNothing)
     };
     auto run = [&](peer::Bytes table) {
         auto line = std::make_unique<peer::PtyPeer>();
-        line->Run({{{WithCrc({0xF8, 0x64, 0x00})}}, {{WithCrc({0xF8, 0x68, 0x00})}}, {{table}},
+        line->Run({{{WithCrc({0xF8, 0x64, 0x00})}},
+                   {{WithCrc({0xF8, 0x68, 0x00})}},
+                   {{table}},
                    {{WithCrc({0xF8, 0x64, 0x01})}}});
         return line;
     };

@@ -128,7 +128,10 @@ protected:
 
     // A scenario as json (a template, so sources that never write one do not compile the json library).
     template <class Json, class = decltype(std::declval<const Json&>().dump())>
-    void Start(const Json& scenario) { Start(fieldsim::ParseScenario(scenario.dump(), "test")); }
+    void Start(const Json& scenario)
+    {
+        Start(fieldsim::ParseScenario(scenario.dump(), "test"));
+    }
     void Start(fieldsim::Scenario scenario)
     {
         lineClock.Attach(nullptr);

@@ -93,7 +93,7 @@ TEST_F(FieldStructureParse, BuildsModelTextsFromTheTextField)
 TEST_F(FieldStructureParse, SortsModulesByTheLowHalfOfTheirIdsAsUnsigned)
 {
     const TFieldStructure s = Parse(Table({intf, Record(0x2200, 0x0000000190000000), Record(0x2200, 0xFFFFFFFF00000001),
-                                          Record(0x2200, 0x0000000000000002)}));
+                                           Record(0x2200, 0x0000000000000002)}));
     EXPECT_EQ(Ids(s), (std::vector<uint64_t>{0xAA, 0xFFFFFFFF00000001, 0x2, 0x0000000190000000}));
     EXPECT_EQ(s.Entries[1].RowIndex, 2) << "the row index keeps the table's order";
 }
@@ -101,8 +101,8 @@ TEST_F(FieldStructureParse, SortsModulesByTheLowHalfOfTheirIdsAsUnsigned)
 TEST_F(FieldStructureParse, KeepsPairedHalvesOnlyAfterTheirPairingModule)
 {
     // 0x10: pairing, 0x11: its paired half; 0x30: a half alone; 0x01: a half at index 1.
-    const TFieldStructure s = Parse(Table({intf, Record(0x6000, 0x30), Record(0x1035, 0x10), Record(0x6000, 0x11),
-                                          Record(0x6000, 0x01)}));
+    const TFieldStructure s =
+        Parse(Table({intf, Record(0x6000, 0x30), Record(0x1035, 0x10), Record(0x6000, 0x11), Record(0x6000, 0x01)}));
     ASSERT_EQ(Ids(s), (std::vector<uint64_t>{0xAA, 0x10, 0x11}));
     EXPECT_EQ(s.Entries[1].PairedNext, 2);
     EXPECT_EQ(s.Entries[2].PairedPrevious, 1);
@@ -120,8 +120,8 @@ TEST_F(FieldStructureParse, APairingModuleWithoutTheNextIdIsNoPair)
 
 TEST_F(FieldStructureParse, NumbersTheChannelsOfAThreeChannelModule)
 {
-    const TFieldStructure s = Parse(Table({intf, Record(0x4900, 0x42), Record(0x4900, 0x40), Record(0x4900, 0x41),
-                                          Record(0x2200, 0x50)}));
+    const TFieldStructure s =
+        Parse(Table({intf, Record(0x4900, 0x42), Record(0x4900, 0x40), Record(0x4900, 0x41), Record(0x2200, 0x50)}));
     ASSERT_EQ(s.Count(), 5u);
     EXPECT_EQ(s.Entries[1].Channel, 1);
     EXPECT_EQ(s.Entries[2].Channel, 2);
@@ -132,8 +132,8 @@ TEST_F(FieldStructureParse, NumbersTheChannelsOfAThreeChannelModule)
 // A channel group that came short must not hide the entries after it.
 TEST_F(FieldStructureParse, AShortChannelGroupLeavesTheNextEntriesExamined)
 {
-    const TFieldStructure s = Parse(Table({intf, Record(0x4900, 0x40), Record(0x4900, 0x60), Record(0x4900, 0x61),
-                                          Record(0x4900, 0x62)}));
+    const TFieldStructure s =
+        Parse(Table({intf, Record(0x4900, 0x40), Record(0x4900, 0x60), Record(0x4900, 0x61), Record(0x4900, 0x62)}));
     ASSERT_EQ(s.Count(), 5u);
     EXPECT_EQ(s.Entries[1].Channel, 0) << "no other channel of 0x40 is there";
     EXPECT_EQ(s.Entries[2].Channel, 1);
@@ -141,9 +141,10 @@ TEST_F(FieldStructureParse, AShortChannelGroupLeavesTheNextEntriesExamined)
     EXPECT_EQ(s.Entries[4].Channel, 3);
 
     // Two devices whose id codes share their low halves sort interleaved: each keeps its own channels.
-    const TFieldStructure twin = Parse(Table({intf, Record(0x4900, 0x2000000000000040), Record(0x4900, 0x3000000000000040),
-                                             Record(0x4900, 0x2000000000000041), Record(0x4900, 0x3000000000000041),
-                                             Record(0x4900, 0x2000000000000042), Record(0x4900, 0x3000000000000042)}));
+    const TFieldStructure twin =
+        Parse(Table({intf, Record(0x4900, 0x2000000000000040), Record(0x4900, 0x3000000000000040),
+                     Record(0x4900, 0x2000000000000041), Record(0x4900, 0x3000000000000041),
+                     Record(0x4900, 0x2000000000000042), Record(0x4900, 0x3000000000000042)}));
     std::vector<int> channels;
     for (const auto& e : twin.Entries)
         channels.push_back(e.Channel);
@@ -188,7 +189,8 @@ TEST_F(FieldStructureParse, RefusesTablesThatEndInsideARecordAndKeepsTheStructur
         s.Entries[1].IdCode = 77;
         s.ClockOffset = 3;
         std::string error;
-        EXPECT_FALSE(ParseConfigurationTable(c.table.data(), static_cast<uint32_t>(c.table.size()), s, &error)) << c.name;
+        EXPECT_FALSE(ParseConfigurationTable(c.table.data(), static_cast<uint32_t>(c.table.size()), s, &error))
+            << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_EQ(s.Count(), 2u) << c.name;
         EXPECT_EQ(s.Entries[1].IdCode, 77u) << c.name;
@@ -211,7 +213,7 @@ TEST_F(FieldStructureParse, AnEmptyTableLeavesAnEmptyStructure)
 TEST(FieldFirmware, FillsAtMostThreeRecordsOfThreeValues)
 {
     const uint32_t values[12] = {0x11010203, 0x020401, 0x010007, 0x22000001, 0x000900, 0x000100,
-                                 0x33000000, 1, 2, 0x44000000, 3, 4};
+                                 0x33000000, 1,        2,        0x44000000, 3,        4};
     TFieldModule e;
     FillFirmware(e, values, 6);
     ASSERT_EQ(e.FirmwareCount, 2u);

@@ -174,8 +174,8 @@ TEST_F(FieldValidation, BasicImportBuildsOneSetPerAddressFromTheCleanEntries)
     Link(project, project.Sets[0]->Modules[0].get(), project.Sets[0]->Modules[1].get());
     project.LoadedFromFile = true;
     project.Modified = false;
-    TFieldStructure s = Field({Entry(0x2300, 6, 6, 0x61), Entry(0x2200, 5, 5, 0x51), Entry(0x3200, 5, 5, 0x52),
-                               Entry(0x2200, 8, 8, 0x81)});
+    TFieldStructure s = Field(
+        {Entry(0x2300, 6, 6, 0x61), Entry(0x2200, 5, 5, 0x51), Entry(0x3200, 5, 5, 0x52), Entry(0x2200, 8, 8, 0x81)});
     s.Entries[1].Configuration = 0x21;
     s.Entries[4].Status = DuplicatedAddress;
     project.ImportFieldStructure(s, true);

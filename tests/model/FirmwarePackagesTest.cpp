@@ -43,9 +43,10 @@ protected:
         fs::create_directories(root_ / "stage");
         fs::create_directories(root_ / "packages");
         models_.Log = [this](const std::string& text) { logged_.push_back(text); };
-        models_.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
-                     "35;3501;Meter;3501;1;11:1.0.0\n"
-                     "1000;10001;Breaker;6000;2;11:1.0.0\n");
+        models_.Load(
+            "Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+            "35;3501;Meter;3501;1;11:1.0.0\n"
+            "1000;10001;Breaker;6000;2;11:1.0.0\n");
         meter_ = models_.FindByObjectCode(0x3501);
         breaker_ = models_.FindByObjectCode(0x6000);
     }
@@ -128,11 +129,15 @@ TEST_F(FirmwarePackagesTest, BrokenPackagesAreSkippedWithTheirMessage)
         {"nodesc.fwz", {{"app.bin", "a"}}, "", "Unable to locate file FWZ.XML"},
         {"nofwz.fwz", {{"fwz.xml", "<X><HW ID=\"13569\"/></X>"}}, "", "<fwz> node not found"},
         {"nohw.fwz", {{"fwz.xml", "<FWZ><FW ID=\"11\"/></FWZ>"}}, "", "<hw> node not found"},
-        {"unknown.fwz", {{"fwz.xml", Description("4660", Fw("11", "010203", "a.bin"))}, {"a.bin", "a"}}, "",
+        {"unknown.fwz",
+         {{"fwz.xml", Description("4660", Fw("11", "010203", "a.bin"))}, {"a.bin", "a"}},
+         "",
          "Object code 1234 is unsupported"},
         {"notnumber.fwz", {{"fwz.xml", Description("meter", "")}}, "", "is not a number"},
         {"badxml.fwz", {{"fwz.xml", "<FWZ><HW ID=\"13569\">"}}, "", "not well-formed"},
-        {"otherpw.fwz", {{"fwz.xml", Description("13569", Fw("11", "010203", "a.bin"))}, {"a.bin", "a"}}, "other",
+        {"otherpw.fwz",
+         {{"fwz.xml", Description("13569", Fw("11", "010203", "a.bin"))}, {"a.bin", "a"}},
+         "other",
          "FWZ.XML"},
         {"huge.fwz", {{"fwz.xml", Description("13569", std::string(2u << 20, ' '))}}, "", "Error reading XML file"},
     };
@@ -165,11 +170,11 @@ TEST_F(FirmwarePackagesTest, CorruptArchiveCannotBeOpened)
 TEST_F(FirmwarePackagesTest, BadEntriesAreSkippedAndTheOthersKept)
 {
     Package("mixed.fwz",
-            {{"fwz.xml", Description("13569", Fw("11", "0102", "a.bin") +       // four digits: no version
-                                                  Fw("12", "01020x", "a.bin") +  // not digits
-                                                  Fw("13", "000000", "a.bin") +  // version 0
-                                                  Fw("0", "010203", "a.bin") +   // kind 0
-                                                  Fw("zz", "010203", "a.bin") +  // kind not hexadecimal
+            {{"fwz.xml", Description("13569", Fw("11", "0102", "a.bin") +           // four digits: no version
+                                                  Fw("12", "01020x", "a.bin") +     // not digits
+                                                  Fw("13", "000000", "a.bin") +     // version 0
+                                                  Fw("0", "010203", "a.bin") +      // kind 0
+                                                  Fw("zz", "010203", "a.bin") +     // kind not hexadecimal
                                                   Fw("14", "010203", "gone.bin") +  // file missing
                                                   "<OTHER ID=\"15\" FW_VER=\"010203\" NAME=\"a.bin\"/>" +
                                                   Fw("116", "030405", "A.BIN"))},  // kind cut to 16; name in any case
@@ -215,8 +220,8 @@ TEST_F(FirmwarePackagesTest, VersionTextIsExactlySixDigits)
         const char* text;
         uint32_t version;
     } cases[] = {
-        {"010203", 0x010203}, {"991000", 0x630A00}, {"000001", 1},  {"0102", 0}, {"0102030", 0},
-        {"01 203", 0},        {"", 0},              {"-10203", 0},  {"01020a", 0},
+        {"010203", 0x010203}, {"991000", 0x630A00}, {"000001", 1}, {"0102", 0}, {"0102030", 0}, {"01 203", 0}, {"", 0},
+        {"-10203", 0},        {"01020a", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseFirmwareVersionText(c.text), c.version) << c.text;
@@ -435,7 +440,8 @@ TEST_F(FirmwarePackagesTest, ExtractionStopsAtTheDeclaredSizeAndSizesNoFirmwareH
     // A file declared larger than any firmware is neither registered nor opened.
     const std::string large = (root_ / "packages" / "large.fwz").string();
     const std::string xml = Description("13569", Fw("11", "010203", "big.hex") + Fw("1A", "010203", "ok.hex"));
-    WriteDeclaredZip(large, {{"fwz.xml", xml, xml.size()}, {"big.hex", "big", kMaxFirmwareFileSize + 1}, {"ok.hex", "ok", 2}});
+    WriteDeclaredZip(large,
+                     {{"fwz.xml", xml, xml.size()}, {"big.hex", "big", kMaxFirmwareFileSize + 1}, {"ok.hex", "ok", 2}});
     EXPECT_NO_THROW(models_.ReadFirmwarePackage(large));
     EXPECT_EQ(meter_->FindFirmware(0x11), nullptr);
     ASSERT_NE(meter_->FindFirmware(0x1A), nullptr);

@@ -56,10 +56,11 @@ inline bool AnswerCameLate(const std::vector<std::string>& clientLog,
         return line.find("Result: 0x0201") != std::string::npos;
     });
     // Fewer than five bytes is "no answer" to the client too; so may be an answer held back on purpose.
-    const auto unanswered = std::count_if(simulatorLog.begin(), simulatorLog.end(), [](const fieldsim::RequestRecord& r) {
-        return r.answer.size() < 5 || r.outcome.find(" late ") != std::string::npos ||
-               r.outcome.find(" chunked") != std::string::npos;
-    });
+    const auto unanswered =
+        std::count_if(simulatorLog.begin(), simulatorLog.end(), [](const fieldsim::RequestRecord& r) {
+            return r.answer.size() < 5 || r.outcome.find(" late ") != std::string::npos ||
+                   r.outcome.find(" chunked") != std::string::npos;
+        });
     return noAnswer > unanswered;
 }
 
@@ -127,7 +128,8 @@ protected:
     // Starts the loop and waits until its first cycle over all sets is complete.
     void RunFirstCycle(bool readOnce, bool clearReadFlags)
     {
-        ASSERT_TRUE(project->VariablesLoop({.Start = true, .ReadOnce = readOnce, .ClearReadFlags = clearReadFlags, .Port = port}));
+        ASSERT_TRUE(project->VariablesLoop(
+            {.Start = true, .ReadOnce = readOnce, .ClearReadFlags = clearReadFlags, .Port = port}));
         ASSERT_TRUE(liveloop::WaitUntil([this] { return !project->FirstCycle.load(); }));
     }
 

@@ -18,9 +18,11 @@ namespace {
 
 json InputsAndBreaker()
 {
-    return json{{"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}},
-                {"modules", json::array({{{"type", 22}, {"object_code", "0x2201"}, {"id", "0x101"}, {"group", 5}, {"rotary", 5}},
-                                         {{"type", 23}, {"object_code", "0x2301"}, {"id", "0x102"}, {"group", 5}, {"rotary", 5}}})}};
+    return json{
+        {"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}},
+        {"modules",
+         json::array({{{"type", 22}, {"object_code", "0x2201"}, {"id", "0x101"}, {"group", 5}, {"rotary", 5}},
+                      {{"type", 23}, {"object_code", "0x2301"}, {"id", "0x102"}, {"group", 5}, {"rotary", 5}}})}};
 }
 
 size_t Count(const std::vector<Block>& blocks, const Block& block)
@@ -81,12 +83,11 @@ TEST_F(LiveLoopTest, AWaitingLoopIsWokenByWhatItServes)
         std::function<void()> wake;
         std::function<bool()> served;
     } cases[] = {
-        {"a new poll focus",
-         [&] { project->SetPollFocus(nullptr, 0x101); },
-         [&] { return Count(BlockReads(sim->Log(), 5), Block{2, 0x1000, 3}) == 1; }},
-        {"a recheck",
-         [&] { project->RecheckModules(); },
-         [&] { return BlockReads(sim->Log(), 5).size() >= 2; }},
+        {"a new poll focus", [&] { project->SetPollFocus(nullptr, 0x101); },
+         [&] {
+             return Count(BlockReads(sim->Log(), 5), Block{2, 0x1000, 3}) == 1;
+         }},
+        {"a recheck", [&] { project->RecheckModules(); }, [&] { return BlockReads(sim->Log(), 5).size() >= 2; }},
         {"a diagnostic-LED request",
          [&] {
              inputs.CommStatus = 0;
@@ -124,16 +125,19 @@ TEST_F(LiveLoopTest, AWaitingLoopIsWokenByWhatItServes)
 TEST_F(LiveLoopTest, PresenceChecksAskEachSetOnceAPeriodNotEachModule)
 {
     UseFakeClock();
-    const json field{{"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}},
-                     {"modules", json::array({{{"type", 22}, {"object_code", "0x2201"}, {"id", "0x101"}, {"group", 5}, {"rotary", 5}},
-                                              {{"type", 30}, {"object_code", "0x3001"}, {"id", "0x102"}, {"group", 5}, {"rotary", 5}},
-                                              {{"type", 22}, {"object_code", "0x2201"}, {"id", "0x103"}, {"group", 6}, {"rotary", 6}}})}};
+    const json field{
+        {"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}},
+        {"modules",
+         json::array({{{"type", 22}, {"object_code", "0x2201"}, {"id", "0x101"}, {"group", 5}, {"rotary", 5}},
+                      {{"type", 30}, {"object_code", "0x3001"}, {"id", "0x102"}, {"group", 5}, {"rotary", 5}},
+                      {{"type", 22}, {"object_code", "0x2201"}, {"id", "0x103"}, {"group", 6}, {"rotary", 6}}})}};
     Start(field);
     AddSetOf(5, {0x2201, 0x3001});
     AddSetOf(6, {0x2201});
     project->SetPollFocus(nullptr, 0);  // nothing on screen: only the presence checks read
     ASSERT_TRUE(project->VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}));
-    ASSERT_TRUE(WaitUntil([&] { return BlockReads(sim->Log(), 5).size() >= 1 && BlockReads(sim->Log(), 6).size() >= 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return BlockReads(sim->Log(), 5).size() >= 1 && BlockReads(sim->Log(), 6).size() >= 1; }));
     sim->ClearLog();
     const int64_t from = fakeClock.MonotonicMs();
     ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 6000; }));
@@ -142,5 +146,6 @@ TEST_F(LiveLoopTest, PresenceChecksAskEachSetOnceAPeriodNotEachModule)
     EXPECT_GE(oneModule, 4u);
     EXPECT_LE(oneModule, 8u);
     EXPECT_LE(twoModules, oneModule + 1) << "a set of two modules asked as two";
-    for (const auto& m : project->Sets[0]->Modules) EXPECT_EQ(m->CommStatus.load(), 1);
+    for (const auto& m : project->Sets[0]->Modules)
+        EXPECT_EQ(m->CommStatus.load(), 1);
 }

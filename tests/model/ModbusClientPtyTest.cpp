@@ -135,5 +135,6 @@ TEST_F(ModbusClientOnPty, SecondClientCannotOpenAHeldPort)
     EXPECT_TRUE(second.Open());
     second.Close();
     const auto lines = log.Lines();
-    EXPECT_THAT(lines, ::testing::Contains("- Open COM port " + line.Path() + ": ERROR 0x0100: Device or resource busy"));
+    EXPECT_THAT(lines,
+                ::testing::Contains("- Open COM port " + line.Path() + ": ERROR 0x0100: Device or resource busy"));
 }

@@ -115,12 +115,12 @@ TEST(ModbusClientAgainstPymodbus, SpeaksTheStandardFunctions)
     peer::LogSandbox log;
     const fs::path dir = log.Dir();
     const fs::path clientSide = dir / "client", slaveSide = dir / "slave";
-    Child socat({"/usr/bin/socat", "pty,raw,echo=0,link=" + clientSide.string(),
-                 "pty,raw,echo=0,link=" + slaveSide.string()});
+    Child socat(
+        {"/usr/bin/socat", "pty,raw,echo=0,link=" + clientSide.string(), "pty,raw,echo=0,link=" + slaveSide.string()});
     ASSERT_TRUE(socat.Started());
     ASSERT_TRUE(WaitForFiles({clientSide, slaveSide}, 5000)) << "socat made no pseudo-terminals";
-    Child slave({"/usr/bin/python3", std::string(JEK_SOURCE_DIR) + "/tests/model/peers/pymodbus_slave.py",
-                 slaveSide.string()});
+    Child slave(
+        {"/usr/bin/python3", std::string(JEK_SOURCE_DIR) + "/tests/model/peers/pymodbus_slave.py", slaveSide.string()});
     ASSERT_TRUE(slave.WaitForLine("ready", 15000)) << "the pymodbus slave did not start";
 
     TModbusClient client;

@@ -95,16 +95,25 @@ TEST_F(ModbusClientOnFakeLine, StandardOperationsSendTheirFramesAndReadTheirAnsw
         const char* request;
         const char* answer;
     } cases[] = {
-        {"coils", [&] { return client.ReadBits(1, 1, 0x0013, 10, bits); }, "01 01 00 13 00 0A 4D C8", "01 01 02 CD 01 2C AC"},
-        {"discrete inputs", [&] { return client.ReadBits(1, 2, 0x00C4, 1, bits + 2); }, "01 02 00 C4 00 01 F8 37", "01 02 01 01 60 48"},
-        {"holding", [&] { return client.ReadRegisters(0x11, 3, 0x006B, 3, regs); }, "11 03 00 6B 00 03 76 87", "11 03 06 02 2B 00 00 00 64 C8 BA"},
-        {"input", [&] { return client.ReadRegisters(1, 4, 0x0008, 1, regs + 3); }, "01 04 00 08 00 01 B0 08", "01 04 02 00 0A 39 37"},
+        {"coils", [&] { return client.ReadBits(1, 1, 0x0013, 10, bits); }, "01 01 00 13 00 0A 4D C8",
+         "01 01 02 CD 01 2C AC"},
+        {"discrete inputs", [&] { return client.ReadBits(1, 2, 0x00C4, 1, bits + 2); }, "01 02 00 C4 00 01 F8 37",
+         "01 02 01 01 60 48"},
+        {"holding", [&] { return client.ReadRegisters(0x11, 3, 0x006B, 3, regs); }, "11 03 00 6B 00 03 76 87",
+         "11 03 06 02 2B 00 00 00 64 C8 BA"},
+        {"input", [&] { return client.ReadRegisters(1, 4, 0x0008, 1, regs + 3); }, "01 04 00 08 00 01 B0 08",
+         "01 04 02 00 0A 39 37"},
         {"exception status", [&] { return client.ReadExceptionStatus(1, status); }, "01 07 41 E2", "01 07 6D E3 DD"},
-        {"coil on", [&] { return client.WriteCoils(1, 5, 0x00AC, 1, coilsOn); }, "01 05 00 AC FF 00 4C 1B", "01 05 00 AC FF 00 4C 1B"},
-        {"coil off", [&] { return client.WriteCoils(1, 5, 0x00AC, 1, coilsOff); }, "01 05 00 AC 00 00 0D EB", "01 05 00 AC 00 00 0D EB"},
-        {"coils", [&] { return client.WriteCoils(1, 15, 0x0013, 10, coilBits); }, "01 0F 00 13 00 0A 02 CD 01 72 CB", "01 0F 00 13 00 0A 24 09"},
-        {"register", [&] { return client.WriteRegisters(1, 6, 0x0001, 1, one); }, "01 06 00 01 00 03 98 0B", "01 06 00 01 00 03 98 0B"},
-        {"registers", [&] { return client.WriteRegisters(1, 16, 0x0001, 2, two); }, "01 10 00 01 00 02 04 00 0A 01 02 92 30", "01 10 00 01 00 02 10 08"},
+        {"coil on", [&] { return client.WriteCoils(1, 5, 0x00AC, 1, coilsOn); }, "01 05 00 AC FF 00 4C 1B",
+         "01 05 00 AC FF 00 4C 1B"},
+        {"coil off", [&] { return client.WriteCoils(1, 5, 0x00AC, 1, coilsOff); }, "01 05 00 AC 00 00 0D EB",
+         "01 05 00 AC 00 00 0D EB"},
+        {"coils", [&] { return client.WriteCoils(1, 15, 0x0013, 10, coilBits); }, "01 0F 00 13 00 0A 02 CD 01 72 CB",
+         "01 0F 00 13 00 0A 24 09"},
+        {"register", [&] { return client.WriteRegisters(1, 6, 0x0001, 1, one); }, "01 06 00 01 00 03 98 0B",
+         "01 06 00 01 00 03 98 0B"},
+        {"registers", [&] { return client.WriteRegisters(1, 16, 0x0001, 2, two); },
+         "01 10 00 01 00 02 04 00 0A 01 02 92 30", "01 10 00 01 00 02 10 08"},
     };
     for (const Case& c : cases) {
         line->Answers.push_back(Hex(c.answer));
@@ -131,20 +140,29 @@ TEST_F(ModbusClientOnFakeLine, OperationsRejectAnswersThatDoNotFitTheRequest)
         Bytes answer;
         uint16_t result;
     } cases[] = {
-        {"bits: count byte", [&] { return client.ReadBits(1, 1, 0, 10, bits); }, WithCrc({1, 1, 3, 0xCD, 0x01}), kMbBadContent},
+        {"bits: count byte", [&] { return client.ReadBits(1, 1, 0, 10, bits); }, WithCrc({1, 1, 3, 0xCD, 0x01}),
+         kMbBadContent},
         {"bits: length", [&] { return client.ReadBits(1, 1, 0, 10, bits); }, WithCrc({1, 1, 1, 0xCD}), kMbBadLength},
-        {"registers: count byte", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 3, 5, 0, 1, 0, 2}), kMbBadContent},
-        {"registers: length", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 3, 4, 0, 1}), kMbBadLength},
-        {"registers: longer", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 3, 4, 0, 1, 0, 2, 9}), kMbCrcError},
+        {"registers: count byte", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); },
+         WithCrc({1, 3, 5, 0, 1, 0, 2}), kMbBadContent},
+        {"registers: length", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 3, 4, 0, 1}),
+         kMbBadLength},
+        {"registers: longer", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 3, 4, 0, 1, 0, 2, 9}),
+         kMbCrcError},
         {"status: CRC", [&] { return client.ReadExceptionStatus(1, status); }, {1, 7, 0, 0, 0}, kMbCrcError},
-        {"coil: echo", [&] { return client.WriteCoils(1, 5, 0x00AC, 1, coil); }, WithCrc({1, 5, 0, 0xAC, 0, 0}), kMbBadContent},
-        {"register: echo", [&] { return client.WriteRegisters(1, 6, 1, 1, value); }, WithCrc({1, 6, 0, 2, 0, 3}), kMbBadContent},
-        {"register: length", [&] { return client.WriteRegisters(1, 6, 1, 1, value); }, WithCrc({1, 6, 0, 1, 0}), kMbBadLength},
+        {"coil: echo", [&] { return client.WriteCoils(1, 5, 0x00AC, 1, coil); }, WithCrc({1, 5, 0, 0xAC, 0, 0}),
+         kMbBadContent},
+        {"register: echo", [&] { return client.WriteRegisters(1, 6, 1, 1, value); }, WithCrc({1, 6, 0, 2, 0, 3}),
+         kMbBadContent},
+        {"register: length", [&] { return client.WriteRegisters(1, 6, 1, 1, value); }, WithCrc({1, 6, 0, 1, 0}),
+         kMbBadLength},
         // No coils: the request carries no bit bytes and the slave refuses the quantity.
         {"coils: none", [&] { return client.WriteCoils(1, 15, 0, 0, coil); }, WithCrc({1, 0x8F, 3}), 0x0303},
         {"exception", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 0x83, 2}), 0x0302},
-        {"other function", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 4, 4, 0, 1, 0, 2}), kMbWrongFunction},
-        {"other slave", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({2, 3, 4, 0, 1, 0, 2}), kMbWrongSlave},
+        {"other function", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 4, 4, 0, 1, 0, 2}),
+         kMbWrongFunction},
+        {"other slave", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({2, 3, 4, 0, 1, 0, 2}),
+         kMbWrongSlave},
         {"silence", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, {}, kMbNoAnswer},
     };
     for (const Case& c : cases) {
@@ -166,13 +184,11 @@ TEST_F(ModbusClientOnFakeLine, RefusedRequestsSendNothingAndFail)
     EXPECT_EQ(client.WriteRegisters(1, 3, 0, 1, values.data()), kMbBadFunction);
     EXPECT_EQ(client.WriteCoils(1, 6, 0, 1, bits), kMbBadFunction);
     EXPECT_TRUE(line->Written.empty());
-    EXPECT_THAT(log.Lines(), ElementsAre("- Open COM port ttyFAKE0: OK",
-                                         "- Write holding registers (start address: 0x0000, quantity: 124)",
-                                         "  Result: 0x0102",
-                                         "- Write holding registers (function: 0x03 not a register write)",
-                                         "  Result: 0x0104",
-                                         "- Write coils (function: 0x06 not a coil write)",
-                                         "  Result: 0x0104"));
+    EXPECT_THAT(
+        log.Lines(),
+        ElementsAre("- Open COM port ttyFAKE0: OK", "- Write holding registers (start address: 0x0000, quantity: 124)",
+                    "  Result: 0x0102", "- Write holding registers (function: 0x03 not a register write)",
+                    "  Result: 0x0104", "- Write coils (function: 0x06 not a coil write)", "  Result: 0x0104"));
     // 123 values make the longest register write that fits (a 252-byte PDU), and go.
     line->Answers.push_back(WithCrc({1, 16, 0, 0, 0, 123}));
     EXPECT_EQ(client.WriteRegisters(1, 16, 0, 123, values.data()), kMbOk);
@@ -194,20 +210,14 @@ TEST_F(ModbusClientOnFakeLine, LogsEveryStepOfAnOperation)
     EXPECT_FALSE(client.IsOpen());
     EXPECT_EQ(client.PortName(), "");
     client.Close();  // closing a closed client logs nothing
-    EXPECT_THAT(log.Lines(), ElementsAre("- Open COM port ttyFAKE0: OK",
-                                         "- Read holding registers (start address: 0x0000, quantity: 2)",
-                                         "   -> 01 03 00 00 00 02 C4 0B",
-                                         "   <- ",
-                                         "  Result: 0x0201",
-                                         "- Read input registers (start address: 0x0008, quantity: 1)",
-                                         "   -> 01 04 00 08 00 01 B0 08",
-                                         "   <- 01 04 02 00 0A 39 37",
-                                         "  Result: 0x0000",
-                                         "- Read discrete inputs (start address: 0x00C4, quantity: 1)",
-                                         "   -> 01 02 00 C4 00 01 F8 37",
-                                         "   <- 01 02 01 01 60 48",
-                                         "  Result: 0x0000",
-                                         "- Close COM port ttyFAKE0"));
+    EXPECT_THAT(
+        log.Lines(),
+        ElementsAre("- Open COM port ttyFAKE0: OK", "- Read holding registers (start address: 0x0000, quantity: 2)",
+                    "   -> 01 03 00 00 00 02 C4 0B", "   <- ", "  Result: 0x0201",
+                    "- Read input registers (start address: 0x0008, quantity: 1)", "   -> 01 04 00 08 00 01 B0 08",
+                    "   <- 01 04 02 00 0A 39 37", "  Result: 0x0000",
+                    "- Read discrete inputs (start address: 0x00C4, quantity: 1)", "   -> 01 02 00 C4 00 01 F8 37",
+                    "   <- 01 02 01 01 60 48", "  Result: 0x0000", "- Close COM port ttyFAKE0"));
 }
 
 // The delay runs from the start of the failed request: time already passed is not waited again. It
@@ -339,9 +349,13 @@ TEST(ModbusClient, OpenLogsWhyAPortCannotBeUsed)
         std::vector<std::string> lines;
     } cases[] = {
         {SerialOpenStep::Open, ENOENT, true, {"- Open COM port ttyX9: ERROR 0x0100: No such file or directory"}},
-        {SerialOpenStep::GetState, ENOTTY, false,
+        {SerialOpenStep::GetState,
+         ENOTTY,
+         false,
          {"- Close COM port ttyX9", "- Open COM port ttyX9: ERROR 0x0200: Inappropriate ioctl for device"}},
-        {SerialOpenStep::SetState, EINVAL, false,
+        {SerialOpenStep::SetState,
+         EINVAL,
+         false,
          {"- Close COM port ttyX9", "- Open COM port ttyX9: ERROR 0x0201: Invalid argument"}},
     };
     std::vector<std::string> all;
@@ -404,12 +418,9 @@ TEST(ModbusClient, AutoPortIsTheInterfacesPortInAnyCase)
         const char* name;
         const char* port;
     } cases[] = {
-        {"/sysfs-ports", "auto", "ttyACM1"},
-        {"/sysfs-ports", "AUTO", "ttyACM1"},
-        {"/sysfs-ports", "Auto", "ttyACM1"},
-        {"/sysfs-ports", "ttyUSB0", "ttyUSB0"},
-        {"/sysfs-nointerface", "AUTO", ""},
-        {"/sysfs-nointerface", "autox", "autox"},
+        {"/sysfs-ports", "auto", "ttyACM1"}, {"/sysfs-ports", "AUTO", "ttyACM1"},
+        {"/sysfs-ports", "Auto", "ttyACM1"}, {"/sysfs-ports", "ttyUSB0", "ttyUSB0"},
+        {"/sysfs-nointerface", "AUTO", ""},  {"/sysfs-nointerface", "autox", "autox"},
     };
     for (const Case& c : cases) {
         SetSysfsRoot(fixtures + c.root);

@@ -97,9 +97,11 @@ TEST(ModbusVendor, SendsEveryOperationByteForByte)
     } cases[] = {
         {[&] { return client.ServiceSession(kService, true); }, "64 00", "64 00", "- Enter service session"},
         {[&] { return client.ServiceSession(kService, false); }, "64 01", "64 01", "- Exit service session"},
-        {[&] { return client.ConfigurationSession(kService, true); }, "67 00", "67 00", "- Enter configuration session"},
+        {[&] { return client.ConfigurationSession(kService, true); }, "67 00", "67 00",
+         "- Enter configuration session"},
         {[&] { return client.DiagnosticSession(kService, false); }, "68 01", "68 01", "- Exit diagnostic session"},
-        {[&] { return client.PrivateSession(kService, true); }, "69 00 4B 51 37 31", "69 00", "- Enter private session"},
+        {[&] { return client.PrivateSession(kService, true); }, "69 00 4B 51 37 31", "69 00",
+         "- Enter private session"},
         {[&] { return client.PrivateSession(kService, false); }, "69 01", "69 01", "- Exit private session"},
         {[&] { return client.ReadConfiguration(kService, table, tableLength); }, "68 29 00 01",
          "68 29 01 01 01 02 AA BB CC DD", "- Read configuration"},
@@ -118,7 +120,8 @@ TEST(ModbusVendor, SendsEveryOperationByteForByte)
         {[&] { return client.ModuleServiceSession(kService, 3, 0x1234, true); }, "42 00 07 00 03 12 34 00 64 00",
          "42 00 07 00 03 12 34 00 64 00", "- Enter service module session"},
         {[&] { return client.ModuleFactorySession(kService, 3, 0x1234, true); },
-         "42 00 0B 00 03 12 34 00 66 00 5A 57 33 38", "42 00 07 00 03 12 34 00 66 00", "- Enter factory module session"},
+         "42 00 0B 00 03 12 34 00 66 00 5A 57 33 38", "42 00 07 00 03 12 34 00 66 00",
+         "- Enter factory module session"},
         {[&] { return client.ModuleFactorySession(kService, 3, 0x1234, false); }, "42 00 07 00 03 12 34 00 66 01",
          "42 00 07 00 03 12 34 00 66 01", "- Exit factory module session"},
         {[&] { return client.ModuleConfigurationSession(kService, 0, 0, true); }, "42 00 07 00 00 00 00 00 67 00",
@@ -127,13 +130,14 @@ TEST(ModbusVendor, SendsEveryOperationByteForByte)
          "42 00 07 00 03 12 34 00 68 00", "- Enter diagnostic module session"},
         {[&] { return client.ModulePowerbusSession(kService, 0, 0, false); }, "42 00 07 00 00 00 00 00 6B 01",
          "42 00 01 07", "- Exit powerbus module session"},
-        {[&] { return client.ReadModuleVersions(kService, 3, 0x1234, moduleVersions, moduleCount); }, "42 00 07 00 03 12 34 00 68 05",
-         "42 00 14 00 03 12 34 00 68 05 06 00 00 00 07 00 00 00 08 00 00 00 09",
+        {[&] { return client.ReadModuleVersions(kService, 3, 0x1234, moduleVersions, moduleCount); },
+         "42 00 07 00 03 12 34 00 68 05", "42 00 14 00 03 12 34 00 68 05 06 00 00 00 07 00 00 00 08 00 00 00 09",
          "- Read module versions (group address: 3, object code: 0x1234)"},
         {[&] { return client.SetModuleDiagnosticLed(kService, 3, 0x1234, true); }, "42 00 08 00 03 12 34 00 68 15 01",
          "42 00 08 00 03 12 34 00 68 15 01", "- Turn on module diagnostic led (group address: 3, object code: 0x1234)"},
         {[&] { return client.SetModuleDiagnosticLed(kService, 3, 0x1234, false); }, "42 00 08 00 03 12 34 00 68 15 00",
-         "42 00 08 00 03 12 34 00 68 15 00", "- Turn off module diagnostic led (group address: 3, object code: 0x1234)"},
+         "42 00 08 00 03 12 34 00 68 15 00",
+         "- Turn off module diagnostic led (group address: 3, object code: 0x1234)"},
         {[&] { return client.AssignModuleAddress(kService, kId1, 0x11); },
          "42 00 12 00 00 00 00 00 67 24 05 00 11 01 02 03 04 05 06 07 08", "42 00 01 00",
          "- Assign address to module (id code: 0102030405060708)"},
@@ -301,18 +305,34 @@ TEST_F(ModbusVendorOnFakeLine, ChecksInterfaceAnswers)
         std::string answer;
         uint16_t result;
     } cases[] = {
-        {"object code cut short", [&] { return client.ReadInterfaceObjectCode(kService, objectCode); }, "68 03 01", kMbBadLength},
-        {"object code status", [&] { return client.ReadInterfaceObjectCode(kService, objectCode); }, "68 03 00 12 34", kMbBadContent},
-        {"versions too short", [&] { uint32_t n = 9; return client.ReadInterfaceVersions(kService, values, n); },
+        {"object code cut short", [&] { return client.ReadInterfaceObjectCode(kService, objectCode); }, "68 03 01",
+         kMbBadLength},
+        {"object code status", [&] { return client.ReadInterfaceObjectCode(kService, objectCode); }, "68 03 00 12 34",
+         kMbBadContent},
+        {"versions too short",
+         [&] {
+             uint32_t n = 9;
+             return client.ReadInterfaceVersions(kService, values, n);
+         },
          "68 05 06 00 01 00 02 00 03 00 04 00 05", kMbBadLength},
-        {"versions not by six", [&] { uint32_t n = 9; return client.ReadInterfaceVersions(kService, values, n); },
+        {"versions not by six",
+         [&] {
+             uint32_t n = 9;
+             return client.ReadInterfaceVersions(kService, values, n);
+         },
          "68 05 07 00 01 00 02 00 03 00 04 00 05 00 06 00 07", kMbBadContent},
-        {"versions count over length", [&] { uint32_t n = 9; return client.ReadInterfaceVersions(kService, values, n); },
+        {"versions count over length",
+         [&] {
+             uint32_t n = 9;
+             return client.ReadInterfaceVersions(kService, values, n);
+         },
          "68 05 0C 00 01 00 02 00 03 00 04 00 05 00 06", kMbLengthField},
         {"session not echoed", [&] { return client.PrivateSession(kService, true); }, "69 01", kMbBadContent},
         {"session already entered", [&] { return client.DiagnosticSession(kService, true); }, "E8 10", 0x0310},
-        {"address not echoed", [&] { return client.AssignInterfaceAddress(kService, 7); }, "69 10 00 00 00 02", kMbBadContent},
-        {"name write answer", [&] { return client.WriteInterfaceGroupName(kService, 1, u"x"); }, "67 08", kMbBadContent},
+        {"address not echoed", [&] { return client.AssignInterfaceAddress(kService, 7); }, "69 10 00 00 00 02",
+         kMbBadContent},
+        {"name write answer", [&] { return client.WriteInterfaceGroupName(kService, 1, u"x"); }, "67 08",
+         kMbBadContent},
     };
     for (const Case& c : cases) {
         Answer(c.answer);
@@ -322,7 +342,8 @@ TEST_F(ModbusVendorOnFakeLine, ChecksInterfaceAnswers)
     EXPECT_EQ(objectCode, 0) << "a rejected answer stores nothing";
 
     uint32_t many = 2;
-    Answer("68 05 12" + std::string(" 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 00 00 00 08 00 00 00 09"));
+    Answer("68 05 12" + std::string(" 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 "
+                                    "07 00 00 00 08 00 00 00 09"));
     EXPECT_EQ(client.ReadInterfaceVersions(kService, values, many), kMbOk);
     EXPECT_EQ(many, 2u) << "no more than the caller's capacity";
     EXPECT_THAT(std::vector<uint32_t>(values, values + 2), ElementsAre(1, 2));
@@ -343,9 +364,17 @@ TEST_F(ModbusVendorOnFakeLine, ChecksForwardedAnswers)
          "42 00 07 00 03 12 34 00 E8 02", kMbBadLength},
         {"LED not echoed", [&] { return client.SetModuleDiagnosticLed(kService, 3, 0x1234, true); },
          "42 00 08 00 03 12 34 00 68 15 00", kMbBadContent},
-        {"versions exception", [&] { uint32_t n = 3; return client.ReadModuleVersions(kService, 3, 0x1234, values, n); },
+        {"versions exception",
+         [&] {
+             uint32_t n = 3;
+             return client.ReadModuleVersions(kService, 3, 0x1234, values, n);
+         },
          "42 00 07 00 03 12 34 00 E8 02", 0x0502},
-        {"versions other function", [&] { uint32_t n = 3; return client.ReadModuleVersions(kService, 3, 0x1234, values, n); },
+        {"versions other function",
+         [&] {
+             uint32_t n = 3;
+             return client.ReadModuleVersions(kService, 3, 0x1234, values, n);
+         },
          "42 00 07 00 03 12 34 00 69 05", kMbForwardWrongFunction},
         {"session already entered", [&] { return client.ModuleServiceSession(kService, 3, 0x1234, true); },
          "42 00 07 00 03 12 34 00 E4 10", 0x0510},
@@ -360,7 +389,8 @@ TEST_F(ModbusVendorOnFakeLine, ChecksForwardedAnswers)
          "42 00 0A 00 03 12 34 00 6B 22 02 AA 55", kMbBadContent},
         {"test link not echoed", [&] { return client.TestLink(kService, 3, 0x1234, 5); },
          "42 00 0C 00 03 12 34 00 66 12 12 00 02 00 06", kMbBadContent},
-        {"broadcast length field", [&] { return client.StartLinkProgramming(kService); }, "42 00 02 00", kMbLengthField},
+        {"broadcast length field", [&] { return client.StartLinkProgramming(kService); }, "42 00 02 00",
+         kMbLengthField},
     };
     for (const Case& c : cases) {
         Answer(c.answer);

@@ -53,11 +53,16 @@ TEST(ModelTypes, FunctionMasksNameWhatPagesPickPanelsBy)
         int word;
         uint32_t bits;
     } cases[] = {
-        {22, kMaskState, kStateInputs},         {24, kMaskState, kStateDrawOut},
-        {25, kMaskState, kStateSpringCharge},   {33, kMaskState, kStateContacts},
-        {33, kMaskCommand, kCommandContactor},  {30, kMaskCommand, kCommandGeneric},
-        {31, kMaskCommand, kCommandBreaker},    {34, kMaskPulseEnergy, 0x1},
-        {1001, kMaskMeasure, 0xF},              {1011, kMaskProtection, 0x1},
+        {22, kMaskState, kStateInputs},
+        {24, kMaskState, kStateDrawOut},
+        {25, kMaskState, kStateSpringCharge},
+        {33, kMaskState, kStateContacts},
+        {33, kMaskCommand, kCommandContactor},
+        {30, kMaskCommand, kCommandGeneric},
+        {31, kMaskCommand, kCommandBreaker},
+        {34, kMaskPulseEnergy, 0x1},
+        {1001, kMaskMeasure, 0xF},
+        {1011, kMaskProtection, 0x1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -75,12 +80,9 @@ TEST(ModelTypes, LabelsOfInputsOutputsContactsAndAlarms)
         size_t at;
         std::string key, textKey, defaultText;
     } cases[] = {
-        {22, 6, 3, "Event 1 Tag", "Event1", "Alarm on Input 1"},
-        {30, 2, 1, "Output 2 Tag", "Output2", "Output 2"},
-        {33, 4, 3, "Contact 4 Tag", "Contact4", "Contact 4"},
-        {37, 4, 0, "Contact 1 Tag", "Contact1", "Contact 1"},
-        {44, 10, 9, "Event 10 Tag", "Event10", "Alarm 10"},
-        {54, 10, 0, "Event 1 Tag", "Event1", "Alarm 1"},
+        {22, 6, 3, "Event 1 Tag", "Event1", "Alarm on Input 1"}, {30, 2, 1, "Output 2 Tag", "Output2", "Output 2"},
+        {33, 4, 3, "Contact 4 Tag", "Contact4", "Contact 4"},    {37, 4, 0, "Contact 1 Tag", "Contact1", "Contact 1"},
+        {44, 10, 9, "Event 10 Tag", "Event10", "Alarm 10"},      {54, 10, 0, "Event 1 Tag", "Event1", "Alarm 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -102,11 +104,10 @@ TEST(ModelTypes, MeasureRangesByNameAndType)
         bool found;
         double min, max;
     } cases[] = {
-        {50, "I", true, 0, 450},      {44, "P2", true, -2200, 2200}, {35, "P", true, -66, 66},
-        {35, "I1", true, 0, 75},      {53, "S", true, 0, 3390},      {22, "U12", true, 0, 500},
-        {1011, "V3", true, 0, 289},   {35, "f", true, 45, 65},       {35, "PF", true, -1, 1},
-        {35, "Q1", false, 0, 0},      {1011, "I", false, 0, 0},      {35, "I12", false, 0, 0},
-        {35, "U1", false, 0, 0},      {35, "", false, 0, 0},         {35, "i", false, 0, 0},
+        {50, "I", true, 0, 450},  {44, "P2", true, -2200, 2200}, {35, "P", true, -66, 66},   {35, "I1", true, 0, 75},
+        {53, "S", true, 0, 3390}, {22, "U12", true, 0, 500},     {1011, "V3", true, 0, 289}, {35, "f", true, 45, 65},
+        {35, "PF", true, -1, 1},  {35, "Q1", false, 0, 0},       {1011, "I", false, 0, 0},   {35, "I12", false, 0, 0},
+        {35, "U1", false, 0, 0},  {35, "", false, 0, 0},         {35, "i", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.type));

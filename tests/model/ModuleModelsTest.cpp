@@ -131,11 +131,16 @@ TEST(ModuleModels, DisplayNamePicksTheBrandVariant)
         int32_t brand;
         std::string shown;
     } cases[] = {
-        {"Meter A|Meter B", 1, "Meter B"},    {"Meter A|Meter B", 5, "Meter A"},
-        {"Meter A|Meter B", 0, "Meter A"},    {"Meter A|Meter B", -1, "Meter A"},
-        {"Meter A|Meter B|Meter C", 2, "Meter C"}, {"A|B|C|D", 3, "A"},
-        {"", 0, "Device 0x1A2B"},             {"|Meter B", 0, "Device 0x1A2B"},
-        {"|Meter B", 1, "Meter B"},           {"Meter A||Meter C", 1, "Device 0x1A2B"},
+        {"Meter A|Meter B", 1, "Meter B"},
+        {"Meter A|Meter B", 5, "Meter A"},
+        {"Meter A|Meter B", 0, "Meter A"},
+        {"Meter A|Meter B", -1, "Meter A"},
+        {"Meter A|Meter B|Meter C", 2, "Meter C"},
+        {"A|B|C|D", 3, "A"},
+        {"", 0, "Device 0x1A2B"},
+        {"|Meter B", 0, "Device 0x1A2B"},
+        {"|Meter B", 1, "Meter B"},
+        {"Meter A||Meter C", 1, "Device 0x1A2B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.translation << " @" << c.brand);
@@ -181,7 +186,7 @@ TEST(ModuleModels, UpToDateAndCompatibleVersions)
 
     EXPECT_FALSE(model.IsCompatible(0x11, 0x010202));
     EXPECT_TRUE(model.IsCompatible(0x11, 0x010203));  // the first minimum of the kind counts
-    EXPECT_TRUE(model.IsCompatible(0x12, 0));          // no minimum of that kind
+    EXPECT_TRUE(model.IsCompatible(0x12, 0));         // no minimum of that kind
     EXPECT_TRUE(TModuleModel("35;1;M;1;1").IsCompatible(0x11, 0));
 }
 
@@ -226,19 +231,19 @@ TEST(ModuleModels, ChannelsPairsFlagsAndMasksByType)
 TEST(ModuleModels, ModelsShareAFunctionWhenAMaskWordOverlaps)
 {
     Catalogue c;
-    c.models.Load("h\n35;1;M1;3501;1\n36;2;M2;3601;1\n22;3;In;2201;1\n33;4;CC;3301;1\n37;5;C;3701;1\n"
-                  "32;6;K;3201;1\n21;7;I;2101;-1\n");
+    c.models.Load(
+        "h\n35;1;M1;3501;1\n36;2;M2;3601;1\n22;3;In;2201;1\n33;4;CC;3301;1\n37;5;C;3701;1\n"
+        "32;6;K;3201;1\n21;7;I;2101;-1\n");
     struct Case {
         int32_t a, b;
         bool share;
     } cases[] = {
-        {0x3501, 0x3601, true},   // both measure
-        {0x3501, 0x2201, false},  // measure and inputs
-        {0x3301, 0x3701, true},   // contacts
-        {0x3301, 0x3201, true},   // contactor command
-        {0x3701, 0x3201, false},
-        {0x2101, 0x2101, false},  // the Interface offers nothing
-        {0x3501, 0x9999, false},  // unknown code
+        {0x3501, 0x3601, true},                            // both measure
+        {0x3501, 0x2201, false},                           // measure and inputs
+        {0x3301, 0x3701, true},                            // contacts
+        {0x3301, 0x3201, true},                            // contactor command
+        {0x3701, 0x3201, false}, {0x2101, 0x2101, false},  // the Interface offers nothing
+        {0x3501, 0x9999, false},                           // unknown code
         {0x9999, 0x9999, false},
     };
     for (const Case& k : cases)
@@ -258,8 +263,8 @@ TEST(ModuleModels, ShippedModelTableCoversEveryModelType)
         EXPECT_TRUE(ids.insert(m->ModelId).second) << "model id " << m->ModelId;
         EXPECT_FALSE(m->MinimumFirmware.empty()) << m->Name;
     }
-    for (int32_t type : {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 44, 45, 46, 47, 48, 49,
-                         50, 51, 52, 53, 54, 55, 1000, 1001, 1002, 1003, 1010, 1011})
+    for (int32_t type : {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,   33,   34,   35,   36,   37,  44,
+                         45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 1000, 1001, 1002, 1003, 1010, 1011})
         EXPECT_NE(c.models.FindByType(type), nullptr) << type;
     for (int32_t code : {0x1302, 0x1304, 0x1035, 0x1306, 0x1109, 0x110A, 0x1209, 0x120A}) {
         const TModuleModel* m = c.models.FindByObjectCode(code);

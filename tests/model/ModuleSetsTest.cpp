@@ -179,7 +179,7 @@ TEST_F(ModuleSetsTest, FindsSetsByNameAndAddress)
     };
     const Case cases[] = {
         {"Group 3", a, a}, {"group 3", nullptr, a}, {"GROUP 3", nullptr, a}, {"Group 3 ", nullptr, nullptr},
-        {"kitchen", c, b}, {"", nullptr, nullptr}, {"éNERGIE", nullptr, d}, {"Energie", nullptr, nullptr},
+        {"kitchen", c, b}, {"", nullptr, nullptr},  {"éNERGIE", nullptr, d}, {"Energie", nullptr, nullptr},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(project.FindSetByName(k.name), k.exact) << k.name;
@@ -218,11 +218,26 @@ TEST_F(ModuleSetsTest, ChangesMarkTheProjectModified)
         {"remove module", [](Fixture& f) { f.set->RemoveModule(f.module); }, true},
         {"remove absent module", [](Fixture& f) { f.set->RemoveModule(&f.strayModule); }, true},
         {"add link", [](Fixture& f) { Link(f.project, f.module, nullptr); }, true},
-        {"remove absent link", [](Fixture& f) { TModulesLink l; f.project.RemoveLink(&l); }, true},
+        {"remove absent link",
+         [](Fixture& f) {
+             TModulesLink l;
+             f.project.RemoveLink(&l);
+         },
+         true},
         {"clear links", [](Fixture& f) { f.project.ClearLinks(); }, false},
         {"poll focus", [](Fixture& f) { f.project.SetPollFocus(f.set, 256); }, false},
-        {"look-ups", [](Fixture& f) { f.project.FindSetByName("G"); f.set->FindByType(22); }, false},
-        {"new name", [](Fixture& f) { f.project.NewSetName(2); f.project.NextFreeAddress(); }, false},
+        {"look-ups",
+         [](Fixture& f) {
+             f.project.FindSetByName("G");
+             f.set->FindByType(22);
+         },
+         false},
+        {"new name",
+         [](Fixture& f) {
+             f.project.NewSetName(2);
+             f.project.NextFreeAddress();
+         },
+         false},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -353,9 +368,10 @@ TEST_F(ModuleSetsTest, LooksUpModulesAndFunctionsOfASet)
         uint32_t mask;
         bool expected;
     };
-    const Case cases[] = {{kMaskState, 0x10, true},      {kMaskState, 0x1, false}, {kMaskCommand, 0xFFFF, false},
-                          {kMaskMeasure, 0x1, true},     {kMaskMeasure, 0x10, true}, {kMaskProtection, 0xFFFF, false},
-                          {kMaskPulseEnergy, 0xFFFF, false}, {5, 0xFFFF, false},   {-1, 0xFFFF, false}};
+    const Case cases[] = {
+        {kMaskState, 0x10, true},          {kMaskState, 0x1, false},   {kMaskCommand, 0xFFFF, false},
+        {kMaskMeasure, 0x1, true},         {kMaskMeasure, 0x10, true}, {kMaskProtection, 0xFFFF, false},
+        {kMaskPulseEnergy, 0xFFFF, false}, {5, 0xFFFF, false},         {-1, 0xFFFF, false}};
     for (const Case& c : cases)
         EXPECT_EQ(set->HasFunction(c.index, c.mask), c.expected) << c.index << " " << c.mask;
     EXPECT_TRUE(other->HasFunction(kMaskCommand, 0x4));

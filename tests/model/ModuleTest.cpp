@@ -52,8 +52,8 @@ TEST_F(ModuleTest, InitFromModelBuildsVariablesDependenciesAndLabels)
         EXPECT_FALSE(module.Variables[i]->Valid);
     }
     // The fillers share one name: the map keeps the first.
-    const auto firstFiller = std::find_if(module.Variables.begin(), module.Variables.end(),
-                                          [](const auto& v) { return v->Name() == "-"; });
+    const auto firstFiller =
+        std::find_if(module.Variables.begin(), module.Variables.end(), [](const auto& v) { return v->Name() == "-"; });
     ASSERT_NE(firstFiller, module.Variables.end());
     EXPECT_EQ(module.FindVariable("-"), firstFiller->get());
     ASSERT_NE(module.FindVariable("I1"), nullptr);
@@ -94,8 +94,13 @@ TEST_F(ModuleTest, DefaultsByModelType)
         {33, {{"Contacts", 1}, {"Options 1", 0}, {"Options 4", 0}}},
         {37, {{"Contacts", 1}, {"Options 4", 0}}},
         {34, {{"Unit 1", 1}, {"Unit 3", 1}, {"Weight 1", 1.0}, {"Weight 3", 1.0}}},
-        {35, {{"Options", 0x1100}, {"Measure Ev1", 0}, {"Threshold Ev1", 1.0}, {"Hysteresis Ev1", 5.0},
-              {"Delay Ev1", 1.0}, {"Options Ev1", 2}}},
+        {35,
+         {{"Options", 0x1100},
+          {"Measure Ev1", 0},
+          {"Threshold Ev1", 1.0},
+          {"Hysteresis Ev1", 5.0},
+          {"Delay Ev1", 1.0},
+          {"Options Ev1", 2}}},
         {49, {{"Options", 0x1100}, {"Hysteresis Ev1", 5.0}}},
         {36, {{"Options", 0x3300}, {"Options Ev1", 2}}},
         {50, {{"Options", 0x3300}, {"Threshold Ev1", 1.0}}},
@@ -184,8 +189,7 @@ TEST_F(ModuleTest, VariableUseFollowsTheOptions)
         auto module = NewModule(c.type);
         for (const auto& [name, value] : c.setup)
             Set(*module, name, value);
-        EXPECT_EQ(module->IsVariableUsed(module->FindVariable(c.variable)), c.used)
-            << c.type << " " << c.variable;
+        EXPECT_EQ(module->IsVariableUsed(module->FindVariable(c.variable)), c.used) << c.type << " " << c.variable;
     }
     EXPECT_FALSE(NewModule(22)->IsVariableUsed(nullptr));
 }
@@ -199,10 +203,9 @@ TEST_F(ModuleTest, MeasureRanges)
         double min, max;
     };
     const Case cases[] = {
-        {50, "I", true, 0, 450},     {44, "P2", true, -2200, 2200}, {35, "P", true, -66, 66},
-        {36, "S1", true, 0, 22},     {22, "U12", true, 0, 500},     {35, "V3", true, 0, 289},
-        {35, "f", true, 45, 65},     {35, "PF", true, -1, 1},       {35, "Q1", false, 0, 0},
-        {22, "I", false, 0, 0},      {35, "I12", false, 0, 0},      {35, "U1", false, 0, 0},
+        {50, "I", true, 0, 450},   {44, "P2", true, -2200, 2200}, {35, "P", true, -66, 66}, {36, "S1", true, 0, 22},
+        {22, "U12", true, 0, 500}, {35, "V3", true, 0, 289},      {35, "f", true, 45, 65},  {35, "PF", true, -1, 1},
+        {35, "Q1", false, 0, 0},   {22, "I", false, 0, 0},        {35, "I12", false, 0, 0}, {35, "U1", false, 0, 0},
     };
     for (const Case& c : cases) {
         auto module = NewModule(c.type);
@@ -225,17 +228,23 @@ TEST_F(ModuleTest, MeasureRangesOfATypeWithoutARowComeFromItsRegisters)
         double min, max;
     };
     const Case cases[] = {
-        {"I1", "I factor", true, 0, 327.67},        {"IN", "I factor", false, 7, 7},
-        {"I3", nullptr, true, 0, 32767},             {"P", "3P factor", true, -327.67, 327.67},
-        {"P2", "P factor", true, -327.67, 327.67},  {"P2", "3P factor", true, -32767, 32767},
-        {"S", "3P factor", true, 0, 327.67},         {"S3", nullptr, true, 0, 32767},
-        {"I", "I factor", false, 7, 7},              {"Q1", "P factor", false, 7, 7},
+        {"I1", "I factor", true, 0, 327.67},
+        {"IN", "I factor", false, 7, 7},
+        {"I3", nullptr, true, 0, 32767},
+        {"P", "3P factor", true, -327.67, 327.67},
+        {"P2", "P factor", true, -327.67, 327.67},
+        {"P2", "3P factor", true, -32767, 32767},
+        {"S", "3P factor", true, 0, 327.67},
+        {"S3", nullptr, true, 0, 32767},
+        {"I", "I factor", false, 7, 7},
+        {"Q1", "P factor", false, 7, 7},
         {"U12", nullptr, true, 0, 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.factor ? std::string(" with ") + c.factor : std::string()));
         auto module = NewModule(1011);
-        if (c.factor) Set(*module, c.factor, 100);
+        if (c.factor)
+            Set(*module, c.factor, 100);
         double min = 7, max = 7;
         EXPECT_EQ(module->MeasureRange(c.name, min, max), c.found);
         EXPECT_DOUBLE_EQ(min, c.min);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <map>
 #include <random>
 #include <sstream>
@@ -131,7 +131,8 @@ public:
     CommaLocale()
     {
         why_ = testlocale::Make("de_DE.UTF-8");
-        if (!why_.empty()) return;
+        if (!why_.empty())
+            return;
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || std::string(std::localeconv()->decimal_point) != ",") {
             why_ = "the generated de_DE.UTF-8 locale could not be selected";
             Restore();
@@ -313,8 +314,7 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {"<devices><item><modbus_addr>248</modbus_addr></item></devices>", "Invalid set Modbus address (248)"},
         {"<devices><item><modbus_addr>three</modbus_addr></item></devices>", "Invalid set Modbus address (three)"},
         {"<devices><item><modbus_addr/></item></devices>", "Invalid set Modbus address ()"},
-        {"<devices><item><interface_addr>0</interface_addr></item></devices>",
-         "Invalid interface Modbus address (0)"},
+        {"<devices><item><interface_addr>0</interface_addr></item></devices>", "Invalid interface Modbus address (0)"},
         {"<devices><item><interface_addr>300</interface_addr></item></devices>",
          "Invalid interface Modbus address (300)"},
         {"<devices>" + goodSet + "<item><interface_addr>x1</interface_addr></item></devices>",
@@ -539,9 +539,10 @@ TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
 TEST_F(ProjectFileTest, ASetOfAnotherModelKeepsOnlyWhatCameBefore)
 {
     TModuleSets project;
-    project.LoadXml(Parse("<devices><item><name>Early</name><model>5</model><modbus_addr>0</modbus_addr>"
-                          "<jek_modules><item><model>2200</model></item></jek_modules></item>"
-                          "<item><modbus_addr>8</modbus_addr><model>21</model><name>Next</name></item></devices>"));
+    project.LoadXml(
+        Parse("<devices><item><name>Early</name><model>5</model><modbus_addr>0</modbus_addr>"
+              "<jek_modules><item><model>2200</model></item></jek_modules></item>"
+              "<item><modbus_addr>8</modbus_addr><model>21</model><name>Next</name></item></devices>"));
     ASSERT_EQ(project.Sets.size(), 2u);
     EXPECT_EQ(project.Sets[0]->Name, "Early");
     EXPECT_EQ(project.Sets[0]->GroupAddress(), 1);  // the bad address after the model was never read
@@ -553,9 +554,10 @@ TEST_F(ProjectFileTest, ASetOfAnotherModelKeepsOnlyWhatCameBefore)
 TEST_F(ProjectFileTest, ModuleElementsOutsideItsVariablesAndLabelsAreIgnored)
 {
     TModuleSets project;
-    project.LoadXml(Parse(FileWithModule("<options_1>5</options_1><model>2200</model><colour>red</colour>"
-                                         "<options_2></options_2><options_3>\n  </options_3><alarm_time_2>12,5</alarm_time_2>"
-                                         "<input_3_tag></input_3_tag><input_2_tag>Gate</input_2_tag>")));
+    project.LoadXml(
+        Parse(FileWithModule("<options_1>5</options_1><model>2200</model><colour>red</colour>"
+                             "<options_2></options_2><options_3>\n  </options_3><alarm_time_2>12,5</alarm_time_2>"
+                             "<input_3_tag></input_3_tag><input_2_tag>Gate</input_2_tag>")));
     const TModule& module = *project.Sets[0]->Modules[0];
     EXPECT_EQ(module.FindVariable("Options 1")->AsUInt(), 0u);  // before the model
     EXPECT_EQ(module.FindVariable("Options 2")->AsUInt(), 0u);  // empty: left as it was
@@ -578,9 +580,10 @@ TEST_F(ProjectFileTest, NamesAreCutToSixteenCharacters)
 TEST_F(ProjectFileTest, TheLastSetDecidesTheProjectWideValues)
 {
     TModuleSets project;
-    project.LoadXml(Parse("<devices><item><advanced_addr>1</advanced_addr><interface_addr>4</interface_addr></item>"
-                          "<item><advanced_addr>0</advanced_addr><interface_addr>6</interface_addr></item>"
-                          "<item><advanced_addr>x</advanced_addr></item></devices>"));
+    project.LoadXml(
+        Parse("<devices><item><advanced_addr>1</advanced_addr><interface_addr>4</interface_addr></item>"
+              "<item><advanced_addr>0</advanced_addr><interface_addr>6</interface_addr></item>"
+              "<item><advanced_addr>x</advanced_addr></item></devices>"));
     EXPECT_FALSE(project.SoftwareAddressing);  // "x" reads as 0
     EXPECT_EQ(project.InterfaceAddress, 6);
 }
@@ -750,8 +753,8 @@ TEST_F(ProjectFileTest, TheSaveSyncsTheDataBeforeTheRenameAndTheFolderAfterIt)
     SetSaveFileCalls(&calls);
     SaveProjectFile(project, path.string());
     SetSaveFileCalls(nullptr);
-    const std::vector<std::string> expected = {"open file",  "write file", "sync file",  "close file",
-                                               "rename",     "open folder", "sync folder", "close folder"};
+    const std::vector<std::string> expected = {"open file", "write file",  "sync file",   "close file",
+                                               "rename",    "open folder", "sync folder", "close folder"};
     EXPECT_EQ(calls.seen, expected);
     EXPECT_EQ(ReadFile(path).substr(0, 5), "<?xml");
 }
@@ -803,9 +806,11 @@ TEST_F(ProjectFileTest, AFifoIsRefusedWithoutWaitingOnIt)
         const bool answered = load.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
         if (!answered) {  // let a waiting reader go: a writer comes and goes
             const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (w >= 0) ::close(w);
+            if (w >= 0)
+                ::close(w);
         }
-        if (holder >= 0) ::close(holder);
+        if (holder >= 0)
+            ::close(holder);
         const std::string message = load.get();
         EXPECT_TRUE(answered) << "the load waited on the FIFO";
         EXPECT_EQ(message, "The project file " + fifo.string() + " is not a regular file");
@@ -877,11 +882,13 @@ TEST_F(ProjectFileTest, ProjectsBeyondThePagesLimitsOpen)
         TModuleSets project;
         project.InterfaceAddress = 247;
         for (int s = 0; s < c.sets; ++s) {
-            TModuleSet* set = AddSetOf(project, static_cast<uint8_t>(1 + s), "Set " + std::to_string(1 + s), {22}, true);
+            TModuleSet* set =
+                AddSetOf(project, static_cast<uint8_t>(1 + s), "Set " + std::to_string(1 + s), {22}, true);
             for (int m = 1; s == 0 && m < c.modulesInFirst; ++m) {
                 auto module = std::make_unique<TModule>();
                 module->InitFromModel(ModuleModels.FindByType(types[m]), true);
-                if (!module->Labels.empty()) module->Labels.begin()->second = "Module " + std::to_string(m);
+                if (!module->Labels.empty())
+                    module->Labels.begin()->second = "Module " + std::to_string(m);
                 set->AddModule(std::move(module));
             }
         }
@@ -935,7 +942,8 @@ TEST_F(ProjectFileTest, SettingsReadAsFarAsTheirRegisterHoldsThem)
             ASSERT_EQ(LoadFailure(project, FileWithModule(model + element(kept))), "(loaded)");
             auto valueIn = [&](const TModuleSets& p) {
                 for (const auto& v : p.Sets.at(0)->Modules.at(0)->Variables)
-                    if (ProjectTag(std::string(v->Name())) == c.tag) return v->AsFloat();
+                    if (ProjectTag(std::string(v->Name())) == c.tag)
+                        return v->AsFloat();
                 ADD_FAILURE() << "no variable " << c.tag;
                 return -1.0;
             };
@@ -991,9 +999,9 @@ TEST_F(ProjectFileTest, AFileLargerThanAnyProjectIsRefusedAtItsSize)
         const fs::path big = dir / "big.xml";
         WriteFile(big, "<devices>");
         fs::resize_file(big, bytes);
-        EXPECT_EQ(LoadFileFailure(project, big),
-                  "The project file " + big.string() + " is larger than " +
-                      std::to_string(kMaxProjectFileBytes / (1024 * 1024)) + " MiB: no project of an installation is that large");
+        EXPECT_EQ(LoadFileFailure(project, big), "The project file " + big.string() + " is larger than " +
+                                                     std::to_string(kMaxProjectFileBytes / (1024 * 1024)) +
+                                                     " MiB: no project of an installation is that large");
         EXPECT_TRUE(project.Modified);
         EXPECT_EQ(SaveToText(project, dir / "after.xml"), before);
         project.Modified = true;
@@ -1009,12 +1017,15 @@ TEST_F(ProjectFileTest, NamesAreReadInTheFilesEncoding)
         std::string bytes;
         const char* name;  // nullptr: refused
     };
-    const std::string set = "<devices><item><model>21</model><name>Caf\xE9</name><modbus_addr>3</modbus_addr></item></devices>";
+    const std::string set =
+        "<devices><item><model>21</model><name>Caf\xE9</name><modbus_addr>3</modbus_addr></item></devices>";
     const Case cases[] = {
         {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + set, "Café"},
         {"declared latin1", "<?xml version=\"1.0\" encoding=\"latin1\"?>" + set, "Café"},
-        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><devices><item><name>Café</name></item></devices>", "Café"},
-        {"declared windows-1252, which is not read", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + set, nullptr},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><devices><item><name>Café</name></item></devices>",
+         "Café"},
+        {"declared windows-1252, which is not read", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + set,
+         nullptr},
         {"undeclared", set, nullptr},
     };
     for (const auto& c : cases) {
@@ -1049,8 +1060,8 @@ TEST_F(ProjectFileTest, SavingOverAReadOnlyFileIsRefused)
         SaveProjectFile(project, path.string());
         ADD_FAILURE() << "saved over a read-only file";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write the project file " + path.string() +
-                                             ": the file is read-only; it was left as it is");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write the project file " + path.string() + ": the file is read-only; it was left as it is");
     }
     EXPECT_EQ(ReadFile(path), "<devices/>\n");
     EXPECT_TRUE(project.Modified);

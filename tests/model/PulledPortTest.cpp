@@ -18,11 +18,11 @@ namespace {
 json Installation()
 {
     json modules = json::array();
-    const char* ids[] = {"0x1000000000000201", "0x1000000000000202", "0x1000000000000203", "0x1000000000000204",
-                         "0x1000000000000205", "0x1000000000000206"};
+    const char* ids[] = {"0x1000000000000201", "0x1000000000000202", "0x1000000000000203",
+                         "0x1000000000000204", "0x1000000000000205", "0x1000000000000206"};
     for (int i = 0; i < 6; ++i)
-        modules.push_back({{"type", 22}, {"object_code", "0x2201"}, {"id", ids[i]}, {"group", 5 + i / 2},
-                           {"rotary", 5 + i / 2}});
+        modules.push_back(
+            {{"type", 22}, {"object_code", "0x2201"}, {"id", ids[i]}, {"group", 5 + i / 2}, {"rotary", 5 + i / 2}});
     return json{{"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}}, {"modules", modules}};
 }
 
@@ -110,7 +110,8 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     EXPECT_FALSE(middle.WriteNameNow());
     EXPECT_EQ(middle.LastRequestResult.load(), 2) << "served, not withdrawn at the time-out";
     middle.PushCommand(reqLedOn, true);
-    EXPECT_TRUE(WaitUntil([&] { return middle.Modules[0]->Requests.Empty() && middle.Modules[1]->Requests.Empty(); }, 30));
+    EXPECT_TRUE(
+        WaitUntil([&] { return middle.Modules[0]->Requests.Empty() && middle.Modules[1]->Requests.Empty(); }, 30));
 
     // Back on the same path: the loop opens it again by itself and reads.
     const size_t before = sim->Log().size();
@@ -147,11 +148,14 @@ TEST_F(PulledPortTest, EveryModuleIsCurrentOnceThePortIsBackPolledOrNot)
     Plug();
     ASSERT_TRUE(WaitUntil([&] { return !project->PortLost.load(); }, 30));
     sim->ClearLog();
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const auto& set : project->Sets)
-            if (set->CommStatus() != 1) return false;
-        return !BlockReads(sim->Log(), 6).empty();
-    }, 30));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& set : project->Sets)
+                if (set->CommStatus() != 1)
+                    return false;
+            return !BlockReads(sim->Log(), 6).empty();
+        },
+        30));
     project->StopVariablesLoop();
 }
 
@@ -172,12 +176,16 @@ TEST_F(PulledPortTest, ALossOnTheCyclesLastExchangeIsNotedThoughThePortIsBackAtO
     sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 6})"));
     ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 30));
     EXPECT_TRUE(WaitUntil([&] { return project->PortLosses.load() == 1; }, 30)) << "the loss noted";
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto records = sim->Log();
-        for (size_t i = before; i < records.size(); ++i)
-            if (records[i].outcome == "answer") return true;
-        return false;
-    }, 30)) << "read again on the new line";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto records = sim->Log();
+            for (size_t i = before; i < records.size(); ++i)
+                if (records[i].outcome == "answer")
+                    return true;
+            return false;
+        },
+        30))
+        << "read again on the new line";
     project->StopVariablesLoop();
     for (const fieldsim::RequestRecord& r : sim->Violations())
         ADD_FAILURE() << fieldsim::FormatRecord(r);

@@ -9,8 +9,8 @@
 
 namespace {
 
-const std::vector<int32_t> kTypesWithMaps = {22, 23, 24, 25, 29, 30, 31, 32, 33, 34, 35, 36, 37, 44, 46,
-                                             49, 50, 51, 52, 53, 54, 55, 1000, 1001, 1002, 1003, 1010, 1011};
+const std::vector<int32_t> kTypesWithMaps = {22, 23, 24, 25, 29, 30, 31, 32, 33,   34,   35,   36,   37,   44,
+                                             46, 49, 50, 51, 52, 53, 54, 55, 1000, 1001, 1002, 1003, 1010, 1011};
 
 const TVariableDescriptor* Find(int32_t type, std::string_view name)
 {
@@ -41,7 +41,10 @@ bool IsXmlName(const std::string& s)
     return true;
 }
 
-bool IsBitFunction(uint8_t fc) { return (fc & 0x7F) == 1 || (fc & 0x7F) == 2; }
+bool IsBitFunction(uint8_t fc)
+{
+    return (fc & 0x7F) == 1 || (fc & 0x7F) == 2;
+}
 
 }  // namespace
 
@@ -51,9 +54,9 @@ TEST(RegisterMaps, EntryCountsPerType)
         int32_t type;
         size_t count;
     } cases[] = {
-        {22, 12}, {23, 3},   {24, 3},   {25, 3},    {29, 3},    {30, 12},   {31, 12},   {32, 8},
-        {33, 17}, {34, 9},   {35, 126}, {36, 126},  {37, 9},    {44, 127},  {46, 1},    {49, 126},
-        {54, 126}, {55, 1},  {1000, 63}, {1001, 97}, {1002, 70}, {1003, 104}, {1010, 65}, {1011, 186},
+        {22, 12},  {23, 3}, {24, 3},    {25, 3},    {29, 3},    {30, 12},    {31, 12},   {32, 8},
+        {33, 17},  {34, 9}, {35, 126},  {36, 126},  {37, 9},    {44, 127},   {46, 1},    {49, 126},
+        {54, 126}, {55, 1}, {1000, 63}, {1001, 97}, {1002, 70}, {1003, 104}, {1010, 65}, {1011, 186},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ModelVariables(c.type).size(), c.count) << "type " << c.type;
@@ -72,25 +75,44 @@ TEST(RegisterMaps, AddressesFollowFromTheBlockHeads)
         uint16_t reg;
         int32_t blockLength;
     } cases[] = {
-        {22, "Input 3", 2, 0x1002, 0},          {22, "Alarm time 3", 3, 0x1008, 0},
-        {30, "Interlock 2", 3, 0x1109, 0},      {31, "Delay Close", 3, 0x4805, 0},
-        {31, "Map position Open", 0x83, 0x4806, 4}, {33, "Options 4", 3, 0x4104, 0},
-        {33, "Automation Close", 0x83, 0x4906, 0}, {34, "Counter 3", 3, 0x740A, 0},
-        {35, "S", 4, 0x502E, 0},                {35, "PF", 4, 0x502F, 0},
-        {35, "f", 4, 0x5031, 0},                {35, "Er-", 4, 0x503C, 0},
-        {35, "S1", 4, 0x504C, 0},               {35, "Ea3-", 4, 0x505F, 0},
-        {35, "E factor", 0x83, 0x500C, 0},      {35, "H I1 r15", 4, 0x5093, 0},
-        {35, "H I2 r15", 0x84, 0x5094, 2},      {35, "H V1 r15", 0x84, 0x50E1, 0},
-        {35, "Event VPS error", 0x82, 0x500A, 0}, {35, "Threshold Ev1", 3, 0x500E, 0},
-        {35, "Delay Ev1", 3, 0x5010, 0},        {35, "Options Ev1", 3, 0x5012, 0},
-        {35, "Measure Ev1", 3, 0x500D, 5},      {44, "CT Ratio", 3, 0x5001, 1},
-        {1000, "Alarm OvTemp", 2, 0x7204, 0},   {1000, "Tripped DevPr", 2, 0x720B, 0},
-        {1000, "*Trip D2", 4, 0x7213, 0},       {1000, "*Trip D1", 4, 0x7218, 0},
-        {1000, "*DShCi Th", 4, 0x72E5, 0},      {1000, "OvTemp Th", 4, 0x72F7, 0},
-        {1000, "Temp", 4, 0x8000, 1},           {1002, "EaLk T", 4, 0x7006, 0},
-        {1002, "Tripped EaLk", 2, 0x7004, 0},   {1003, "Id", 4, 0x5005, 1},
-        {1011, "I factor", 0x83, 0x5008, 1},    {1011, "H I3 r15", 4, 0x5095, 0},
-        {1011, "H V3 r15", 0x84, 0x50E3, 0},    {1011, "H I1 r3", 4, 0x507B, 27},
+        {22, "Input 3", 2, 0x1002, 0},
+        {22, "Alarm time 3", 3, 0x1008, 0},
+        {30, "Interlock 2", 3, 0x1109, 0},
+        {31, "Delay Close", 3, 0x4805, 0},
+        {31, "Map position Open", 0x83, 0x4806, 4},
+        {33, "Options 4", 3, 0x4104, 0},
+        {33, "Automation Close", 0x83, 0x4906, 0},
+        {34, "Counter 3", 3, 0x740A, 0},
+        {35, "S", 4, 0x502E, 0},
+        {35, "PF", 4, 0x502F, 0},
+        {35, "f", 4, 0x5031, 0},
+        {35, "Er-", 4, 0x503C, 0},
+        {35, "S1", 4, 0x504C, 0},
+        {35, "Ea3-", 4, 0x505F, 0},
+        {35, "E factor", 0x83, 0x500C, 0},
+        {35, "H I1 r15", 4, 0x5093, 0},
+        {35, "H I2 r15", 0x84, 0x5094, 2},
+        {35, "H V1 r15", 0x84, 0x50E1, 0},
+        {35, "Event VPS error", 0x82, 0x500A, 0},
+        {35, "Threshold Ev1", 3, 0x500E, 0},
+        {35, "Delay Ev1", 3, 0x5010, 0},
+        {35, "Options Ev1", 3, 0x5012, 0},
+        {35, "Measure Ev1", 3, 0x500D, 5},
+        {44, "CT Ratio", 3, 0x5001, 1},
+        {1000, "Alarm OvTemp", 2, 0x7204, 0},
+        {1000, "Tripped DevPr", 2, 0x720B, 0},
+        {1000, "*Trip D2", 4, 0x7213, 0},
+        {1000, "*Trip D1", 4, 0x7218, 0},
+        {1000, "*DShCi Th", 4, 0x72E5, 0},
+        {1000, "OvTemp Th", 4, 0x72F7, 0},
+        {1000, "Temp", 4, 0x8000, 1},
+        {1002, "EaLk T", 4, 0x7006, 0},
+        {1002, "Tripped EaLk", 2, 0x7004, 0},
+        {1003, "Id", 4, 0x5005, 1},
+        {1011, "I factor", 0x83, 0x5008, 1},
+        {1011, "H I3 r15", 4, 0x5095, 0},
+        {1011, "H V3 r15", 0x84, 0x50E3, 0},
+        {1011, "H I1 r3", 4, 0x507B, 27},
         {55, "Comm error", 2, 0x0490, 0},
     };
     for (const Case& c : cases) {

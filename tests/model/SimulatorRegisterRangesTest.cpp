@@ -28,7 +28,10 @@ struct ProductBlock {
     bool optional = false;
 };
 
-bool IsBitFunction(uint8_t fc) { return fc == 1 || fc == 2; }
+bool IsBitFunction(uint8_t fc)
+{
+    return fc == 1 || fc == 2;
+}
 
 std::vector<ProductBlock> ProductBlocks(int32_t type)
 {
@@ -43,8 +46,9 @@ std::vector<ProductBlock> ProductBlocks(int32_t type)
         b.optional = (head.ReadFunction & kReadOptional) != 0;
         b.start = head.Register;
         const auto& last = map[h + static_cast<size_t>(head.BlockLength) - 1];
-        b.count = IsBitFunction(b.function) ? static_cast<uint32_t>(head.BlockLength)
-                                            : last.Register + static_cast<uint32_t>(RegisterCount(last.DataFormat)) - b.start;
+        b.count = IsBitFunction(b.function)
+                      ? static_cast<uint32_t>(head.BlockLength)
+                      : last.Register + static_cast<uint32_t>(RegisterCount(last.DataFormat)) - b.start;
         blocks.push_back(b);
     }
     return blocks;
@@ -187,9 +191,9 @@ TEST(SimulatorRegisterRanges, HoldOnlyWhatTheProductNames)
         for (const fieldsim::RegisterRange& r : info->ranges) {
             const auto fc = static_cast<uint8_t>(r.table);
             for (uint32_t a = r.start; a < static_cast<uint32_t>(r.start) + r.count; ++a)
-                EXPECT_TRUE(named.count({fc, a})) << "type " << type << ", fc " << int(fc) << " at " << HexText(a)
-                                                  << ": in the simulator's range from " << HexText(r.start)
-                                                  << " but in no block of the product";
+                EXPECT_TRUE(named.count({fc, a}))
+                    << "type " << type << ", fc " << int(fc) << " at " << HexText(a)
+                    << ": in the simulator's range from " << HexText(r.start) << " but in no block of the product";
         }
     }
 }

@@ -9,8 +9,8 @@
 
 namespace {
 
-TVariableDescriptor Desc(int32_t format, int32_t valueType, double scale = 1.0, int32_t decimals = 0,
-                         uint8_t fc = 4, const char* dependency = nullptr)
+TVariableDescriptor Desc(int32_t format, int32_t valueType, double scale = 1.0, int32_t decimals = 0, uint8_t fc = 4,
+                         const char* dependency = nullptr)
 {
     TVariableDescriptor d;
     d.Name = "X";
@@ -60,7 +60,7 @@ TEST_F(VariableTest, DecodesEachFormatWithItsNotAvailableMarker)
         {kFormatSm32, kValueReal, 1.0, {0x0001, 0x0000}, true, 65536},
         {kFormatU16, kValueReal, 0.1, {1234}, true, 123.4},
         {kFormatU16, kValueUnsigned, 0.1, {1234}, true, 123},  // integer: divided by round(1 / scale)
-        {kFormatU16, kValueReal, 1.0, {0xFFFE}, true, 65534},   // unsigned formats stay unsigned
+        {kFormatU16, kValueReal, 1.0, {0xFFFE}, true, 65534},  // unsigned formats stay unsigned
         {kFormatFillerBase + 2, kValueFiller, 1.0, {1, 2}, false, 0},
     };
     for (const Case& c : cases) {
@@ -286,11 +286,9 @@ TEST_F(VariableTest, FormatShowsTheValueWithItsUnit)
         const char* unit;
         std::string text;
     } cases[] = {
-        {kValueUnsigned, 0, 7, "kWh", "7 kWh"}, {kValueUnsigned, 0, 7, "", "7"},
-        {kValueSigned, 0, -5, "W", "-5 W"},     {kValueReal, 1, 123.4, "", "123.4"},
-        {kValueReal, 2, 0.125, "", "0.12"},     {kValueReal, 0, 2.5, "V", "2 V"},
-        {kValueReal, 3, -1.5, "A", "-1.500 A"}, {kValueBool, 0, 1, "", "1"},
-        {kValueFiller, 0, 0, "x", ""},
+        {kValueUnsigned, 0, 7, "kWh", "7 kWh"}, {kValueUnsigned, 0, 7, "", "7"},    {kValueSigned, 0, -5, "W", "-5 W"},
+        {kValueReal, 1, 123.4, "", "123.4"},    {kValueReal, 2, 0.125, "", "0.12"}, {kValueReal, 0, 2.5, "V", "2 V"},
+        {kValueReal, 3, -1.5, "A", "-1.500 A"}, {kValueBool, 0, 1, "", "1"},        {kValueFiller, 0, 0, "x", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -311,16 +309,26 @@ TEST_F(VariableTest, ParseReadsOnlyWholeNumbersOfTheType)
         int fields;
         double value;
     } cases[] = {
-        {kValueUnsigned, "4294967295", 1, 4294967295.0}, {kValueUnsigned, " 7 ", 1, 7},
-        {kValueUnsigned, "+7", 1, 7},                    {kValueUnsigned, "-5", 0, 0},
-        {kValueUnsigned, "4294967296", 0, 0},            {kValueUnsigned, "12abc", 0, 0},
-        {kValueUnsigned, "", 0, 0},                      {kValueUnsigned, "1.5", 0, 0},
-        {kValueSigned, "-5", 1, -5},                     {kValueSigned, "-2147483648", 1, -2147483648.0},
-        {kValueSigned, "2147483648", 0, 0},              {kValueReal, "1.5", 1, 1.5},
-        {kValueReal, "-0.25", 1, -0.25},                 {kValueReal, "1,5", 0, 0},
-        {kValueReal, "inf", 0, 0},                       {kValueReal, "nan", 0, 0},
-        {kValueReal, "abc", 0, 0},                       {kValueBool, "1", 1, 1},
-        {kValueBool, "0", 1, 0},                         {kValueBool, "256", 0, 0},
+        {kValueUnsigned, "4294967295", 1, 4294967295.0},
+        {kValueUnsigned, " 7 ", 1, 7},
+        {kValueUnsigned, "+7", 1, 7},
+        {kValueUnsigned, "-5", 0, 0},
+        {kValueUnsigned, "4294967296", 0, 0},
+        {kValueUnsigned, "12abc", 0, 0},
+        {kValueUnsigned, "", 0, 0},
+        {kValueUnsigned, "1.5", 0, 0},
+        {kValueSigned, "-5", 1, -5},
+        {kValueSigned, "-2147483648", 1, -2147483648.0},
+        {kValueSigned, "2147483648", 0, 0},
+        {kValueReal, "1.5", 1, 1.5},
+        {kValueReal, "-0.25", 1, -0.25},
+        {kValueReal, "1,5", 0, 0},
+        {kValueReal, "inf", 0, 0},
+        {kValueReal, "nan", 0, 0},
+        {kValueReal, "abc", 0, 0},
+        {kValueBool, "1", 1, 1},
+        {kValueBool, "0", 1, 0},
+        {kValueBool, "256", 0, 0},
         {kValueFiller, "1", 0, 0},
     };
     for (const Case& c : cases) {
@@ -429,8 +437,8 @@ TEST_F(VariableTest, ConstructionDerivesWriteFunctionAndIsDueAtOnce)
         uint8_t read, write;
         bool optional;
     } cases[] = {
-        {1, 1, 5, false}, {3, 3, 16, false}, {0x83, 3, 16, true}, {2, 2, 0, false},
-        {0x84, 4, 0, true}, {7, 7, 0, false}, {0, 0, 0, false},
+        {1, 1, 5, false},   {3, 3, 16, false}, {0x83, 3, 16, true}, {2, 2, 0, false},
+        {0x84, 4, 0, true}, {7, 7, 0, false},  {0, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fc);

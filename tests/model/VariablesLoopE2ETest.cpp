@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using liveloop::Block;
@@ -40,8 +40,7 @@ json Module(int type, const char* objectCode, const char* id, int group, const c
 
 size_t CountForwarded(const std::vector<fieldsim::RequestRecord>& log)
 {
-    return static_cast<size_t>(
-        std::count_if(log.begin(), log.end(), [](const auto& r) { return r.function == 0x42; }));
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.function == 0x42; }));
 }
 
 }  // namespace
@@ -125,7 +124,8 @@ TEST_F(LiveLoopTest, PollsAtThePeriodWhatTheMaskSelects)
 TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
 {
     UseFakeClock();
-    Start(Field({Module(22, "0x2201", "0x101", 5), Module(35, "0x3501", "0x102", 6), Module(22, "0x2201", "0x103", 7)}));
+    Start(
+        Field({Module(22, "0x2201", "0x101", 5), Module(35, "0x3501", "0x102", 6), Module(22, "0x2201", "0x103", 7)}));
     AddSetOf(5, {0x2201});
     AddSetOf(6, {0x3501});
     TModuleSet* focus = AddSetOf(7, {0x2201});
@@ -137,14 +137,19 @@ TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
     ASSERT_TRUE(WaitUntil([&] { return reads(5).size() >= 3 && reads(6).size() >= 3 && reads(7).size() >= 3; }));
     EXPECT_EQ(inputs.CommStatus.load(), 1);
     EXPECT_EQ(measure.CommStatus.load(), 1);
-    for (const Block& b : reads(5)) EXPECT_EQ(b, (Block{2, 0x1000, 3})) << "the first block only";
-    for (const Block& b : reads(6)) EXPECT_EQ(b, (Block{3, 0x5007, 6})) << "the scale factors only";
-    for (const Block& b : reads(7)) EXPECT_EQ(b, (Block{2, 0x1000, 3})) << "what its mask reads, nothing more";
+    for (const Block& b : reads(5))
+        EXPECT_EQ(b, (Block{2, 0x1000, 3})) << "the first block only";
+    for (const Block& b : reads(6))
+        EXPECT_EQ(b, (Block{3, 0x5007, 6})) << "the scale factors only";
+    for (const Block& b : reads(7))
+        EXPECT_EQ(b, (Block{2, 0x1000, 3})) << "what its mask reads, nothing more";
     // One a period, as the mask's own reads.
     std::vector<int64_t> at;
     for (const auto& r : sim->Log())
-        if (r.slave == 5) at.push_back(r.timeMs);
-    for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 1000);
+        if (r.slave == 5)
+            at.push_back(r.timeMs);
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], 1000);
     // The module goes silent while nothing polls it: its status shows it at the next period.
     Fault(R"({"kind": "silence", "slave": 5, "times": 0})");
     EXPECT_TRUE(WaitUntil([&] { return inputs.CommStatus.load() == 2; }));
@@ -195,7 +200,8 @@ TEST_F(LiveLoopTest, OptionalBlockTheModuleLacksIsReadButNotValid)
 TEST_F(LiveLoopTest, AFocusMovedDuringThePauseAfterALackingBlockReadsNothingOfTheOldOne)
 {
     json meter = Module(35, "0x3501", "0x100", 11);
-    meter["absent"] = json::array({{{"table", "input"}, {"start", "0x5094"}}, {{"table", "input"}, {"start", "0x5096"}}});
+    meter["absent"] =
+        json::array({{{"table", "input"}, {"start", "0x5094"}}, {{"table", "input"}, {"start", "0x5096"}}});
     Start(Field({meter, Module(22, "0x2201", "0x101", 1)}));
     TModuleSet* meters = AddSetOf(11, {0x3501});
     TModuleSet* inputs = AddSetOf(1, {0x2201});
@@ -302,7 +308,8 @@ TEST_F(LiveLoopTest, LedRequestsGoThroughTheInterfaceAddress)
         {reqLedOn, nullptr, 1, true},
         {reqLedToggle, nullptr, 1, false},
         {reqLedToggle, nullptr, 1, true},
-        {reqLedOff, R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "times": 0})", 2, true},
+        {reqLedOff, R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "times": 0})", 2,
+         true},
     };
     for (const Step& s : steps) {
         if (s.fault)
@@ -357,14 +364,16 @@ TEST_F(LiveLoopTest, GroupNameWriteThroughTheSetQueue)
     // A write for the dropped request would show as configuration requests the holder answered.
     const auto records = sim->Log();
     for (size_t i = before; i < records.size(); ++i)
-        EXPECT_FALSE(records[i].function == 0x67 && records[i].outcome == "answer") << fieldsim::FormatRecord(records[i]);
+        EXPECT_FALSE(records[i].function == 0x67 && records[i].outcome == "answer")
+            << fieldsim::FormatRecord(records[i]);
 }
 
 TEST_F(LiveLoopTest, ImportEndsWithOneReadOfEveryConfiguration)
 {
     UseFakeClock();
-    Start(Field({Module(22, "0x2201", "0x101", 5, R"({"holding": {"0x1000": [1, 2, 30, 4, 5, 60, 7, 8, 90]}})"),
-                 Module(35, "0x3501", "0x102", 6, R"({"holding": {"0x5000": [4352], "0x500D": [3, 0, 230, 1, 25, 2]}})")}));
+    Start(Field(
+        {Module(22, "0x2201", "0x101", 5, R"({"holding": {"0x1000": [1, 2, 30, 4, 5, 60, 7, 8, 90]}})"),
+         Module(35, "0x3501", "0x102", 6, R"({"holding": {"0x5000": [4352], "0x500D": [3, 0, 230, 1, 25, 2]}})")}));
     TFieldStructure structure;
     ASSERT_EQ(project->ReadFieldStructure(structure, port), 0u);
     project->ImportFieldStructure(structure, false);
@@ -426,7 +435,8 @@ TEST_F(LiveLoopTest, ReadOncePassOfALargeFieldTakesAsLongAsItsBlocksDo)
         modules.push_back(Module(22, "0x2201", id.c_str(), group));
     }
     Start(Field(modules));
-    for (uint8_t group = 1; group <= 16; ++group) AddSetOf(group, {0x2201});
+    for (uint8_t group = 1; group <= 16; ++group)
+        AddSetOf(group, {0x2201});
     sim->SetLogSink([this](const std::string&) { fakeClock.Advance(1000); });
     bool complete = false;
     std::vector<TModule*> failed;
@@ -488,7 +498,8 @@ TEST_F(LiveLoopTest, RecheckReadsEachModuleOnceMoreAndShowsASilentOne)
     ASSERT_FALSE(first6.empty());
     project->RecheckModules();
     ASSERT_TRUE(WaitUntil([&] {
-        return BlockReads(sim->Log(), 5).size() == first5.size() + 1 && BlockReads(sim->Log(), 6).size() == first6.size() + 1;
+        return BlockReads(sim->Log(), 5).size() == first5.size() + 1 &&
+               BlockReads(sim->Log(), 6).size() == first6.size() + 1;
     }));
     EXPECT_EQ(BlockReads(sim->Log(), 5).back(), first5.front()) << "the module's first block";
     EXPECT_EQ(BlockReads(sim->Log(), 6).back(), first6.front());
@@ -507,7 +518,8 @@ TEST_F(LiveLoopTest, ARecheckOutsideTheFocusLeavesTheSetToBeReadWhenItComesIntoI
     UseFakeClock();
     json meter = Module(44, "0x4401", "0x102", 17, R"({"holding": {"0x5001": [200]}})");
     meter["absent"] = json::array({{{"table", "holding"}, {"start", "0x5007"}}});
-    Start(Field({Module(22, "0x2201", "0x101", 1), meter, Module(30, "0x3001", "0x103", 17, R"({"holding": {"0x1100": [7]}})")}));
+    Start(Field({Module(22, "0x2201", "0x101", 1), meter,
+                 Module(30, "0x3001", "0x103", 17, R"({"holding": {"0x1100": [7]}})")}));
     TModuleSet* inputs = AddSetOf(1, {0x2201});
     TModuleSet* board = AddSetOf(17, {0x4401, 0x3001});
     // The modules page on the inputs' set: the board is out of the focus.
@@ -581,7 +593,8 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     EXPECT_GE(summaries, 2u) << "one line a minute";
     EXPECT_LE(summaries, static_cast<size_t>(ran / kOpenFailureSummaryMs) + 1);
     EXPECT_GE(tries, static_cast<unsigned long>(2 * kOpenFailureSummaryMs / kReopenIntervalMs) - 2) << "tried again";
-    EXPECT_LE(tries, static_cast<unsigned long>(ran / kReopenIntervalMs) + 1) << "no more often than the reopen interval";
+    EXPECT_LE(tries, static_cast<unsigned long>(ran / kReopenIntervalMs) + 1)
+        << "no more often than the reopen interval";
 }
 
 // A page reads what the loop writes, on its own timer, from another thread: the values, validity

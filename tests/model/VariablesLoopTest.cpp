@@ -2,8 +2,8 @@
 // line, the refusals of the masked writes, the slot's bounds, the loop's log lines.
 #include "CommThread.h"
 #include "FieldJob.h"
-#include "FieldStructure.h"
 #include "FieldJobsSupport.h"
+#include "FieldStructure.h"
 #include "Module.h"
 #include "ModuleSets.h"
 #include "Rtu.h"
@@ -37,8 +37,8 @@ protected:
         FieldCatalogueTest::SetUp();
         SetDefaultClock(&clock);
         line = std::make_shared<peer::FakeLine>();
-        thread = std::make_unique<TCommThread>([](TCommThread&, void*) { return true; }, nullptr,
-                                               peer::FakeOpener(line));
+        thread =
+            std::make_unique<TCommThread>([](TCommThread&, void*) { return true; }, nullptr, peer::FakeOpener(line));
         thread->Client().SetPort("fake");
         ASSERT_TRUE(thread->Client().Open());
         auto owned = std::make_unique<TModuleSet>();
@@ -213,8 +213,10 @@ TEST_F(VariablesLoopTest, PortErrorIsNotRetried)
     EXPECT_EQ(options->WriteResult, kMbNotOpen);
     EXPECT_EQ(options->AsUInt(), 3u) << "a failed write keeps the value";
     const auto lines = log.Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("- Read"); }), 1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("- Write"); }), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("- Read"); }),
+              1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("- Write"); }),
+              1);
 }
 
 TEST_F(VariablesLoopTest, MaskedWriteMergesIntoTheLastValueRead)
@@ -232,8 +234,9 @@ TEST_F(VariablesLoopTest, MaskedWriteMergesIntoTheLastValueRead)
         EXPECT_TRUE(options->WriteUInt(c.value, c.mask, thread.get())) << c.mask;
         ASSERT_EQ(line->Written.size(), 1u);
         const std::vector<uint8_t> request(line->Written[0].begin(), line->Written[0].end() - 2);
-        EXPECT_EQ(request, (std::vector<uint8_t>{kGroup, 0x10, 0x10, 0x01, 0x00, 0x01, 0x02,
-                                                 static_cast<uint8_t>(c.written >> 8), static_cast<uint8_t>(c.written)}))
+        EXPECT_EQ(request,
+                  (std::vector<uint8_t>{kGroup, 0x10, 0x10, 0x01, 0x00, 0x01, 0x02,
+                                        static_cast<uint8_t>(c.written >> 8), static_cast<uint8_t>(c.written)}))
             << c.mask;
         EXPECT_EQ(options->AsUInt(), c.written) << "the value written becomes the value";
         EXPECT_EQ(options->WriteStatus, 1);
@@ -359,7 +362,8 @@ TEST_F(VariablesLoopTest, SlotWriteGivesUpWhenTheLoopNeverTakesIt)
     TVariable* output = owner->FindVariable("Output 1");
     // The writer's waits pass in real time too: the bound comes when the test moves the clock on.
     std::thread later([&] {
-        while (other.PendingWrite.load() != output) std::this_thread::yield();
+        while (other.PendingWrite.load() != output)
+            std::this_thread::yield();
         clock.Advance(kSlotWriteTimeoutMs);
     });
     EXPECT_FALSE(output->WriteBool(true));

@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint8_t kService = 248;
 constexpr uint16_t kInterfaceCode = 0x2101;
-constexpr uint16_t kInputsCode = 0x2201;   // type 22 at group 5: LED, dip switches, address by id
+constexpr uint16_t kInputsCode = 0x2201;  // type 22 at group 5: LED, dip switches, address by id
 constexpr uint64_t kInputsId = 0x1000000000000101;
 constexpr uint16_t kCommandCode = 0x3201;  // type 32, also at group 5
 constexpr uint64_t kCommandId = 0x1000000000000102;
@@ -166,7 +166,8 @@ TEST_F(VendorAgainstSimulator, EveryOperationArrivesByteForByte)
          "42 00 07 00 00 00 00 00 64 00"},
         {"module diagnostic", [&] { return client.ModuleDiagnosticSession(kService, 5, kInputsCode, true); },
          "42 00 07 00 05 22 01 00 68 00"},
-        {"module versions", [&] { return client.ReadModuleVersions(kService, 5, kInputsCode, moduleVersions, moduleCount); },
+        {"module versions",
+         [&] { return client.ReadModuleVersions(kService, 5, kInputsCode, moduleVersions, moduleCount); },
          "42 00 07 00 05 22 01 00 68 05"},
         {"LED on", [&] { return client.SetModuleDiagnosticLed(kService, 5, kInputsCode, true); },
          "42 00 08 00 05 22 01 00 68 15 01"},
@@ -182,7 +183,8 @@ TEST_F(VendorAgainstSimulator, EveryOperationArrivesByteForByte)
          "42 00 12 00 00 00 00 00 67 28 05 00 03 10 00 00 00 00 00 01 01"},
         {"module powerbus", [&] { return client.ModulePowerbusSession(kService, 12, kInputsCode, true); },
          "42 00 07 00 0C 22 01 00 6B 00"},
-        {"dip-switch state", [&] { return client.ReadDipSwitchState(kService, 12, kInputsCode, kInputsId, state, second); },
+        {"dip-switch state",
+         [&] { return client.ReadDipSwitchState(kService, 12, kInputsCode, kInputsId, state, second); },
          "42 00 10 00 0C 22 01 00 6B 22 04 10 00 00 00 00 00 01 01"},
         {"leave module powerbus", [&] { return client.ModulePowerbusSession(kService, 12, kInputsCode, false); },
          "42 00 07 00 0C 22 01 00 6B 01"},
@@ -199,9 +201,11 @@ TEST_F(VendorAgainstSimulator, EveryOperationArrivesByteForByte)
          "42 00 1E 00 00 00 00 00 67 34 11 0C 22 01 10 00 00 00 00 00 01 01 05 32 01 10 00 00 00 00 00 01 02"},
         {"link", [&] { return client.LinkModules(kService, command, inputs, true); },
          "42 00 1E 00 00 00 00 00 67 34 10 05 32 01 10 00 00 00 00 00 01 02 0C 22 01 10 00 00 00 00 00 01 01"},
-        {"display group name", [&] { return client.ReadDisplayGroupName(kService, 9, kDisplayCode, 5, displayName, 17); },
+        {"display group name",
+         [&] { return client.ReadDisplayGroupName(kService, 9, kDisplayCode, 5, displayName, 17); },
          "42 00 09 00 09 48 01 00 67 08 00 05"},
-        {"write display group name", [&] { return client.WriteDisplayGroupName(kService, 9, kDisplayCode, 6, u"Hall"); },
+        {"write display group name",
+         [&] { return client.WriteDisplayGroupName(kService, 9, kDisplayCode, 6, u"Hall"); },
          "42 00 14 00 09 48 01 00 67 07 06 00 06 00 48 00 61 00 6C 00 6C 00 00"},
         {"module service, leave all", [&] { return client.ModuleServiceSession(kService, 0, 0, false); },
          "42 00 07 00 00 00 00 00 64 01"},

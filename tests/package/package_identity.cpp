@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "DebPackage.h"
-#include "SwVersion.h"
 #include "ResourceBundle.h"
+#include "SwVersion.h"
 #include "VersionInfo.h"
 
 namespace {
@@ -17,8 +17,10 @@ std::string Field(const std::string& text, int index)
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(';', start);
-        if (at == index) return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (end == std::string::npos) return {};
+        if (at == index)
+            return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos)
+            return {};
         start = end + 1;
         ++at;
     }
@@ -49,7 +51,8 @@ int main(int argc, char** argv)
     const std::string wanted = Field(strings[100], 2) + ";" + Field(strings[101], 2);
     const TVersionBlock program = ProgramVersionBlock();
     const std::string programVersion = program.ProductVersion ? Dotted(*program.ProductVersion) : "";
-    const std::string programRevision = program.Strings.count("ProductRevision") ? program.Strings.at("ProductRevision") : "";
+    const std::string programRevision =
+        program.Strings.count("ProductRevision") ? program.Strings.at("ProductRevision") : "";
 
     struct Check {
         const char* What;
@@ -62,7 +65,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "package: not readable as an installer: %s\n", error.c_str());
         return 1;
     }
-    const std::string packageRevision = block->Strings.count("ProductRevision") ? block->Strings.at("ProductRevision") : "";
+    const std::string packageRevision =
+        block->Strings.count("ProductRevision") ? block->Strings.at("ProductRevision") : "";
     const std::vector<Check> checks{
         // The updater's own test of a stored installer.
         {"identity", GetVersionInfo(deb, "InternalName", 0), wanted},

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "../support/LocaleFolder.h"
 #include "CalendarLocale.h"
@@ -15,18 +15,23 @@ namespace {
 // Two locales generated for the test under a folder of its own, found through LOCPATH.
 class GeneratedLocales : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"})
-            if (std::string w = testlocale::Make(name); !w.empty()) why = w;
+            if (std::string w = testlocale::Make(name); !w.empty())
+                why = w;
     }
     static void TearDownTestSuite() { unsetenv("LOCPATH"); }
-    void SetUp() override {
-        if (!why.empty()) GTEST_SKIP() << why;
+    void SetUp() override
+    {
+        if (!why.empty())
+            GTEST_SKIP() << why;
     }
     static inline std::string why;
 };
 
-TEST_F(GeneratedLocales, NamesAndFirstWeekdayComeFromTheNamedLocale) {
+TEST_F(GeneratedLocales, NamesAndFirstWeekdayComeFromTheNamedLocale)
+{
     struct {
         const char* locale;
         int firstDay;  // 0 = Monday
@@ -49,7 +54,8 @@ TEST_F(GeneratedLocales, NamesAndFirstWeekdayComeFromTheNamedLocale) {
     }
 }
 
-TEST_F(GeneratedLocales, DateTextShowsTheTimeOnlyWhenNotMidnight) {
+TEST_F(GeneratedLocales, DateTextShowsTheTimeOnlyWhenNotMidnight)
+{
     EXPECT_EQ(CalendarDateTimeText(2024, 3, 5, 0, 0, 0, "de_DE.UTF-8"), "05.03.2024");
     EXPECT_EQ(CalendarDateTimeText(2024, 3, 5, 14, 30, 0, "de_DE.UTF-8"), "05.03.2024 14:30:00");
     EXPECT_EQ(CalendarDateTimeText(2024, 3, 5, 0, 0, 0, "en_US.UTF-8"), "03/05/2024");

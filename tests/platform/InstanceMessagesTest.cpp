@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST_F(InstanceMessagesTest, DeliversToMatchingWindowsThroughTheLoop)
         EXPECT_EQ(t.Result, t.Caption == "JEK Configurator" ? 11 : 22);
     }
     EXPECT_TRUE(SendToWindows("TMainForm", "JEK", 1, data, false, true).empty());  // no other program
-    EXPECT_EQ(SendToWindows("TMainForm", "", 2, {}, true, false).size(), 3u);  // any caption
+    EXPECT_EQ(SendToWindows("TMainForm", "", 2, {}, true, false).size(), 3u);      // any caption
 
     ASSERT_TRUE(sibling->SetCaption("Renamed"));
     EXPECT_EQ(SendToWindows("TMainForm", "JEK", 1, data, true, true).size(), 1u);
@@ -93,10 +93,10 @@ TEST_F(InstanceMessagesTest, DeliversToMatchingWindowsThroughTheLoop)
     stop = true;
     loop.join();
     std::lock_guard lock(mutex);
-    EXPECT_EQ(log, (std::vector<std::string>{"JEK Configurator:1:540:1", "JEK Other tool:1:540:1",
-                                             "JEK Configurator:2:0:1", "JEK Other tool:2:0:1", "ACME tool:2:0:1",
-                                             "JEK Configurator:1:540:1", "JEK Configurator:1:540:1",
-                                             "ACME tool:1:540:1"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"JEK Configurator:1:540:1", "JEK Other tool:1:540:1", "JEK Configurator:2:0:1",
+                                        "JEK Other tool:2:0:1", "ACME tool:2:0:1", "JEK Configurator:1:540:1",
+                                        "JEK Configurator:1:540:1", "ACME tool:1:540:1"}));
 }
 
 TEST_F(InstanceMessagesTest, UnansweredNoticeIsDroppedAfterTheWait)

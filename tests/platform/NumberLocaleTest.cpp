@@ -12,11 +12,12 @@ TEST(NumberLocale, FormatsWithTheGivenSeparator)
         const char* sep;
         const char* text;
     } cases[] = {
-        {1.25, 1, ".", "1.2"},   {0.1f, 1, ",", "0,1"},     {6000, 1, ",", "6000,0"}, {-2.5, 2, ".", "-2.50"},
-        {12, 0, ",", "12"},      {1e20, 1, ".", "100000000000000000000.0"},
+        {1.25, 1, ".", "1.2"},   {0.1f, 1, ",", "0,1"}, {6000, 1, ",", "6000,0"},
+        {-2.5, 2, ".", "-2.50"}, {12, 0, ",", "12"},    {1e20, 1, ".", "100000000000000000000.0"},
         {3.14159, -1, ".", "3"},  // negative digits count as none
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.value, c.digits, c.sep), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFixed(c.value, c.digits, c.sep), c.text) << c.value;
 }
 
 TEST(NumberLocale, ParsesOnlyWholeNumbersInTheGivenSeparator)
@@ -27,11 +28,11 @@ TEST(NumberLocale, ParsesOnlyWholeNumbersInTheGivenSeparator)
         bool ok;
         double value;
     } cases[] = {
-        {"1,5", ",", true, 1.5},   {" -2,25 ", ",", true, -2.25}, {"+7", ",", true, 7},
-        {"1.5", ",", false, 0},     // another locale's separator
-        {"1,5", ".", false, 0},     {"1.5", ".", true, 1.5},       {"1e3", ".", true, 1000},
-        {"", ".", false, 0},        {"-", ".", false, 0},          {"+-1", ".", false, 0},
-        {"12abc", ".", false, 0},   {"1e999", ".", false, 0},      {"nan", ".", false, 0},
+        {"1,5", ",", true, 1.5},  {" -2,25 ", ",", true, -2.25}, {"+7", ",", true, 7},
+        {"1.5", ",", false, 0},  // another locale's separator
+        {"1,5", ".", false, 0},   {"1.5", ".", true, 1.5},       {"1e3", ".", true, 1000},
+        {"", ".", false, 0},      {"-", ".", false, 0},          {"+-1", ".", false, 0},
+        {"12abc", ".", false, 0}, {"1e999", ".", false, 0},      {"nan", ".", false, 0},
         {"inf", ".", false, 0},
     };
     for (const auto& c : cases) {
@@ -43,7 +44,8 @@ TEST(NumberLocale, ParsesOnlyWholeNumbersInTheGivenSeparator)
 
 TEST(NumberLocale, PlainLocalesUseThePoint)
 {
-    for (const char* name : {"", "C", "POSIX", "xx_NOWHERE.UTF-8"}) EXPECT_EQ(DecimalSeparatorOf(name), ".") << name;
+    for (const char* name : {"", "C", "POSIX", "xx_NOWHERE.UTF-8"})
+        EXPECT_EQ(DecimalSeparatorOf(name), ".") << name;
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ TEST(PortEnum, ListsRealDevicesWithTheirDescriptionsInNameOrder)
     SysfsRoot root("sysfs-ports");
     std::vector<std::string> list{"kept=as it was"};
     ASSERT_TRUE(EnumerateComPorts(list));
-    EXPECT_THAT(list, ElementsAre("kept=as it was", "ttyACM0=USB Modem", "ttyACM1=jek interface",
-                                  "ttyACM2=JEK Display", "ttyACM10=Sensor", "ttyUSB0=FT232R USB UART"));
+    EXPECT_THAT(list, ElementsAre("kept=as it was", "ttyACM0=USB Modem", "ttyACM1=jek interface", "ttyACM2=JEK Display",
+                                  "ttyACM10=Sensor", "ttyUSB0=FT232R USB UART"));
 }
 
 TEST(PortEnum, FailsWhenTheTtyClassCannotBeListed)

@@ -1,13 +1,13 @@
 // Running another program and waiting for its end, as the updater runs the installer.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ProcessLaunch.h"
 

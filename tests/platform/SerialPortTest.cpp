@@ -35,7 +35,10 @@ struct PtyMaster {
             ::close(fd);
         fd = -1;
     }
-    void Send(const std::vector<uint8_t>& bytes) { ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void Send(const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     // Reads until n bytes came or the line stayed quiet for a while.
     std::vector<uint8_t> Receive(size_t n)
     {

@@ -11,8 +11,15 @@ TEST(UserLocale, PosixLocaleValuesBecomeNames)
         const char* name;
     };
     const Case cases[] = {
-        {"it_IT.UTF-8", "it-IT"}, {"fr_BE@euro", "fr-BE"}, {"de_DE.ISO-8859-1@euro", "de-DE"}, {"en", "en"},
-        {"C", ""}, {"POSIX", ""}, {"C.UTF-8", ""}, {"", ""}, {"../x", ""},
+        {"it_IT.UTF-8", "it-IT"},
+        {"fr_BE@euro", "fr-BE"},
+        {"de_DE.ISO-8859-1@euro", "de-DE"},
+        {"en", "en"},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
+        {"", ""},
+        {"../x", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LocaleNameFromPosix(c.value), c.name) << c.value;

@@ -1,7 +1,7 @@
 #include "VersionInfo.h"
 
-#include "Folders.h"
 #include "../fixtures/TestFiles.h"
+#include "Folders.h"
 
 #include <gtest/gtest.h>
 

@@ -41,7 +41,8 @@ protected:
 
 TEST_F(FormattedHint, StylesFollowTheTagsWordByWord)
 {
-    const auto w = Draw("one <b>two</b> three <i>four</i> five <u>six</u> <s>seven</s> <c=red>eight</c> nine <C=Navy>ten");
+    const auto w =
+        Draw("one <b>two</b> three <i>four</i> five <u>six</u> <s>seven</s> <c=red>eight</c> nine <C=Navy>ten");
     ASSERT_EQ(w.size(), 10u);
     EXPECT_TRUE(w[1].Bold);
     EXPECT_FALSE(w[0].Bold || w[2].Bold);
@@ -95,12 +96,12 @@ TEST(HintColors, TwentyTwoNamesAnyCase)
         const char* name;
         uint32_t color;
     } cases[] = {
-        {"black", 0xFF000000}, {"maroon", 0xFF800000}, {"green", 0xFF008000}, {"olive", 0xFF808000},
-        {"navy", 0xFF000080}, {"purple", 0xFF800080}, {"teal", 0xFF008080}, {"gray", 0xFF808080},
-        {"silver", 0xFFC0C0C0}, {"red", 0xFFFF0000}, {"lime", 0xFF00FF00}, {"yellow", 0xFFFFFF00},
-        {"blue", 0xFF0000FF}, {"fuchsia", 0xFFFF00FF}, {"aqua", 0xFF00FFFF}, {"LtGray", 0xFFC0C0C0},
-        {"DKGRAY", 0xFF808080}, {"white", 0xFFFFFFFF}, {"moneygreen", 0xFFC0DCC0}, {"skyblue", 0xFFA6CAF0},
-        {"cream", 0xFFFFFBF0}, {"medgray", 0xFFA0A0A4},
+        {"black", 0xFF000000},  {"maroon", 0xFF800000},  {"green", 0xFF008000},      {"olive", 0xFF808000},
+        {"navy", 0xFF000080},   {"purple", 0xFF800080},  {"teal", 0xFF008080},       {"gray", 0xFF808080},
+        {"silver", 0xFFC0C0C0}, {"red", 0xFFFF0000},     {"lime", 0xFF00FF00},       {"yellow", 0xFFFFFF00},
+        {"blue", 0xFF0000FF},   {"fuchsia", 0xFFFF00FF}, {"aqua", 0xFF00FFFF},       {"LtGray", 0xFFC0C0C0},
+        {"DKGRAY", 0xFF808080}, {"white", 0xFFFFFFFF},   {"moneygreen", 0xFFC0DCC0}, {"skyblue", 0xFFA6CAF0},
+        {"cream", 0xFFFFFBF0},  {"medgray", 0xFFA0A0A4},
     };
     for (const Case& c : cases) {
         uint32_t got = 0;

@@ -19,8 +19,8 @@
 #include "MenuForm.h"
 #include "SceneDriver.h"
 #include "SettingsForm.h"
-#include "UiTextHandler.h"
 #include "ShellFixture.h"
+#include "UiTextHandler.h"
 #include "VirtualDisplay.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
@@ -29,12 +29,15 @@
 #include "vg_popup.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
-#include "vg_textdrawn.h"
 #include "vg_textbox.h"
+#include "vg_textdrawn.h"
 
 namespace {
 
-std::string Suffix() { return WindowManagerName().empty() ? "" : "-" + WindowManagerName(); }
+std::string Suffix()
+{
+    return WindowManagerName().empty() ? "" : "-" + WindowManagerName();
+}
 
 // Where an object's centre is on the screen.
 bool ScreenCentre(TvgCustomScene& scene, TvgVisualObject& o, int& x, int& y)
@@ -51,7 +54,10 @@ void XClick(int x, int y)
     ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
 }
 
-void XKey(const std::string& key) { ASSERT_EQ(gui::Run("xdotool key " + key), 0); }
+void XKey(const std::string& key)
+{
+    ASSERT_EQ(gui::Run("xdotool key " + key), 0);
+}
 
 // The form of the file dialog while it is shown.
 TvgForm* FileDialogForm()
@@ -76,7 +82,8 @@ int RingCells(const gui::TPicture& main, TvgCustomScene& scene, TvgVisualObject&
     int n = 0;
     for (int y = top - 4; y < bottom + 4; ++y)
         for (int x = left - 4; x < right + 4; ++x) {
-            if (x < 0 || y < 0 || x >= main.Width || y >= main.Height || (x >= left && x < right && y >= top && y < bottom))
+            if (x < 0 || y < 0 || x >= main.Width || y >= main.Height ||
+                (x >= left && x < right && y >= top && y < bottom))
                 continue;
             const uint32_t c = main.At(x, y);
             const int red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
@@ -111,7 +118,8 @@ protected:
         Start({"-nosplash", "-noswupdate", "-noexupdate"});
         WaitForMenu();
         MainForm->ShowSettings();
-        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm && SettingsForm->Scene->PassCount() > 0; }));
+        ASSERT_TRUE(
+            gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm && SettingsForm->Scene->PassCount() > 0; }));
         ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
     }
     // The page's picture once its animations (the ring fading in and out) are at rest.
@@ -134,9 +142,10 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterADropDownChoiceAndAfterAMessageC
     int x = 0, y = 0;
     ASSERT_TRUE(ScreenCentre(scene, *language, x, y));
     XClick(x, y);
-    ASSERT_TRUE(gui::WaitFor([] { return !OpenPopups().empty() && OpenPopups().back()->PopupForm() &&
-                                          OpenPopups().back()->PopupForm()->Window() &&
-                                          OpenPopups().back()->PopupForm()->Window()->Visible(); }));
+    ASSERT_TRUE(gui::WaitFor([] {
+        return !OpenPopups().empty() && OpenPopups().back()->PopupForm() &&
+               OpenPopups().back()->PopupForm()->Window() && OpenPopups().back()->PopupForm()->Window()->Visible();
+    }));
     gui::WaitFor(gui::AnimationsAtRest);
     gui::ScreenStill();
     const TWinRect list = OpenPopups().back()->PopupForm()->Window()->ScreenBounds();
@@ -236,18 +245,19 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     const double pageBefore = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
     double pageUnder = 0;
     bool typed = false;
-    gui::When([] { return FileDialogForm(); }, [&] {
-        gui::RunFor(300);
-        gui::WaitFor(gui::AnimationsAtRest);
-        pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
-        // The keys go where the keyboard is: the dialog's window, on its name box.
-        TvgForm* f = FileDialogForm();
-        auto* d = f ? dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")) : nullptr;
-        gui::WaitFor([&] { return d && f->Window()->Focused() && d->NameBox()->IsFocused(); }, 10000);
-        typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
-        gui::RunFor(200);
-        XKey("Return");
-    });
+    gui::When([] { return FileDialogForm(); },
+              [&] {
+                  gui::RunFor(300);
+                  gui::WaitFor(gui::AnimationsAtRest);
+                  pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+                  // The keys go where the keyboard is: the dialog's window, on its name box.
+                  TvgForm* f = FileDialogForm();
+                  auto* d = f ? dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")) : nullptr;
+                  gui::WaitFor([&] { return d && f->Window()->Focused() && d->NameBox()->IsFocused(); }, 10000);
+                  typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
+                  gui::RunFor(200);
+                  XKey("Return");
+              });
     std::string said;
     OnDialog([&](TvgMessagePopup* popup) {
         said = MessageOf(popup);
@@ -303,7 +313,8 @@ TEST_F(PageComesBack, WithoutTheRingOfTheButtonThatLeftIt)
     // The mouse away from the header, so that no hover look shows there.
     const TWinRect m = MainForm->Window()->ScreenBounds();
     ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(m.Left + m.Width() / 2) + " " +
-                       std::to_string(m.Bottom - 10)), 0);
+                       std::to_string(m.Bottom - 10)),
+              0);
     gui::TPicture picture = Settled();
     gui::SavePng(picture, gui::ArtefactDir() / "page-back-after-home.png");
     EXPECT_LT(RingCells(picture, scene, *SettingsForm->HomeButton), 5) << "the Home button still shows its ring";
@@ -345,10 +356,13 @@ TEST_F(DropDownRows, StartTheirTextWhereTheClosedBoxStartsIt)
     TvgCustomScene& scene = *SettingsForm->Scene;
     TvgStringComboBox* language = SettingsForm->LanguageComboBox;
     ASSERT_GE(language->Items().Count(), 2);
-    const struct { const char* list; const char* item; } styles[] = {
+    const struct {
+        const char* list;
+        const char* item;
+    } styles[] = {
         {"SettingsComboListBoxStyle", "SettingsComboItemStyle"},  // the settings page
-        {"ComboListBoxStyle", "ComboItemStyle"},                   // the links pages
-        {"ModulesComboListBoxStyle", "ComboItemStyle"},            // the modules page
+        {"ComboListBoxStyle", "ComboItemStyle"},                  // the links pages
+        {"ModulesComboListBoxStyle", "ComboItemStyle"},           // the modules page
     };
     for (const auto& s : styles) {
         SCOPED_TRACE(s.list);
@@ -367,9 +381,10 @@ TEST_F(DropDownRows, StartTheirTextWhereTheClosedBoxStartsIt)
         int x = 0, y = 0;
         ASSERT_TRUE(ScreenCentre(scene, *language, x, y));
         XClick(x, y);
-        ASSERT_TRUE(gui::WaitFor([] { return !OpenPopups().empty() && OpenPopups().back()->PopupForm() &&
-                                              OpenPopups().back()->PopupForm()->Window() &&
-                                              OpenPopups().back()->PopupForm()->Window()->Visible(); }));
+        ASSERT_TRUE(gui::WaitFor([] {
+            return !OpenPopups().empty() && OpenPopups().back()->PopupForm() &&
+                   OpenPopups().back()->PopupForm()->Window() && OpenPopups().back()->PopupForm()->Window()->Visible();
+        }));
         gui::WaitFor(gui::AnimationsAtRest);
         gui::ScreenStill();
         TWindow* listWindow = OpenPopups().back()->PopupForm()->Window();
@@ -439,7 +454,8 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
         // Answered by the key, or by the test so that it does not hang when the key went elsewhere.
         TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
             if (MainForm->MessagePopup() == popup)
-                if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+                if (IvgMessagePopupHost* h = vgMessagePopupHost())
+                    h->Close(*popup);
         });
     });
     const int answer = MainForm->MessageDialog(3, mbYes | mbNo, "Continue?");
@@ -485,7 +501,8 @@ TEST_F(BoxOverItsOwner, AMessageBoxShowsThePageRoundItsLowerCorners)
             return std::hypot(cx - ax, cy - ay) > kRadius + 1.5f;
         };
         std::vector<std::pair<int, int>> edge;
-        for (int x = 0; x < screen.Width; ++x) edge.push_back({x, screen.Height - 1});
+        for (int x = 0; x < screen.Width; ++x)
+            edge.push_back({x, screen.Height - 1});
         for (int y = screen.Height / 2; y < screen.Height - 1; ++y) {
             edge.push_back({0, y});
             edge.push_back({screen.Width - 1, y});
@@ -503,7 +520,8 @@ TEST_F(BoxOverItsOwner, AMessageBoxShowsThePageRoundItsLowerCorners)
         XKey("Return");
         TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
             if (MainForm->MessagePopup() == popup)
-                if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+                if (IvgMessagePopupHost* h = vgMessagePopupHost())
+                    h->Close(*popup);
         });
     });
     MainForm->MessageDialog(2, mbOK, "Saved.");
@@ -528,7 +546,8 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
     auto dialogWindow = []() -> TWindow* {
         for (TvgForm* f : LiveForms())
-            if (f != MainForm && f->Modal() && f->Window() && f->Window()->Visible() && f->Window()->ClientWidth() == 560)
+            if (f != MainForm && f->Modal() && f->Window() && f->Window()->Visible() &&
+                f->Window()->ClientWidth() == 560)
                 return f->Window();
         return nullptr;
     };
@@ -566,7 +585,8 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
         // What a window manager keeps above the main window: a window transient for it.
         if (FILE* p = popen(("xprop -id " + std::to_string(w->NativeId()) + " WM_TRANSIENT_FOR 2>&1").c_str(), "r")) {
             char line[256] = "";
-            if (!std::fgets(line, sizeof line, p)) line[0] = 0;
+            if (!std::fgets(line, sizeof line, p))
+                line[0] = 0;
             pclose(p);
             transient = line;
         }
@@ -581,7 +601,8 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
         // Its loop, further out, ends once this step returns.
         TvgForm* dialog = nullptr;
         for (TvgForm* f : LiveForms())
-            if (f->Window() == w) dialog = f;
+            if (f->Window() == w)
+                dialog = f;
         closed = dialog && gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000);
         if (dialog && !closed)  // ended by the test so that it does not hang
             dialog->SetModalResult(mrCancel);
@@ -605,7 +626,8 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
     EXPECT_TRUE(onTop) << why;
     char mainId[32];
     std::snprintf(mainId, sizeof mainId, "# 0x%llx", static_cast<unsigned long long>(MainForm->Window()->NativeId()));
-    EXPECT_NE(transient.find(mainId), std::string::npos) << "not transient for the main window (" << mainId << "): " << transient;
+    EXPECT_NE(transient.find(mainId), std::string::npos)
+        << "not transient for the main window (" << mainId << "): " << transient;
     EXPECT_TRUE(stillOnTop) << "a click on the page hid the file dialog: " << why;
     EXPECT_TRUE(closed) << "Escape did not reach the file dialog";
 }
@@ -630,14 +652,17 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
     // The screen comes to show the window's picture where it stands (shown), or comes not to
     // (!shown), within a bound: the window manager and the repaint take their time.
     auto onScreen = [](TWindow& w, bool shown = true) {
-        return gui::WaitFor([&] {
-            const gui::TPicture drawn = gui::Composed(w);
-            const TWinRect b = w.ScreenBounds();
-            gui::TPicture screen;
-            const bool same = gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen) &&
-                              gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20)).empty();
-            return same == shown;
-        }, 10000);
+        return gui::WaitFor(
+            [&] {
+                const gui::TPicture drawn = gui::Composed(w);
+                const TWinRect b = w.ScreenBounds();
+                gui::TPicture screen;
+                const bool same =
+                    gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen) &&
+                    gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20)).empty();
+                return same == shown;
+            },
+            10000);
     };
     bool shown = false, goneWithOwner = false, back = false;
     OnDialog([&](TvgMessagePopup* popup) {
@@ -655,7 +680,8 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
         XKey("Return");
         TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
             if (MainForm->MessagePopup() == popup)
-                if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+                if (IvgMessagePopupHost* h = vgMessagePopupHost())
+                    h->Close(*popup);
         });
     });
     EXPECT_EQ(MainForm->MessageDialog(3, mbYes | mbNo, "Continue?"), mrYes) << "Enter did not reach the box";
@@ -666,20 +692,23 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
     // The file dialog open; the main window activated (as from a task bar): keys reach the dialog.
     std::string typed;
     bool ended = false;
-    gui::When([] { return FileDialogForm() != nullptr; }, [&] {
-        TvgForm* f = FileDialogForm();
-        auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
-        gui::RunFor(300);
-        EXPECT_EQ(gui::Run("xdotool windowactivate " + mainId), 0);
-        gui::RunFor(500);
-        EXPECT_EQ(gui::Run("xdotool type --delay 30 abc"), 0);
-        gui::WaitFor([&] { return d->NameBox()->Text() == "abc"; }, 3000);
-        typed = d->NameBox()->Text();
-        gui::SavePng(gui::Composed(*f->Window()), gui::ArtefactDir() / "file-dialog-after-owner-activated.png");
-        XKey("Escape");
-        ended = gui::WaitFor([f] { return f->ModalResult() != mrNone; }, 3000);
-        if (!ended) f->SetModalResult(mrCancel);
-    });
+    gui::When([] { return FileDialogForm() != nullptr; },
+              [&] {
+                  TvgForm* f = FileDialogForm();
+                  auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
+                  gui::RunFor(300);
+                  EXPECT_EQ(gui::Run("xdotool windowactivate " + mainId), 0);
+                  gui::RunFor(500);
+                  EXPECT_EQ(gui::Run("xdotool type --delay 30 abc"), 0);
+                  gui::WaitFor([&] { return d->NameBox()->Text() == "abc"; }, 3000);
+                  typed = d->NameBox()->Text();
+                  gui::SavePng(gui::Composed(*f->Window()),
+                               gui::ArtefactDir() / "file-dialog-after-owner-activated.png");
+                  XKey("Escape");
+                  ended = gui::WaitFor([f] { return f->ModalResult() != mrNone; }, 3000);
+                  if (!ended)
+                      f->SetModalResult(mrCancel);
+              });
     MainForm->ImportXmlDialog();
     EXPECT_EQ(typed, "abc") << "the keys typed after the main window was activated went elsewhere";
     EXPECT_TRUE(ended) << "Escape did not reach the file dialog";
@@ -715,10 +744,9 @@ TEST_F(LooksUnderABox, DisabledButtonsStayDimmerThanEnabledOnesUnderAQuestion)
     EXPECT_LT(ratioBefore, 0.9) << "the disabled button stands out as the enabled one";
     // As much fainter than the enabled one as on the page (0.36 and 0.40 when made; 0.68 when the
     // disabled one was dimmed no more than the enabled one).
-    EXPECT_LT(ratioUnder, ratioBefore + 0.15) << "under the question the disabled button looks nearly enabled (on the page: "
-                                              << ratioBefore << ")";
+    EXPECT_LT(ratioUnder, ratioBefore + 0.15)
+        << "under the question the disabled button looks nearly enabled (on the page: " << ratioBefore << ")";
 }
-
 
 // The file dialog of "Import configuration from file" in the Italian program: what it draws is in
 // Italian (its places, its name label, its buttons and the message for a missing file), no English
@@ -759,40 +787,44 @@ TEST_F(ItalianFileDialog, ShowsItsWordsInItalian)
 
     std::set<std::string> drawn;
     bool shown = false, refused = false;
-    gui::When([] { return FileDialogForm() && FileDialogForm()->Window(); }, [&] {
-        TvgForm* dialog = FileDialogForm();
-        auto* panel = dynamic_cast<TvgFileDialog*>(dialog->FindComponent("FileDialog"));
-        vgOnTextDrawn = [&](const std::string& text) { drawn.insert(text); };
-        if (!panel) {
-            ADD_FAILURE() << "no file dialog panel";
-            dialog->SetModalResult(mrCancel);
-            return;
-        }
-        panel->Repaint();
-        gui::WaitFor([&] { return drawn.count("Nome:") + drawn.count("Name:") > 0; }, 3000);
-        gui::ScreenStill();
-        gui::WaitFor(gui::AnimationsAtRest);
-        shown = true;
-        gui::SavePng(gui::Composed(*dialog->Window()), gui::ArtefactDir() / "file-dialog-italian.png");
-        // A name that is not there: the message says so in Italian.
-        gui::Run("xdotool type --delay 30 assente.xml");
-        gui::WaitFor([panel] { return panel && panel->NameBox()->Text() == "assente.xml"; }, 3000);
-        XKey("Return");
-        refused = gui::WaitFor([panel] { return panel && !panel->Message().empty(); }, 3000);
-        gui::ScreenStill();
-        gui::WaitFor([&] { return drawn.count(panel->Message()) > 0; }, 3000);
-        gui::SavePng(gui::Composed(*dialog->Window()), gui::ArtefactDir() / "file-dialog-italian-missing.png");
-        vgOnTextDrawn = nullptr;
-        XKey("Escape");
-        if (!gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000))
-            dialog->SetModalResult(mrCancel);  // ended by the test so that it does not hang
-    });
+    gui::When([] { return FileDialogForm() && FileDialogForm()->Window(); },
+              [&] {
+                  TvgForm* dialog = FileDialogForm();
+                  auto* panel = dynamic_cast<TvgFileDialog*>(dialog->FindComponent("FileDialog"));
+                  vgOnTextDrawn = [&](const std::string& text) { drawn.insert(text); };
+                  if (!panel) {
+                      ADD_FAILURE() << "no file dialog panel";
+                      dialog->SetModalResult(mrCancel);
+                      return;
+                  }
+                  panel->Repaint();
+                  gui::WaitFor([&] { return drawn.count("Nome:") + drawn.count("Name:") > 0; }, 3000);
+                  gui::ScreenStill();
+                  gui::WaitFor(gui::AnimationsAtRest);
+                  shown = true;
+                  gui::SavePng(gui::Composed(*dialog->Window()), gui::ArtefactDir() / "file-dialog-italian.png");
+                  // A name that is not there: the message says so in Italian.
+                  gui::Run("xdotool type --delay 30 assente.xml");
+                  gui::WaitFor([panel] { return panel && panel->NameBox()->Text() == "assente.xml"; }, 3000);
+                  XKey("Return");
+                  refused = gui::WaitFor([panel] { return panel && !panel->Message().empty(); }, 3000);
+                  gui::ScreenStill();
+                  gui::WaitFor([&] { return drawn.count(panel->Message()) > 0; }, 3000);
+                  gui::SavePng(gui::Composed(*dialog->Window()),
+                               gui::ArtefactDir() / "file-dialog-italian-missing.png");
+                  vgOnTextDrawn = nullptr;
+                  XKey("Escape");
+                  if (!gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000))
+                      dialog->SetModalResult(mrCancel);  // ended by the test so that it does not hang
+              });
     XClick(x, y);
     ASSERT_TRUE(gui::WaitFor([&] { return shown && !FileDialogForm(); }, 40000)) << "the file dialog never showed";
     EXPECT_TRUE(refused) << "no message for a missing file";
-    for (const char* italian : {"Nome:", "Apri", "Annulla", "Documenti", "File XML (*.xml)", "Il file \"assente.xml\" non esiste."})
+    for (const char* italian :
+         {"Nome:", "Apri", "Annulla", "Documenti", "File XML (*.xml)", "Il file \"assente.xml\" non esiste."})
         EXPECT_TRUE(drawn.count(italian)) << "not drawn: " << italian;
-    for (const char* english : {"Name:", "Open", "Cancel", "Documents", "Program folder", "The file \"assente.xml\" does not exist."})
+    for (const char* english :
+         {"Name:", "Open", "Cancel", "Documents", "Program folder", "The file \"assente.xml\" does not exist."})
         EXPECT_FALSE(drawn.count(english)) << "drawn in English: " << english;
 }
 

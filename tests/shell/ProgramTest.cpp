@@ -2,14 +2,14 @@
 // page, and an error that escapes start-up ends it with exit code 1 and a word on stderr.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "GuiDriver.h"
 #include "VirtualDisplay.h"
@@ -52,7 +52,8 @@ TEST_F(Program, OpensItsWindowOnTheMenuPage)
     const int found = gui::Run("timeout 300 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
                                idFile.string() + "'");
     uint64_t id = 0;
-    if (found == 0) id = std::stoull(Read(idFile));
+    if (found == 0)
+        id = std::stoull(Read(idFile));
     // The menu page is drawn: its dark header band across the top, the light page below it.
     bool drawn = false;
     gui::TPicture shot;
@@ -60,14 +61,17 @@ TEST_F(Program, OpensItsWindowOnTheMenuPage)
         if (gui::XScreenshot(id, shot) && shot.Width == 890 && shot.Height == 640)
             drawn = gui::ChannelDistance(shot.At(445, 10), 0xFF1F3A5F) < 40 &&
                     gui::ChannelDistance(shot.At(445, 620), 0xFFF4F6F8) < 16;
-        if (!drawn) ::usleep(100 * 1000);
+        if (!drawn)
+            ::usleep(100 * 1000);
     }
     ::kill(pid, SIGTERM);
     // The program saves its settings as it ends: the folder goes only after it has.
-    for (int i = 0; i < 300 && ::kill(pid, 0) == 0; ++i) ::usleep(50 * 1000);
+    for (int i = 0; i < 300 && ::kill(pid, 0) == 0; ++i)
+        ::usleep(50 * 1000);
     ASSERT_EQ(found, 0) << "no window appeared";
     EXPECT_TRUE(drawn);
-    if (shot.Width > 0) gui::SavePng(shot, gui::ArtefactDir() / "shell-program-window.png");
+    if (shot.Width > 0)
+        gui::SavePng(shot, gui::ArtefactDir() / "shell-program-window.png");
 }
 
 TEST_F(Program, AnEscapingErrorEndsWithCodeOne)
@@ -167,7 +171,8 @@ TEST_F(Program, AStartupErrorEndsWithCodeOneWhenTheWindowIsClosed)
     const std::string id = Read(idFile).substr(0, Read(idFile).find('\n'));
     ::usleep(1500 * 1000);  // the start timer has shown the error by now
     for (int i = 0; i < 1800 && !fs::exists(codeFile); ++i) {
-        if (i % 20 == 0) gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
+        if (i % 20 == 0)
+            gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
         ::usleep(100 * 1000);
     }
     ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
@@ -186,7 +191,8 @@ TEST_F(Program, StartsReadingFromUsbAgainstTheSimulatorAndEndsWithZeroWhenClosed
                        simPid.string() + "'"),
               0);
     const pid_t sim = pid_t(std::stol(Read(simPid)));
-    for (int i = 0; i < 600 && Read(simOut).empty(); ++i) ::usleep(50 * 1000);
+    for (int i = 0; i < 600 && Read(simOut).empty(); ++i)
+        ::usleep(50 * 1000);
     ASSERT_FALSE(Read(simOut).empty()) << "the simulator did not start";
     fs::create_directories(dir / "config" / "JEK");
     std::ofstream(dir / "config" / "JEK" / "Configurator.conf") << "[Values]\nComPort=" << tty.string() << "\n";
@@ -205,10 +211,12 @@ TEST_F(Program, StartsReadingFromUsbAgainstTheSimulatorAndEndsWithZeroWhenClosed
     auto tableRead = [&] {
         std::istringstream lines(Read(log));
         for (std::string line; std::getline(lines, line);)
-            if (line.find("slave 248  fc 0x68 sub 0x29  answer") != std::string::npos) return true;
+            if (line.find("slave 248  fc 0x68 sub 0x29  answer") != std::string::npos)
+                return true;
         return false;
     };
-    for (int i = 0; i < 1200 && !tableRead() && !fs::exists(codeFile); ++i) ::usleep(100 * 1000);
+    for (int i = 0; i < 1200 && !tableRead() && !fs::exists(codeFile); ++i)
+        ::usleep(100 * 1000);
     gui::TPicture shot;
     bool listShown = false;
     for (int i = 0; i < 600 && !id.empty() && !listShown && !fs::exists(codeFile); ++i) {
@@ -216,18 +224,23 @@ TEST_F(Program, StartsReadingFromUsbAgainstTheSimulatorAndEndsWithZeroWhenClosed
             // The page's title in light letters in the middle of the dark band (the menu has none).
             int title = 0;
             for (int y = 8; y < 34; ++y)
-                for (int x = 300; x < 590; ++x) title += gui::ChannelDistance(shot.At(x, y), 0xFFFFFFFF) < 80;
+                for (int x = 300; x < 590; ++x)
+                    title += gui::ChannelDistance(shot.At(x, y), 0xFFFFFFFF) < 80;
             listShown = gui::ChannelDistance(shot.At(445, 2), 0xFF1F3A5F) < 40 && title > 100;
         }
-        if (!listShown) ::usleep(100 * 1000);
+        if (!listShown)
+            ::usleep(100 * 1000);
     }
-    if (shot.Width > 0) gui::SavePng(shot, gui::ArtefactDir() / "shell-program-usbimport.png");
+    if (shot.Width > 0)
+        gui::SavePng(shot, gui::ArtefactDir() / "shell-program-usbimport.png");
     for (int i = 0; i < 1800 && !id.empty() && !fs::exists(codeFile); ++i) {
-        if (i % 20 == 0) gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
+        if (i % 20 == 0)
+            gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
         ::usleep(100 * 1000);
     }
     ::kill(sim, SIGTERM);
-    for (int i = 0; i < 100 && fs::exists(fs::symlink_status(tty)); ++i) ::usleep(50 * 1000);
+    for (int i = 0; i < 100 && fs::exists(fs::symlink_status(tty)); ++i)
+        ::usleep(50 * 1000);
 
     ASSERT_EQ(found, 0) << "no window appeared";
     EXPECT_TRUE(tableRead()) << Read(log);

@@ -2,12 +2,12 @@
 // writes down how it was started.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "Folders.h"
 #include "ShellApp.h"

@@ -35,16 +35,17 @@ TEST(SafeFormat, FormatsTypedArgumentsAndMarksMismatches)
         {"%04X", {0x1A}, "001A"},
         {"%u of %d", {3u, -2}, "3 of -2"},
         {"%.2f V", {12.345}, "12.35 V"},
-        {"%s", {42}, "?"},            // a number where a text belongs
-        {"%d", {"text"}, "?"},        // a text where a number belongs
+        {"%s", {42}, "?"},      // a number where a text belongs
+        {"%d", {"text"}, "?"},  // a text where a number belongs
         {"%s and %s", {"one"}, "one and ?"},
-        {"%s", {"a", "b"}, "a"},      // extras ignored
+        {"%s", {"a", "b"}, "a"},  // extras ignored
         {"%c", {0x00E9}, "\xC3\xA9"},
-        {"50%", {}, "50%"},           // a lone percent stays
+        {"50%", {}, "50%"},  // a lone percent stays
         {"%5s|", {"ab"}, "   ab|"},
         {"%ld", {7}, "7"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatText(std::string_view(c.format), c.args), c.expected) << c.format;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatText(std::string_view(c.format), c.args), c.expected) << c.format;
 }
 
 // Texts are UTF-8: width and precision count characters, and nothing is cut at a buffer's length.
@@ -96,7 +97,8 @@ TEST(MessageButtons, DefaultAndCancelFollowTheButtonSet)
         EXPECT_EQ(CancelButtonOf(c.set), c.cancelBit) << c.set;
     }
     const int results[11] = {6, 7, 1, 2, 3, 4, 5, 12, 13, 14, 0};
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(kMessageButtons[i].ModalResult, results[i]) << i;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(kMessageButtons[i].ModalResult, results[i]) << i;
     EXPECT_STREQ(MessageIconStyle(mdWarning), "iconwarning");
     EXPECT_STREQ(MessageIconStyle(mdError), "iconerror");
     EXPECT_STREQ(MessageIconStyle(mdInformation), "iconinformation");

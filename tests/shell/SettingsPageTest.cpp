@@ -15,13 +15,13 @@
 #include "AppUpdaterThread.h"
 #include "Clock.h"
 #include "Config.h"
-#include "IniFile.h"
-#include "ModuleSets.h"
 #include "EventLoop.h"
 #include "Folders.h"
+#include "IniFile.h"
 #include "MainForm.h"
 #include "Md5.h"
 #include "MenuForm.h"
+#include "ModuleSets.h"
 #include "PortEnum.h"
 #include "ReleaseNotesView.h"
 #include "SceneDriver.h"
@@ -35,9 +35,9 @@
 #include "vg_backend.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
+#include "vg_layouts.h"
 #include "vg_messagepopup.h"
 #include "vg_popup.h"
-#include "vg_layouts.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
@@ -64,7 +64,9 @@ TEST(SettingsTexts, TheStateRowFollowsTheUpdaterStatus)
         {2, true, "An error occurred while connecting to the update server"},
         {3, false, "Checking..."},
         {4, false, "Version 2.01.03 is ready to be installed"},
-        {4, true, "An error occurred while connecting to the update server\nA pre-downloaded version 2.01.03 is ready to be installed"},
+        {4, true,
+         "An error occurred while connecting to the update server\nA pre-downloaded version 2.01.03 is ready to be "
+         "installed"},
         {100, false, "Downloading... 0%"},
         {157, true, "Downloading... 57%"},
         {5, false, std::nullopt},
@@ -123,11 +125,14 @@ TEST(ReleaseNotes, AnyPageShowsWhatCanBeRead)
         {"script and remote style", "<script>alert(1)</script><link rel=stylesheet href='http://x/y.css'><p>Safe</p>",
          "Safe", false},
         {"nested without end", std::string(20000, '<') + "div>" + "deep", "deep", false},
-        {"nested elements", [] {
+        {"nested elements",
+         [] {
              std::string s;
-             for (int i = 0; i < 5000; ++i) s += "<div>";
+             for (int i = 0; i < 5000; ++i)
+                 s += "<div>";
              return s + "bottom";
-         }(), "bottom", true},
+         }(),
+         "bottom", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +151,8 @@ TEST(ReleaseNotes, AnyPageShowsWhatCanBeRead)
     TReleaseNotesView view;
     view.SetBounds(0, 0, 600, 200);
     std::string html;
-    for (int i = 0; i < 40; ++i) html += "<p>Change " + std::to_string(i) + "</p>";
+    for (int i = 0; i < 40; ++i)
+        html += "<p>Change " + std::to_string(i) + "</p>";
     view.LoadHtml(html);
     ASSERT_GT(view.ContentHeight(), 400);
     view.ScrollBy(100);
@@ -165,17 +171,20 @@ public:
     TextsRecorder() : TvgForm(nullptr) {}
     void Dispatch(TvgMessage& m) override
     {
-        if (m.Msg == UM_TEXTS_CHANGED) ++count;
+        if (m.Msg == UM_TEXTS_CHANGED)
+            ++count;
     }
     int count = 0;
 };
 
 std::string LanguageFile(const std::string& section, const std::vector<std::array<std::string, 3>>& texts)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"" + section + "\">\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"" + section + "\">\n";
     for (const auto& [id, en, it] : texts)
-        xml += "<TRANSLATION translation_ids=\"IDS_" + id + "\"><LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"" +
-               en + "\"/><VALUE value_language=\"it-IT\" value_string=\"" + it + "\"/></LST_VALUES></TRANSLATION>\n";
+        xml += "<TRANSLATION translation_ids=\"IDS_" + id +
+               "\"><LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"" + en +
+               "\"/><VALUE value_language=\"it-IT\" value_string=\"" + it + "\"/></LST_VALUES></TRANSLATION>\n";
     return xml + "</LST_TRANSLATIONS>\n";
 }
 
@@ -190,9 +199,10 @@ protected:
         dir = testfiles::FreshDir();
         const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
         fs::create_directories(dir + "/bin/Language");
-        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
-                                                       {"modeltable.txt", testfiles::ReadFile((Fixtures / "project-models.txt").string())},
-                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res",
+                            {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                             {"modeltable.txt", testfiles::ReadFile((Fixtures / "project-models.txt").string())},
+                             {"style.txt", testfiles::ReadFile(src + "style.txt")}});
         char runTemplate[] = "/tmp/jekrun.XXXXXX";
         ASSERT_NE(::mkdtemp(runTemplate), nullptr);
         run = runTemplate;
@@ -207,14 +217,17 @@ protected:
         testfiles::WriteFile(dir + "/etc/JEK/Configurator.conf", "[Values]\nUpdateServer=https://127.0.0.1:1/\n");
         SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
         SetSysfsRoot((Fixtures / "sysfs-ports").string());
-        testfiles::WriteFile(dir + "/bin/Language/common.xml", LanguageFile("Common", {{"LANGUAGE_NAME", "English", "Italiano"}}));
-        testfiles::WriteFile(dir + "/bin/Language/texts.xml",
-                             LanguageFile("SW Info", {{"HEADERTITLE", "Software configuration", "Configurazione software"},
-                                                      {"LANGUAGE", "Language :", "Lingua :"},
-                                                      {"SAVEBUTTON", "Save", "Salva"}}));
-        testfiles::WriteFile(dir + "/bin/Language/menu.xml",
-                             LanguageFile("Main menu", {{"SOFTWARECFGBUTTON", "Software configuration", "Configurazione software"},
-                                                        {"SYSTEMCFGBUTTON", "System configuration", "Configurazione sistema"}}));
+        testfiles::WriteFile(dir + "/bin/Language/common.xml",
+                             LanguageFile("Common", {{"LANGUAGE_NAME", "English", "Italiano"}}));
+        testfiles::WriteFile(
+            dir + "/bin/Language/texts.xml",
+            LanguageFile("SW Info", {{"HEADERTITLE", "Software configuration", "Configurazione software"},
+                                     {"LANGUAGE", "Language :", "Lingua :"},
+                                     {"SAVEBUTTON", "Save", "Salva"}}));
+        testfiles::WriteFile(
+            dir + "/bin/Language/menu.xml",
+            LanguageFile("Main menu", {{"SOFTWARECFGBUTTON", "Software configuration", "Configurazione software"},
+                                       {"SYSTEMCFGBUTTON", "System configuration", "Configurazione sistema"}}));
         CmdLineSwitches = {};
         Config = {};
         Preferences = {};
@@ -226,7 +239,8 @@ protected:
             std::condition_variable_any cv;
             std::unique_lock lock(m);
             if (!cv.wait_for(lock, stop, std::chrono::seconds(120), [] { return false; })) {
-                if (stop.stop_requested()) return;
+                if (stop.stop_requested())
+                    return;
                 ADD_FAILURE() << "the test did not end within 120 s; every loop was told to quit";
                 TEventLoop::Instance().Quit(99);
             }
@@ -286,7 +300,8 @@ protected:
     static void Rest()
     {
         gui::WaitFor([] {
-            if (!AniThread) return true;
+            if (!AniThread)
+                return true;
             const auto& running = AniThread->Animations();
             return std::all_of(running.begin(), running.end(), [](const TvgAnimation* a) { return a->Loop(); });
         });
@@ -308,7 +323,8 @@ protected:
     static std::vector<TWinRect> Turning()
     {
         TvgVisualObject& mark = *SettingsForm->SwUpdateIconCheckingPanel;
-        if (!gui::IsShown(mark)) return {};
+        if (!gui::IsShown(mark))
+            return {};
         const TvgRect r = mark.AbsoluteRect();
         return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
     }
@@ -350,15 +366,20 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
     const Case cases[] = {
         {"checking", 3, 0, 0, true, true, false, false, false, false, false, 122, 150, "Checking..."},
         {"downloading", 142, 0, 0, true, true, false, false, false, false, false, 122, 150, "Downloading... 42%"},
-        {"up-to-date", 2, 1, 0, true, false, true, false, false, false, false, 122, 150, "The current version is up to date"},
+        {"up-to-date", 2, 1, 0, true, false, true, false, false, false, false, 122, 150,
+         "The current version is up to date"},
         {"server-error", 2, 2, 0, true, false, false, true, false, false, false, 122, 150,
          "An error occurred while connecting to the update server"},
-        {"ready", 4, 1, 0, true, false, true, false, true, true, false, 154, 182, "Version 2.01.03 is ready to be installed"},
+        {"ready", 4, 1, 0, true, false, true, false, true, true, false, 154, 182,
+         "Version 2.01.03 is ready to be installed"},
         {"ready-offline", 4, 2, 0, true, false, false, true, true, true, false, 154, 182,
-         "An error occurred while connecting to the update server\nA pre-downloaded version 2.01.03 is ready to be installed"},
+         "An error occurred while connecting to the update server\nA pre-downloaded version 2.01.03 is ready to be "
+         "installed"},
         // The install row hidden, new firmware files: both rows below move up by 32.
-        {"firmware", 2, 1, 2, true, false, true, false, false, false, true, 122, 182, "The current version is up to date"},
-        {"ready-firmware", 4, 1, 2, true, false, true, false, true, true, true, 154, 214, "Version 2.01.03 is ready to be installed"},
+        {"firmware", 2, 1, 2, true, false, true, false, false, false, true, 122, 182,
+         "The current version is up to date"},
+        {"ready-firmware", 4, 1, 2, true, false, true, false, true, true, true, 154, 214,
+         "Version 2.01.03 is ready to be installed"},
         {"off", 0, 0, 0, false, false, true, false, false, false, false, 122, 150, ""},
     };
     // The header's update button comes with the main window's next notice, once an update was ready.
@@ -368,7 +389,8 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
         Show(c.status, c.remote, c.firmware);
         TSettingsForm& f = *SettingsForm;
         announced = announced || c.status == 4 || c.firmware == 2;
-        ASSERT_TRUE(gui::WaitFor([&] { return f.AppUpdateButton->Visible() == announced && f.Scene->UpdateRects().empty(); }));
+        ASSERT_TRUE(
+            gui::WaitFor([&] { return f.AppUpdateButton->Visible() == announced && f.Scene->UpdateRects().empty(); }));
         EXPECT_EQ(gui::IsShown(*f.SwUpdate1Layout), c.row);
         EXPECT_EQ(f.SwUpdateIconCheckingPanel->Visible(), c.checking);
         EXPECT_EQ(f.SwUpdateIconResultOkPanel->Visible(), c.ok);
@@ -450,7 +472,8 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     TSettingsForm& f = *SettingsForm;
     const std::vector<std::string> ports{"Auto (ttyACM1)", "ttyACM0", "ttyACM1", "ttyACM10", "ttyACM2", "ttyUSB0"};
     ASSERT_EQ(f.ComPortComboBox->Items().Count(), int(ports.size()));
-    for (size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(f.ComPortComboBox->Items().Get(int(i)), ports[i]);
+    for (size_t i = 0; i < ports.size(); ++i)
+        EXPECT_EQ(f.ComPortComboBox->Items().Get(int(i)), ports[i]);
     EXPECT_EQ(f.ComPortComboBox->ItemIndex(), 0);
     ASSERT_EQ(f.LanguageComboBox->Items().Count(), 2);
     EXPECT_EQ(f.LanguageComboBox->ItemIndex(), 0);
@@ -473,8 +496,10 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder.count = 0;
-        if (c.language >= 0) f.LanguageComboBox->SetItemIndex(c.language);
-        if (c.port >= 0) f.ComPortComboBox->SetItemIndex(c.port);
+        if (c.language >= 0)
+            f.LanguageComboBox->SetItemIndex(c.language);
+        if (c.port >= 0)
+            f.ComPortComboBox->SetItemIndex(c.port);
         ASSERT_TRUE(f.SwInfoSaveButton->Enabled());
         ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
         ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
@@ -510,7 +535,8 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     page.Width = int(bounds.Right - bounds.Left);
     page.Height = int(bounds.Bottom - bounds.Top);
     for (int y = 0; y < page.Height; ++y)
-        for (int x = 0; x < page.Width; ++x) page.Cells.push_back(screen.At(int(bounds.Left) + x, int(bounds.Top) + y));
+        for (int x = 0; x < page.Width; ++x)
+            page.Cells.push_back(screen.At(int(bounds.Left) + x, int(bounds.Top) + y));
     gui::ExpectMatchesReference(page, "settings-port-list", Turning());
     gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
     ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
@@ -586,7 +612,8 @@ TEST_F(SettingsPage, LongListsScrollToTheirLastEntry)
     }
     SetSysfsRoot(sysfs);
     Start();
-    for (int i = 0; i < 10; ++i) TextHandler.Languages.push_back("x" + std::to_string(i) + "=Language " + std::to_string(i));
+    for (int i = 0; i < 10; ++i)
+        TextHandler.Languages.push_back("x" + std::to_string(i) + "=Language " + std::to_string(i));
     Preferences.ComPort = "AUTO";
     OpenSettings();
     TSettingsForm& f = *SettingsForm;
@@ -615,7 +642,8 @@ TEST_F(SettingsPage, LongListsScrollToTheirLastEntry)
             Rest();
         }
         ASSERT_LE(row->AbsoluteRect().Bottom, list->AbsoluteRect().Bottom + 0.5f) << "the wheel reaches the end";
-        EXPECT_TRUE(gui::SavePng(gui::Composed(*scene.Window()), gui::ArtefactDir() / ("settings-" + combo->Name() + "-end.png")));
+        EXPECT_TRUE(gui::SavePng(gui::Composed(*scene.Window()),
+                                 gui::ArtefactDir() / ("settings-" + combo->Name() + "-end.png")));
         auto* bar = dynamic_cast<TvgControl*>(list->FindResource("vsmallscrollbar"));
         ASSERT_NE(bar, nullptr);
         auto* track = dynamic_cast<TvgControl*>(bar->FindResource("vtrack"));
@@ -684,12 +712,14 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
     Show(4, 1, 0);
     TSoftwareUpdater& sw = updater->SoftwareUpdater();
     const std::string recorder = dir + "/bin/recorder.sh";
-    testfiles::WriteFile(recorder, "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\n");
+    testfiles::WriteFile(recorder,
+                         "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\n");
     fs::permissions(recorder, fs::perms::owner_all);
     // Starts, waits until the test lets it go on, then fails as a broken package does.
     const std::string failing = dir + "/bin/failing.sh", release = dir + "/release";
-    testfiles::WriteFile(failing, "#!/bin/sh\nwhile [ ! -e '" + release + "' ]; do sleep 0.05; done\n"
-                                  "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)'\nexit 100\n");
+    testfiles::WriteFile(failing, "#!/bin/sh\nwhile [ ! -e '" + release +
+                                      "' ]; do sleep 0.05; done\n"
+                                      "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)'\nexit 100\n");
     fs::permissions(failing, fs::perms::owner_all);
     sw.Elevate = {};
     const std::string installed = dir + "/installed", restarted = dir + "/restarted";
@@ -726,9 +756,11 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
         std::function<void()> step;
     } a;
     a.step = [&loop, &a] {
-        if (!a.active) return;
+        if (!a.active)
+            return;
         TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
-        TvgCustomScene* scene = popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
+        TvgCustomScene* scene =
+            popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
         TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
         if (scene && form && form->Window() && scene->PassCount() > 0) {
             const std::string text = gui::Find<TvgLabel>(*scene, "Message")->Text();
@@ -785,12 +817,16 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             EXPECT_EQ(SettingsForm->TabControl->ItemIndex(), 0);
             // Closing the window says what becomes of the install, and the program stays.
 #ifdef JEK_CLOSE_WINDOW
-            ASSERT_EQ(std::system((std::string(JEK_CLOSE_WINDOW) + " " + std::to_string(MainForm->Window()->NativeId())).c_str()), 0);
+            ASSERT_EQ(
+                std::system(
+                    (std::string(JEK_CLOSE_WINDOW) + " " + std::to_string(MainForm->Window()->NativeId())).c_str()),
+                0);
 #else
             MainForm->CloseRequested();
 #endif
             ASSERT_TRUE(gui::WaitFor([&] { return seen.size() >= 2; }, 10000));
-            EXPECT_TRUE(seen[1].starts_with(Config.ProductName + " 2.01.03 is being installed and the program stays open"))
+            EXPECT_TRUE(
+                seen[1].starts_with(Config.ProductName + " 2.01.03 is being installed and the program stays open"))
                 << seen[1];
             EXPECT_FALSE(loop.Quitting());
             testfiles::WriteFile(release, "");
@@ -828,7 +864,8 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
 // clipboard (another program reads both), Enter still closes the box.
 TEST_F(SettingsPage, TheCommandForAManualInstallCanBeCopied)
 {
-    if (gui::Run("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+    if (gui::Run("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "xclip is not installed";
     Start();
     OpenSettings();
     Show(4, 1, 0);
@@ -849,7 +886,8 @@ TEST_F(SettingsPage, TheCommandForAManualInstallCanBeCopied)
     } st;
     st.next = [&] {
         TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
-        TvgCustomScene* scene = popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
+        TvgCustomScene* scene =
+            popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
         TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
         auto* box = scene ? gui::Find<TvgCustomTextBox>(*scene, "SelectableLine") : nullptr;
         if (scene && form && form->Window() && scene->PassCount() > 0 && box && box->IsFocused()) {
@@ -900,7 +938,8 @@ TEST_F(SettingsPage, RestartClosesAndStartsANewInstance)
     Show(2, 1, 2);
     // The program file is a stand-in that records being started.
     const std::string started = dir + "/started";
-    testfiles::WriteFile(dir + "/bin/jekcfg", "#!/bin/sh\npwd > '" + started + ".tmp'\nmv '" + started + ".tmp' '" + started + "'\n");
+    testfiles::WriteFile(dir + "/bin/jekcfg",
+                         "#!/bin/sh\npwd > '" + started + ".tmp'\nmv '" + started + ".tmp' '" + started + "'\n");
     fs::permissions(dir + "/bin/jekcfg", fs::perms::owner_all);
     TEventLoop::Instance().ResetQuit();
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "RestartButton"));

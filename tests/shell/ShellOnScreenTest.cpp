@@ -3,9 +3,9 @@
 // compared against references made on this machine.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -106,7 +106,8 @@ TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)
     // The splash is shown inside the start sequence; look at it from the loop meanwhile.
     TEventLoop::Instance().Add(clock.MonotonicMs() + 500, [&] {
         splashSeen = SplashForm && SplashForm->Visible();
-        if (!splashSeen) return;
+        if (!splashSeen)
+            return;
         SplashForm->Scene->UpdateBuffer();
         gui::Settle();
         gui::ExpectMatchesReference(gui::Composed(*SplashForm->Window()), "shell-splash");
@@ -153,7 +154,8 @@ TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
             testfiles::WriteFile(dir + "/broken.xml", c.xml);
             args.insert(args.end(), {"-xml", dir + "/broken.xml"});
         }
-        if (c.bundle == DamagedStyle) WriteBundle("object TvgBackground\n  Width = \n");
+        if (c.bundle == DamagedStyle)
+            WriteBundle("object TvgBackground\n  Width = \n");
         if (c.bundle == NoModelTable) {
             const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
             testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
@@ -163,7 +165,10 @@ TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
         std::string shown;
         OnDialog([&](TvgMessagePopup* popup) {
             shown = MessageOf(popup);
-            if (c.bundle != Whole) gui::ExpectMatchesReference(WithPopup(popup), c.bundle == DamagedStyle ? "shell-startup-error" : "shell-startup-error-no-model-table");
+            if (c.bundle != Whole)
+                gui::ExpectMatchesReference(WithPopup(popup), c.bundle == DamagedStyle
+                                                                  ? "shell-startup-error"
+                                                                  : "shell-startup-error-no-model-table");
             gui::PressKey(*PopupWindow(popup), vk::Return);
         });
         Start(args);
@@ -203,8 +208,10 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
         bool keyClosedNothing = true;
         OnDialog([&](TvgMessagePopup* popup) {
             EXPECT_FALSE(MenuForm->Root->Enabled());
-            if (c.picture) gui::ExpectMatchesReference(WithPopup(popup), c.picture);
-            if (c.key) gui::PressKey(*PopupWindow(popup), c.key);
+            if (c.picture)
+                gui::ExpectMatchesReference(WithPopup(popup), c.picture);
+            if (c.key)
+                gui::PressKey(*PopupWindow(popup), c.key);
             if (c.click) {
                 // Give the key its turn, then click the button.
                 gui::Settle();
@@ -212,7 +219,8 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
                 EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), c.click));
             }
         });
-        result = MainForm->MessageDialog(c.kind, c.buttons, "Do you want to save project to\n/home/user/Documents/plant.xml?");
+        result = MainForm->MessageDialog(c.kind, c.buttons,
+                                         "Do you want to save project to\n/home/user/Documents/plant.xml?");
         EXPECT_TRUE(keyClosedNothing);
         ASSERT_TRUE(gui::WaitFor([&] { return result != -1; }));
         EXPECT_EQ(result, c.expected);
@@ -237,7 +245,8 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     Start({"-nosplash"});
     WaitForMenu();
     const auto saved = TextHandler.Texts ? *TextHandler.Texts : TUiTextHandler::TTextStore{};
-    if (!TextHandler.Texts) TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
+    if (!TextHandler.Texts)
+        TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
     (*TextHandler.Texts)["common"]["buttonyes"] = "S\u00ec";
     (*TextHandler.Texts)["common"]["buttonhelp"] = "Aiuto";
     bool helpClosedNothing = false, pageTimerHeld = false;
@@ -275,7 +284,9 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
             const char* name;
             const char* caption;
             bool isDefault, isCancel;
-        } buttons[] = {{"YesButton", "S\u00ec", true, false}, {"NoButton", "No", false, true}, {"HelpButton", "Aiuto", false, false}};
+        } buttons[] = {{"YesButton", "S\u00ec", true, false},
+                       {"NoButton", "No", false, true},
+                       {"HelpButton", "Aiuto", false, false}};
         // The focus goes to the default button once the popup is open.
         gui::WaitFor([&] { return gui::Find<TvgButton>(scene, "YesButton")->IsFocused(); }, 1000);
         float lastX = -1;
@@ -294,7 +305,8 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
         auto* help = gui::Find<TvgButton>(scene, "HelpButton");
         EXPECT_NEAR(help->Position()->X() + help->Width(), 500 - 30 - 30, 1);
         // It follows the main window when that moves.
-        MainForm->SetBounds(MainForm->Left() + 60, MainForm->Top() + 40, MainForm->ClientWidth(), MainForm->ClientHeight());
+        MainForm->SetBounds(MainForm->Left() + 60, MainForm->Top() + 40, MainForm->ClientWidth(),
+                            MainForm->ClientHeight());
         EXPECT_TRUE(gui::WaitFor([&] {
             const TWinRect moved = PopupWindow(popup)->ScreenBounds();
             return moved.Left == w.Left + 60 && moved.Top == w.Top + 40;
@@ -497,7 +509,8 @@ TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
         SCOPED_TRACE(c.what);
         TEventLoop::Instance().ResetQuit();
         std::vector<std::string> args{"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()};
-        if (c.noExitQuestion) args.push_back("-noexitquestion");
+        if (c.noExitQuestion)
+            args.push_back("-noexitquestion");
         Start(args);
         WaitForMenu();
         ModuleSets.Modified = c.modified;
@@ -620,20 +633,24 @@ TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
         TvgPathButton* TMenuForm::*button;
         bool empty, imported;
     } entries[] = {
-        {&TMenuForm::SoftwareCfgButton, true, true}, {&TMenuForm::SystemCfgButton, true, true},
-        {&TMenuForm::ViewButton, false, true},       {&TMenuForm::AlarmsButton, false, true},
-        {&TMenuForm::UsbImportButton, true, true},   {&TMenuForm::EditOnlineButton, false, true},
+        {&TMenuForm::SoftwareCfgButton, true, true},   {&TMenuForm::SystemCfgButton, true, true},
+        {&TMenuForm::ViewButton, false, true},         {&TMenuForm::AlarmsButton, false, true},
+        {&TMenuForm::UsbImportButton, true, true},     {&TMenuForm::EditOnlineButton, false, true},
         {&TMenuForm::LinksConfigButton, false, false}, {&TMenuForm::FileImportButton, true, true},
-        {&TMenuForm::EditOfflineButton, true, true}, {&TMenuForm::FileExportButton, false, true},
+        {&TMenuForm::EditOfflineButton, true, true},   {&TMenuForm::FileExportButton, false, true},
     };
-    for (const Entry& e : entries) EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.empty) << (MenuForm->*e.button)->Name();
+    for (const Entry& e : entries)
+        EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.empty) << (MenuForm->*e.button)->Name();
     // -start never presses a disabled entry, nor a header button, nor an unknown name.
     MenuForm->OpenStartPage("View");
     MenuForm->OpenStartPage("Home");
     MenuForm->OpenStartPage("");
     EXPECT_EQ(views, 0);
     EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->MainTabItem);
-    MenuForm->TabControl->OnChange = [&, old = MenuForm->TabControl->OnChange](TPersistent* s) { ++sheets; old(s); };
+    MenuForm->TabControl->OnChange = [&, old = MenuForm->TabControl->OnChange](TPersistent* s) {
+        ++sheets;
+        old(s);
+    };
     MenuForm->OpenStartPage("systemcfg");
     EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->SystemCfgTabItem);
     EXPECT_EQ(sheets, 1);
@@ -642,7 +659,8 @@ TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
 
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "FileImportButton"));
     ASSERT_TRUE(gui::WaitFor([] { return !ModuleSets.Sets.empty(); }));
-    for (const Entry& e : entries) EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.imported) << (MenuForm->*e.button)->Name();
+    for (const Entry& e : entries)
+        EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.imported) << (MenuForm->*e.button)->Name();
     ModuleSets.LinksRead = true;
     MenuForm->UpdateMenuState();
     EXPECT_TRUE(MenuForm->LinksConfigButton->Enabled());
@@ -685,7 +703,10 @@ TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
 TEST_F(Shell, AMarkedUpHintIsDrawnInItsWindow)
 {
     TFormattedHintWindow hint;
-    hint.ShowHint("Firmware <b>2.4</b> is ready for <c=red>3 modules</c>.\nPress <i>Upgrade</i> to <u>flash</u> them, <s>not</s> now.", 100, 100);
+    hint.ShowHint(
+        "Firmware <b>2.4</b> is ready for <c=red>3 modules</c>.\nPress <i>Upgrade</i> to <u>flash</u> them, <s>not</s> "
+        "now.",
+        100, 100);
     ASSERT_TRUE(hint.Showing());
     ASSERT_TRUE(gui::WaitFor([&] { return !hint.PaintedWords().empty(); }));
     gui::Settle();

@@ -26,7 +26,8 @@ public:
     RecorderForm() : TvgForm(nullptr) {}
     void Dispatch(TvgMessage& m) override
     {
-        if (m.Msg == UM_UPDATE_NOTIFY) got.emplace_back(m.WParam, m.LParam);
+        if (m.Msg == UM_UPDATE_NOTIFY)
+            got.emplace_back(m.WParam, m.LParam);
     }
     std::vector<std::pair<int64_t, int64_t>> got;
 };
@@ -63,7 +64,8 @@ protected:
         SetSettingsRoot(SettingsScope::User, "");
         std::filesystem::remove_all(run);
     }
-    static std::vector<uint8_t> Record(int32_t target, int32_t sender, int32_t software, int32_t firmware, size_t size = 540)
+    static std::vector<uint8_t> Record(int32_t target, int32_t sender, int32_t software, int32_t firmware,
+                                       size_t size = 540)
     {
         TUpdateNotification n;
         n.ProductName = "Peer";
@@ -153,13 +155,13 @@ TEST_F(UpdateNotices, TheTimerAnnouncesAnUpdateOnceAndEveryFirmwareStateChange)
     };
     const std::vector<std::pair<const char*, std::vector<Tick>>> runs = {
         {"an installer becomes ready, then goes",
-         {{0, 0, {{2, 0}}},       // the first tick tells the firmware-file state
-          {3, 0, {}},             // checking says nothing
-          {105, 0, {}},           // nor does downloading
-          {4, 0, {{1, 1}}},       // installer ready
-          {2, 0, {}},             // gone again: the buttons stay shown
-          {4, 0, {}},             // and are never announced twice
-          {4, 2, {{2, 2}}},       // new firmware files: the state, but no second announcement
+         {{0, 0, {{2, 0}}},  // the first tick tells the firmware-file state
+          {3, 0, {}},        // checking says nothing
+          {105, 0, {}},      // nor does downloading
+          {4, 0, {{1, 1}}},  // installer ready
+          {2, 0, {}},        // gone again: the buttons stay shown
+          {4, 0, {}},        // and are never announced twice
+          {4, 2, {{2, 2}}},  // new firmware files: the state, but no second announcement
           {4, 2, {}},
           {4, 1, {{2, 1}}}}},
         {"firmware files first",
@@ -191,7 +193,8 @@ bool Await(const std::function<bool()>& done)
     TEventLoop& loop = TEventLoop::Instance();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         loop.ProcessOne(true, 20);
     }
     return true;

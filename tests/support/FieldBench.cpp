@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -170,7 +170,8 @@ void FieldBench::ExpectOrderlyLine() const
     // fault shows here all the same (also when the test cleared the log meanwhile).
     for (const fieldsim::RequestRecord& r : simulator_->Violations()) {
         if (r.sessionViolation)
-            ADD_FAILURE() << "the program sent a request outside the session it needs:\n  " << fieldsim::FormatRecord(r);
+            ADD_FAILURE() << "the program sent a request outside the session it needs:\n  "
+                          << fieldsim::FormatRecord(r);
         if (r.tooSoon)
             ADD_FAILURE() << "the program did not keep its pause (150 ms after a broadcast, 600 ms after a "
                              "failed request):\n  "

@@ -1,11 +1,11 @@
 #include "GuiDriver.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 
 #include "Clock.h"
 #include "EventLoop.h"
@@ -69,7 +69,8 @@ struct Poll {
 
 void When(std::function<bool()> Ready, std::function<void()> Action)
 {
-    TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action), std::chrono::steady_clock::now() + kWhenBound});
+    TEventLoop::Instance().Post(
+        Poll{std::move(Ready), std::move(Action), std::chrono::steady_clock::now() + kWhenBound});
 }
 
 void Click(TWindow& w, int x, int y, TMouseButton button)
@@ -160,10 +161,12 @@ testing::AssertionResult Placed(TWindow& w)
     };
     int x = -1, y = -1;
     TWinRect b{};
-    if (WaitFor([&] {
-            b = w.ScreenBounds();
-            return server(x, y) && x == b.Left && y == b.Top;
-        }, 10000))
+    if (WaitFor(
+            [&] {
+                b = w.ScreenBounds();
+                return server(x, y) && x == b.Left && y == b.Top;
+            },
+            10000))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the program has the window at " << b.Left << "," << b.Top
                                        << ", the server at " << x << "," << y;
@@ -270,7 +273,8 @@ std::string Compared(const TPicture& actual, const TPicture& expected, int toler
     bool tileOver = false;
     for (size_t t = 0; bySquares && t < tileOff.size(); ++t) {
         const int tx = int(t % tilesAcross) * kPictureTile, ty = int(t / tilesAcross) * kPictureTile;
-        const size_t cells = size_t(std::min(kPictureTile, actual.Width - tx)) * size_t(std::min(kPictureTile, actual.Height - ty));
+        const size_t cells =
+            size_t(std::min(kPictureTile, actual.Width - tx)) * size_t(std::min(kPictureTile, actual.Height - ty));
         if (tileOff[t] * 100 > cells) {
             tileOver = true;
             if (tileOff[t] * worstTileCells > worstTileOff * cells) {
@@ -284,9 +288,12 @@ std::string Compared(const TPicture& actual, const TPicture& expected, int toler
         return {};
     char msg[240];
     if (tileOver)
-        std::snprintf(msg, sizeof msg, "%zu of %zu cells of the square at (%d, %d) off by more than %d; worst %d at (%d, %d): %08X, expected %08X",
-                      worstTileOff, worstTileCells, int(worstTile % tilesAcross) * kPictureTile,
-                      int(worstTile / tilesAcross) * kPictureTile, tolerance, worst, wx, wy, actual.At(wx, wy), expected.At(wx, wy));
+        std::snprintf(
+            msg, sizeof msg,
+            "%zu of %zu cells of the square at (%d, %d) off by more than %d; worst %d at (%d, %d): %08X, expected %08X",
+            worstTileOff, worstTileCells, int(worstTile % tilesAcross) * kPictureTile,
+            int(worstTile / tilesAcross) * kPictureTile, tolerance, worst, wx, wy, actual.At(wx, wy),
+            expected.At(wx, wy));
     else
         std::snprintf(msg, sizeof msg, "%zu cells off by more than %d; worst %d at (%d, %d): %08X, expected %08X", off,
                       tolerance, worst, wx, wy, actual.At(wx, wy), expected.At(wx, wy));

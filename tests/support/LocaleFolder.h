@@ -36,7 +36,8 @@ inline std::string Make(const std::string& name)
             "localedef -c -i " + source + " -f UTF-8 '" + (work / name).string() + "' >/dev/null 2>&1";
         const bool made = std::system(command.c_str()) == 0 && fs::exists(work / name);
         std::error_code ignored;
-        if (made) fs::rename(work / name, dir / name, ignored);
+        if (made)
+            fs::rename(work / name, dir / name, ignored);
         fs::remove_all(work, ignored);
         if (!fs::exists(dir / name))
             return "localedef could not generate " + name + " (locales package or its source missing)";
@@ -51,8 +52,10 @@ class UserLocale {
 public:
     explicit UserLocale(const std::string& name, const char* variable = "LC_ALL") : variable_(variable)
     {
-        if (name != "C") why_ = Make(name);
-        if (!why_.empty()) return;
+        if (name != "C")
+            why_ = Make(name);
+        if (!why_.empty())
+            return;
         setenv(variable_, name.c_str(), 1);
         active_ = true;
     }

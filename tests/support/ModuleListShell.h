@@ -14,7 +14,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
         testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
                                                        {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},

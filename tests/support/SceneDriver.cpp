@@ -34,7 +34,10 @@ bool At(TvgCustomScene& scene, TvgObject* object, int& x, int& y)
     return v && IsShown(*v) && CentreOf(scene, *v, x, y);
 }
 
-bool At(TvgCustomScene& scene, const std::string& name, int& x, int& y) { return At(scene, FindObject(scene, name), x, y); }
+bool At(TvgCustomScene& scene, const std::string& name, int& x, int& y)
+{
+    return At(scene, FindObject(scene, name), x, y);
+}
 
 }  // namespace
 
@@ -183,16 +186,20 @@ bool IsShown(TvgObject& object)
 
 TvgRect InkOf(TvgText& text, TvgCanvas* canvas)
 {
-    if (!canvas) canvas = text.Canvas();
-    if (!canvas) return {};
+    if (!canvas)
+        canvas = text.Canvas();
+    if (!canvas)
+        return {};
     canvas->Font().Assign(text.Font());
     const TvgRect local = text.LocalRect();
     TvgRect r = local;
     canvas->MeasureText(r, r, text.Text(), text.WordWrap(), text.HorzTextAlign(), text.VertTextAlign());
     // Unwrapped text is measured about the box's left edge.
     if (!text.WordWrap()) {
-        if (text.HorzTextAlign() == vgTextAlignCenter) vgOffsetRect(r, vgRectWidth(local) / 2, 0);
-        if (text.HorzTextAlign() == vgTextAlignFar) vgOffsetRect(r, vgRectWidth(local), 0);
+        if (text.HorzTextAlign() == vgTextAlignCenter)
+            vgOffsetRect(r, vgRectWidth(local) / 2, 0);
+        if (text.HorzTextAlign() == vgTextAlignFar)
+            vgOffsetRect(r, vgRectWidth(local), 0);
     }
     const TvgPoint a = text.LocalToAbsolute({r.Left, r.Top}), b = text.LocalToAbsolute({r.Right, r.Bottom});
     return {a.X, a.Y, b.X, b.Y};
@@ -207,7 +214,8 @@ std::vector<std::string> ShippedModelNames(const std::string& language)
     static const std::regex value(R"re(value_language="(en-EN|it-IT)" value_string="([^"]*)")re");
     std::vector<std::string> names;
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
-        if (language.empty() || (*it)[1] == language) names.push_back((*it)[2]);
+        if (language.empty() || (*it)[1] == language)
+            names.push_back((*it)[2]);
     return names;
 }
 

@@ -43,8 +43,10 @@ bool XScreenshot(uint64_t windowId, TPicture& out)
         // The window with its border, cut to the screen.
         const int bw = a.border_width, left = absx, top = absy;
         int x = absx - bw, y = absy - bw, width = a.width + 2 * bw, height = a.height + 2 * bw;
-        if (x < 0) width += x, x = 0;
-        if (y < 0) height += y, y = 0;
+        if (x < 0)
+            width += x, x = 0;
+        if (y < 0)
+            height += y, y = 0;
         width = std::min(width, DisplayWidth(d, DefaultScreen(d)) - x);
         height = std::min(height, DisplayHeight(d, DefaultScreen(d)) - y);
         if (width > 0 && height > 0)
@@ -60,11 +62,13 @@ bool XScreenshot(uint64_t windowId, TPicture& out)
         const int bytes = image->bits_per_pixel / 8, last = bytes - 1;
         uint32_t* cell = out.Cells.data();
         for (int row = 0; row < out.Height; ++row) {
-            const auto* px = reinterpret_cast<const unsigned char*>(image->data) + size_t(row) * size_t(image->bytes_per_line);
+            const auto* px =
+                reinterpret_cast<const unsigned char*>(image->data) + size_t(row) * size_t(image->bytes_per_line);
             for (int col = 0; col < out.Width; ++col, px += bytes)
-                *cell++ = 0xFF000000u | (image->byte_order == LSBFirst
-                                             ? uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16
-                                             : uint32_t(px[last]) | uint32_t(px[last - 1]) << 8 | uint32_t(px[last - 2]) << 16);
+                *cell++ = 0xFF000000u |
+                          (image->byte_order == LSBFirst
+                               ? uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16
+                               : uint32_t(px[last]) | uint32_t(px[last - 1]) << 8 | uint32_t(px[last - 2]) << 16);
         }
         taken = true;
     } else {

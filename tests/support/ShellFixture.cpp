@@ -26,7 +26,10 @@
 
 namespace fs = std::filesystem;
 
-fs::path ShellFixture::Fixtures() { return JEK_FIXTURES; }
+fs::path ShellFixture::Fixtures()
+{
+    return JEK_FIXTURES;
+}
 
 void ShellFixture::SetUp()
 {
@@ -46,7 +49,8 @@ void ShellFixture::SetUp()
     SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
     fs::create_directories(dir + "/bin/Language");
     fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/common.xml", dir + "/bin/Language/common.xml");
-    fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml", dir + "/bin/Language/model-names.xml");
+    fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml",
+                  dir + "/bin/Language/model-names.xml");
     ModuleSets.ClearLinks();
     ModuleSets.Sets.clear();
     ModuleSets.Modified = ModuleSets.LoadedFromFile = ModuleSets.LinksRead = false;
@@ -62,7 +66,8 @@ void ShellFixture::SetUp()
         std::condition_variable_any cv;
         std::unique_lock lock(m);
         if (!cv.wait_for(lock, stop, std::chrono::seconds(seconds), [] { return false; })) {
-            if (stop.stop_requested()) return;
+            if (stop.stop_requested())
+                return;
             ADD_FAILURE() << "the test did not end within " << seconds << " s; every loop was told to quit";
             TEventLoop::Instance().Quit(99);
         }
@@ -93,9 +98,10 @@ void ShellFixture::WriteBundle(const std::string& style)
 {
     const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
     fs::create_directories(dir + "/bin");
-    testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
-                                                   {"modeltable.txt", testfiles::ReadFile((Fixtures() / "project-models.txt").string())},
-                                                   {"style.txt", style}});
+    testfiles::WriteZip(dir + "/bin/jekcfgR.res",
+                        {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                         {"modeltable.txt", testfiles::ReadFile((Fixtures() / "project-models.txt").string())},
+                         {"style.txt", style}});
 }
 
 void ShellFixture::Start(std::vector<std::string> args)
@@ -108,7 +114,8 @@ void ShellFixture::Start(std::vector<std::string> args)
 void ShellFixture::WaitForMenu()
 {
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !MainForm->StartTimer->Enabled(); }));
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MenuForm->Scene->UpdateRects().empty(); }));
+    ASSERT_TRUE(
+        gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MenuForm->Scene->UpdateRects().empty(); }));
     gui::WaitFor(gui::AnimationsAtRest);  // state animations of the entries settle
 }
 
@@ -118,11 +125,13 @@ void ShellFixture::OnDialog(std::function<void(TvgMessagePopup* popup)> action)
     dialogTries = 0;
     // Registered from inside an action: the dialog answered is still there for a while, and the
     // next one is told apart by its message.
-    if (!dialogActing) dialogAnswered.clear();
+    if (!dialogActing)
+        dialogAnswered.clear();
     dialogStep = [this] {
         TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
         TvgCustomScene* scene = popup ? PopupScene(popup) : nullptr;
-        if (scene && !dialogAnswered.empty() && MessageOf(popup) == dialogAnswered) scene = nullptr;
+        if (scene && !dialogAnswered.empty() && MessageOf(popup) == dialogAnswered)
+            scene = nullptr;
         // Painted once, and settled if it settles: a running animation may keep queueing rects,
         // so after a while the dialog is taken as it is.
         if (scene && scene->PassCount() > 0 && (scene->UpdateRects().empty() || ++dialogTries > 25)) {
@@ -245,7 +254,8 @@ gui::TPicture ShellFixture::WithPopup(TvgMessagePopup* p)
     TWindow* w = PopupWindow(p);
     WaitForPopupAtRest(PopupScene(p), w);
     gui::TPicture main = gui::Composed(*MainForm->Window());
-    if (!w) return main;
+    if (!w)
+        return main;
     const gui::TPicture over = gui::Composed(*w);
     const TWinRect at = w->ScreenBounds(), under = MainForm->Window()->ScreenBounds();
     for (int y = 0; y < over.Height; ++y)

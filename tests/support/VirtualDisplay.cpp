@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,7 +187,10 @@ std::string EnsureVirtualDisplay()
     return error;
 }
 
-int VirtualDisplayPid() { return int(g_xvfb); }
+int VirtualDisplayPid()
+{
+    return int(g_xvfb);
+}
 
 std::string WindowManagerName()
 {

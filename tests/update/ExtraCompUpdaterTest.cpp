@@ -21,11 +21,12 @@ protected:
     {
         UpdaterFixture::SetUp();
         SetInstancePoster([](std::function<void()> task) { task(); });
-        window = std::make_unique<InstanceWindow>(kMainWindowClass, "JEK Configurator", [this](const InstanceMessage& m) {
-            std::lock_guard lock(mutex);
-            received.push_back(m);
-            return 0;
-        });
+        window =
+            std::make_unique<InstanceWindow>(kMainWindowClass, "JEK Configurator", [this](const InstanceMessage& m) {
+                std::lock_guard lock(mutex);
+                received.push_back(m);
+                return 0;
+            });
         ASSERT_TRUE(window->Open());
     }
     void TearDown() override
@@ -70,7 +71,8 @@ TEST_F(ExtraCompUpdaterTest, CallsTheLibraryInOrderAndMapsItsResults)
 {
     const std::string ex = dir + "/data/exupdate";
     const std::string init = "Init 0 JEK | JEK Configurator | 1.00.00 | 0\n";
-    const std::string updated = "IsSoftwareUpdated 0 CFG | 1.00.00.00 | " JEK_RUNNING_REVISION " | 1 | " + ex + "/exupdlog.txt\n";
+    const std::string updated =
+        "IsSoftwareUpdated 0 CFG | 1.00.00.00 | " JEK_RUNNING_REVISION " | 1 | " + ex + "/exupdlog.txt\n";
     const auto fwz = [&] {
         return "UpdateFwzFiles 0 " + bin + "/jekcfgR.res | /srv/fw | 0 | " + ex + " | " + ex + "/exupdlog.txt\n";
     };
@@ -97,7 +99,8 @@ TEST_F(ExtraCompUpdaterTest, CallsTheLibraryInOrderAndMapsItsResults)
         {"init refuses", JEK_EXUPDATE_LIB, "1", "init=1", init, 0, 0, 0, "OK (I, U, F)"},
         {"program not current", JEK_EXUPDATE_LIB, "1", "updated=5", init + updated, 0, 0, 0, "OK (I, U, F)"},
         {"no refresh entry point", JEK_EXUPDATE_LIB_NOFWZ, "1", "fwz=0", init + updated, 0, 0, 0, "OK (I, U, -)"},
-        {"feature off", JEK_EXUPDATE_LIB, "0", "fwz=0", "", 0, 0, 0, "-> JEK Configurator/7/CFG, 1.00.00.00-" JEK_RUNNING_REVISION ", 01"},
+        {"feature off", JEK_EXUPDATE_LIB, "0", "fwz=0", "", 0, 0, 0,
+         "-> JEK Configurator/7/CFG, 1.00.00.00-" JEK_RUNNING_REVISION ", 01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,9 +124,9 @@ TEST_F(ExtraCompUpdaterTest, CallsTheLibraryInOrderAndMapsItsResults)
         EXPECT_EQ(updater.State, c.stateAfter);
         EXPECT_EQ(updater.Request, 0);
         const std::string log = Log();
-        EXPECT_THAT(log, HasSubstr("***** Extra component update thread execution *****\n" + std::string(16, ' ') +
-                                   "Client name: JEK Configurator 1.00.00\n" + std::string(16, ' ') +
-                                   "Publisher name: JEK"));
+        EXPECT_THAT(
+            log, HasSubstr("***** Extra component update thread execution *****\n" + std::string(16, ' ') +
+                           "Client name: JEK Configurator 1.00.00\n" + std::string(16, ' ') + "Publisher name: JEK"));
         EXPECT_THAT(log, HasSubstr(c.logLine));
         const auto got = Received();
         ASSERT_EQ(got.size(), c.notices ? 1u : 0u);

@@ -17,9 +17,9 @@
 namespace {
 
 using namespace updtest;
+using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using nlohmann::json;
 
 // One loopback HTTPS update service for the suite, with a test CA made now.
 class RemoteStorageTest : public UpdaterFixture {
@@ -31,15 +31,19 @@ protected:
         std::filesystem::remove_all(pki);
         std::filesystem::create_directories(pki);
         const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const std::string script =
-            "cd '" + pki + "' && "
-            "for ca in ca other; do openssl req -x509" + ec + " -keyout $ca.key -out $ca.pem -days 2"
-            " -subj \"/CN=JEK test $ca\" -addext basicConstraints=critical,CA:TRUE"
-            " -addext keyUsage=critical,keyCertSign || exit 1; done && "
-            "openssl req" + ec + " -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
-            "printf 'subjectAltName=IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext.cnf && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
-            " -extfile ext.cnf -out server.pem";
+        const std::string script = "cd '" + pki +
+                                   "' && "
+                                   "for ca in ca other; do openssl req -x509" +
+                                   ec +
+                                   " -keyout $ca.key -out $ca.pem -days 2"
+                                   " -subj \"/CN=JEK test $ca\" -addext basicConstraints=critical,CA:TRUE"
+                                   " -addext keyUsage=critical,keyCertSign || exit 1; done && "
+                                   "openssl req" +
+                                   ec +
+                                   " -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
+                                   "printf 'subjectAltName=IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext.cnf && "
+                                   "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
+                                   " -extfile ext.cnf -out server.pem";
         ASSERT_EQ(Shell("(" + script + ") >/dev/null 2>&1"), 0);
         testfiles::WriteFile(pki + "/scenario.json", "{}");
         server = new Child({"/usr/bin/python3", std::string(JEK_SOURCE_DIR) + "/tests/update/peers/update_server.py",
@@ -152,17 +156,32 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
     };
     const std::string size = std::to_string(installer.size());
     const Case cases[] = {
-        {"204", [] { return json::array({{{"status", 204}}}); }, "plain", Setup::None, true, 1,
-         "-> No update available", false},
+        {"204",
+         [] {
+             return json::array({{{"status", 204}}});
+         },
+         "plain", Setup::None, true, 1, "-> No update available", false},
         {"200", good, "plain", Setup::None, true, 1, "-> Installer downloaded successfully, index file updated", true},
-        {"500 three times", [] { return json::array({{{"status", 500}}}); }, "plain", Setup::None, false, 3,
-         ". attempt 3: KO (HTTP error: HTTP/1.1 500)", false},
-        {"500 then 200", [this] { return json::array({{{"status", 500}}, Good()}); }, "plain", Setup::None, true, 2,
-         "-> Release notes in relnotes_1.02.00.00-77.html", true},
-        {"404", [] { return json::array({{{"status", 404}}}); }, "plain", Setup::None, false, 1,
-         ". attempt 1: KO (HTTP error: HTTP/1.1 404)", false},
+        {"500 three times",
+         [] {
+             return json::array({{{"status", 500}}});
+         },
+         "plain", Setup::None, false, 3, ". attempt 3: KO (HTTP error: HTTP/1.1 500)", false},
+        {"500 then 200",
+         [this] {
+             return json::array({{{"status", 500}}, Good()});
+         },
+         "plain", Setup::None, true, 2, "-> Release notes in relnotes_1.02.00.00-77.html", true},
+        {"404",
+         [] {
+             return json::array({{{"status", 404}}});
+         },
+         "plain", Setup::None, false, 1, ". attempt 1: KO (HTTP error: HTTP/1.1 404)", false},
         {"closed port", good, "plain", Setup::ClosedPort, false, 1, ". attempt 1: KO (Socket error: ", false},
-        {"malformed JSON", [] { return json::array({{{"status", 200}, {"body", "{\"availableVersion\": "}}}); },
+        {"malformed JSON",
+         [] {
+             return json::array({{{"status", 200}, {"body", "{\"availableVersion\": "}}});
+         },
          "plain", Setup::None, false, 1, "-> Invalid response format", false},
         {"31-digit hash", [&] { return with("hash", std::string(31, 'a')); }, "plain", Setup::None, false, 1,
          "-> Invalid response format", false},
@@ -186,14 +205,16 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         {"token of another hour", good, "plain", Setup::WrongHour, false, 1,
          ". attempt 1: KO (HTTP error: HTTP/1.1 403)", false},
         {"wrong CA", good, "plain", Setup::WrongCa, false, 3, ". attempt 3: KO (Exception: ", false},
-        {"host name not in the certificate", good, "plain", Setup::WrongHost, false, 3, ". attempt 3: KO (Exception: ",
-         false},
+        {"host name not in the certificate", good, "plain", Setup::WrongHost, false, 3,
+         ". attempt 3: KO (Exception: ", false},
         {"more than announced", good, "flood", Setup::None, false, 1, "-> File size is wrong", false},
         {"oversized download", [&] { return with("filesize", std::to_string(300LL * 1024 * 1024)); }, "plain",
          Setup::None, false, 1, "-> File too large (314572800 bytes, at most 268435456)", false},
         {"disk almost full", good, "plain", Setup::DiskAlmostFull, false, 1, "-> Not enough free space (", false},
         {"redirect to plain HTTP",
-         [] { return json::array({{{"status", 302}, {"location", "http://127.0.0.1:" + port + "/update/check"}}}); },
+         [] {
+             return json::array({{{"status", 302}, {"location", "http://127.0.0.1:" + port + "/update/check"}}});
+         },
          "plain", Setup::None, false, 3, ". attempt 3: KO (Exception: ", false},
     };
     for (const auto& c : cases) {
@@ -247,7 +268,8 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         EXPECT_EQ(index.ReadString("old.deb", "Hash"), Md5OfFile(store + "/old.deb"));
         EXPECT_EQ(after.at("relnotes_1.02.00.00-77.html"), "<p>Neu: \xC3\xA9l\xC3\xA9ments</p>");
         EXPECT_EQ(updater.Status, std::string(c.mode) == "chunked" ? 100 : 200);  // no percentage without a length
-        EXPECT_THAT(log, HasSubstr("-> Updated version available\n" + std::string(16, ' ') + "   . version: 1.02.00.00-77"));
+        EXPECT_THAT(log,
+                    HasSubstr("-> Updated version available\n" + std::string(16, ' ') + "   . version: 1.02.00.00-77"));
     }
 }
 
@@ -268,8 +290,10 @@ TEST_F(RemoteStorageTest, RequestsCarryTheBodyTokenAndHeaders)
         EXPECT_EQ(requests[0]["agent"], "JEK Configurator/1.00.00");
         EXPECT_EQ(requests[0]["type"], "application/json; charset=utf-8");
         EXPECT_EQ(requests[0]["body"],
-                  flags ? R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":")" + std::to_string(JEK_REVISION) + R"(","preRelease":true,"internal":true})"
-                        : R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":")" + std::to_string(JEK_REVISION) + R"("})");
+                  flags ? R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":")" +
+                              std::to_string(JEK_REVISION) + R"(","preRelease":true,"internal":true})"
+                        : R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":")" +
+                              std::to_string(JEK_REVISION) + R"("})");
         EXPECT_EQ(requests[1]["path"], "/update/download");
         EXPECT_EQ(requests[1]["token"], "dl-token-42");
         EXPECT_TRUE(requests[1]["agent"].is_null());  // the check's headers no longer apply

@@ -1,8 +1,8 @@
 #include "AppUpdaterThread.h"
-#include "Md5.h"
 #include "Clock.h"
 #include "IniFile.h"
 #include "InstanceMessages.h"
+#include "Md5.h"
 #include "NamedMutex.h"
 #include "SoftwareUpdater.h"
 #include "UpdaterSupport.h"
@@ -335,8 +335,9 @@ protected:
         SoftwareUpdaterTest::SetUp();
         recorder = dir + "/bin/recorder.sh";
         // Records its working folder and arguments; fails when its first argument is "fail".
-        testfiles::WriteFile(recorder, "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\n"
-                                       "mv \"$out.tmp\" \"$out\"\n[ \"$1\" != fail ]\n");
+        testfiles::WriteFile(recorder,
+                             "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\n"
+                             "mv \"$out.tmp\" \"$out\"\n[ \"$1\" != fail ]\n");
         std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
         const std::string path = Package("p.deb", "1.2.3.0-9");
         Index("p.deb", Md5OfFile(path));
@@ -438,18 +439,21 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     };
-    const std::string dpkgFails = script("apt-fails", "echo 'Reading package lists...'\n"
-                                                      "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)' >&2\n"
-                                                      "echo 'done'\nexit 100");
+    const std::string dpkgFails = script("apt-fails",
+                                         "echo 'Reading package lists...'\n"
+                                         "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)' >&2\n"
+                                         "echo 'done'\nexit 100");
     const std::string killed = script("apt-killed", "kill -9 $$");
     const std::string asRoot = script("as-root", "exec \"$@\"");
     const std::string cancelled = script("cancelled", "exit 126");
-    const std::string noAgent = script("no-agent", "echo 'Error executing command as another user: No authentication agent found.'\nexit 127");
+    const std::string noAgent =
+        script("no-agent", "echo 'Error executing command as another user: No authentication agent found.'\nexit 127");
     // Every install waits at this gate until the test has tried a second start, so the first is
     // still running then however the threads are scheduled; the wait is bounded should the test stop.
     const std::string gateOpen = dir + "/gate-open";
-    const std::string gate = script("gate", "i=0\nwhile [ ! -e '" + gateOpen + "' ] && [ $i -lt 3000 ]; do\n"
-                                            "sleep 0.01; i=$((i+1))\ndone\nexec \"$@\"");
+    const std::string gate = script("gate", "i=0\nwhile [ ! -e '" + gateOpen +
+                                                "' ] && [ $i -lt 3000 ]; do\n"
+                                                "sleep 0.01; i=$((i+1))\ndone\nexec \"$@\"");
     const auto gated = [&](std::vector<std::string> command) {
         command.insert(command.begin(), gate);
         return command;
@@ -465,12 +469,21 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     const Case cases[] = {
         {"succeeds", {}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallSucceeded, ""},
         {"succeeds elevated", {asRoot}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallSucceeded, ""},
-        {"starts and fails", {}, {dpkgFails, "{file}"}, TSoftwareUpdater::InstallFailed,
+        {"starts and fails",
+         {},
+         {dpkgFails, "{file}"},
+         TSoftwareUpdater::InstallFailed,
          "the installer ended with code 100: Sub-process /usr/bin/dpkg returned an error code (1)"},
         {"killed", {}, {killed}, TSoftwareUpdater::InstallFailed, "the installer was stopped (signal 9)"},
-        {"cancelled elevation", {cancelled}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallFailed,
+        {"cancelled elevation",
+         {cancelled},
+         {recorder, out, "install", "{file}"},
+         TSoftwareUpdater::InstallFailed,
          "the authentication was cancelled"},
-        {"no authentication agent", {noAgent}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallFailed,
+        {"no authentication agent",
+         {noAgent},
+         {recorder, out, "install", "{file}"},
+         TSoftwareUpdater::InstallFailed,
          "not authorised to install"},
     };
     updater.RunsAsRoot = false;
@@ -489,7 +502,8 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
         EXPECT_EQ(updater.InstallState, c.state);
         EXPECT_THAT(updater.InstallError(), HasSubstr(c.why));
         if (c.state == TSoftwareUpdater::InstallSucceeded) {
-            EXPECT_EQ(testfiles::ReadFile(out), store + "\ninstall " + (c.elevate.empty() ? "./p.deb" : store + "/p.deb") + "\n");
+            EXPECT_EQ(testfiles::ReadFile(out),
+                      store + "\ninstall " + (c.elevate.empty() ? "./p.deb" : store + "/p.deb") + "\n");
         }
         EXPECT_EQ(updater.ManualInstallCommand(), "");
     }
@@ -618,12 +632,15 @@ protected:
         // test reads it as soon as it is there, and a file the shell has opened is there before the
         // words are in it.
         script(dir + "/bin/elevate", "echo \"$@\" > '" + dir + "/prompt.tmp'\nmv '" + dir + "/prompt.tmp' '" + dir +
-                                         "/prompt'\nwhile [ ! -e '" + dir + "/answered' ]; do sleep 0.01; done\nexec \"$@\"");
+                                         "/prompt'\nwhile [ ! -e '" + dir +
+                                         "/answered' ]; do sleep 0.01; done\nexec \"$@\"");
         script(dir + "/tools/dpkg-query", "echo 1.0.0.0-1");
         // The package tool; "swap" in the test folder makes it replace the store's file first.
-        script(dir + "/tools/apt-get", "f=$3\n[ -e '" + dir + "/swap' ] && cp '" + dir + "/swap' '" + store +
-                                           "/p.deb'\n{ echo \"$@\"; dpkg-deb -f \"$f\" Package Version; md5sum < \"$f\" "
-                                           "| cut -c1-32; } > '" + dir + "/apt'\necho 'Setting up jek-configurator'");
+        script(dir + "/tools/apt-get",
+               "f=$3\n[ -e '" + dir + "/swap' ] && cp '" + dir + "/swap' '" + store +
+                   "/p.deb'\n{ echo \"$@\"; dpkg-deb -f \"$f\" Package Version; md5sum < \"$f\" "
+                   "| cut -c1-32; } > '" +
+                   dir + "/apt'\necho 'Setting up jek-configurator'");
         updater.InstallHelper = helper;
         updater.InstallLogPath = dir + "/install.log";
         updater.Elevate = {dir + "/bin/elevate"};
@@ -632,8 +649,8 @@ protected:
         CreateFolders(dir + "/spool");
     }
     // A package file of these fields, elsewhere than the store.
-    std::string Other(const std::string& name, const std::string& version, const std::string& package = "jek-configurator",
-                      const std::string& payload = "other")
+    std::string Other(const std::string& name, const std::string& version,
+                      const std::string& package = "jek-configurator", const std::string& payload = "other")
     {
         auto fields = Fields(version);
         fields[0].second = package;
@@ -729,9 +746,11 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
     testfiles::WriteFile(spelled + "/theirs/control", "Package: evil-other\nVersion: 1.2.3.0-9\n");
     testfiles::WriteFile(spelled + "/debian-binary", "2.0\n");
     testfiles::WriteFile(spelled + "/data/payload", "x");
-    ASSERT_EQ(Shell("cd '" + spelled + "' && tar czf data.tar.gz -C data payload && tar --owner=0 --group=0 -czf "
+    ASSERT_EQ(Shell("cd '" + spelled +
+                    "' && tar czf data.tar.gz -C data payload && tar --owner=0 --group=0 -czf "
                     "control.tar.gz -C ours ./control -P --transform 's,^control$,/./control,' -C ../theirs control "
-                    "2>/dev/null && ar qc ../spelled.deb debian-binary control.tar.gz data.tar.gz"), 0);
+                    "2>/dev/null && ar qc ../spelled.deb debian-binary control.tar.gz data.tar.gz"),
+              0);
     // Its only control file a link to our fields elsewhere; and a hard link of a script to it.
     const std::string linked = dir + "/linked";
     testfiles::WriteFile(linked + "/elsewhere",
@@ -757,7 +776,8 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
         {"a lower version", "jek-configurator", "0.9.0.0-1", older, 5, "not newer than the installed 1.0.0.0-1"},
         {"a foreign name asked", "evil-other", "1.2.3.0-9", foreign, 4, "is not the package of this program"},
         {"a foreign package", "jek-configurator", "1.2.3.0-9", foreign, 4, "not a package of this program"},
-        {"our name, another product's field", "jek-configurator", "1.2.3.0-9", stranger, 4, "not a package of this program"},
+        {"our name, another product's field", "jek-configurator", "1.2.3.0-9", stranger, 4,
+         "not a package of this program"},
         {"another version than asked", "jek-configurator", "9.9.9.0-1", ours, 5, "is not version 9.9.9.0-1"},
         {"a second control file spelled /./control", "jek-configurator", "1.2.3.0-9", dir + "/spelled.deb", 4,
          "control files: 2"},
@@ -800,7 +820,7 @@ TEST_F(SoftwareUpdaterTest, UpdaterThreadRunsTheFirstCycleAfterATickAndStopsOnRe
     updater.SetRequest(3, 0);
     thread.Terminate();
     thread.WaitFor();
-    EXPECT_EQ(updater.Request(), 3);  // left for a later cycle
+    EXPECT_EQ(updater.Request(), 3);                  // left for a later cycle
     EXPECT_EQ(thread.ExtraCompUpdater().Request, 1);  // disabled: never ran
 }
 
@@ -815,7 +835,8 @@ TEST(UpdateNotification, RecordLayout)
     n.FirmwareRequest = 1;
     const auto bytes = n.Encode();
     ASSERT_EQ(bytes.size(), 540u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'J', 0, 0xE9, 0, 'k', 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{'J', 0, 0xE9, 0, 'k', 0, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 520, bytes.end()),
               (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}));
     const auto back = TUpdateNotification::Decode(bytes);

@@ -1,24 +1,24 @@
 #pragma once
 // Shared by the updater tests: a child process with line-wise output and input, packages built with
 // dpkg-deb, and a fixture that points the program's identity and folders into a fresh test folder.
+#include "../fixtures/TestFiles.h"
 #include "Config.h"
 #include "Folders.h"
 #include "SettingsStore.h"
-#include "../fixtures/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace updtest {
@@ -104,7 +104,8 @@ public:
                 buffer_.erase(0, nl + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return {};
             pollfd pfd{out_, POLLIN, 0};

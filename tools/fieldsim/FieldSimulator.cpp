@@ -125,7 +125,10 @@ void Put16(Bytes& out, uint32_t value)
     out.push_back(static_cast<uint8_t>(value));
 }
 
-uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); }
+uint16_t Get16(const Bytes& b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
+}
 
 uint64_t Get64(const Bytes& b, size_t at)
 {
@@ -141,9 +144,15 @@ void Put64(Bytes& out, uint64_t value)
         out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-Bytes Exception(uint8_t function, uint8_t code) { return {static_cast<uint8_t>(function | 0x80), code}; }
+Bytes Exception(uint8_t function, uint8_t code)
+{
+    return {static_cast<uint8_t>(function | 0x80), code};
+}
 
-uint32_t Key(Table table, uint16_t address) { return static_cast<uint32_t>(table) << 16 | address; }
+uint32_t Key(Table table, uint16_t address)
+{
+    return static_cast<uint32_t>(table) << 16 | address;
+}
 
 // The model-text field of a configuration record: "SL-ABCD" travels as A B C D 0 0 S L.
 Bytes ModelTextField(const std::string& text)
@@ -254,8 +263,8 @@ private:
     void Set(int y, int mo, int d, int h, int mi, int s)
     {
         frozen_ = false;
-        baseSeconds_ = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
-                       mi * 60 + s;
+        baseSeconds_ =
+            DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
         baseMs_ = clock_.MonotonicMs();
     }
 
@@ -325,9 +334,10 @@ struct FieldSimulator::Impl {
         m.image.clear();
         const ModelTypeInfo* info = FindModelType(m.state.type);
         for (const RegisterRange& r : info ? info->ranges : std::vector<RegisterRange>{}) {
-            const bool absent = r.optional && std::any_of(m.setup.absent.begin(), m.setup.absent.end(), [&](const AbsentBlock& a) {
-                return a.table == r.table && a.start == r.start;
-            });
+            const bool absent =
+                r.optional && std::any_of(m.setup.absent.begin(), m.setup.absent.end(), [&](const AbsentBlock& a) {
+                    return a.table == r.table && a.start == r.start;
+                });
             if (absent)
                 continue;
             for (uint32_t a = r.start; a < static_cast<uint32_t>(r.start) + r.count && a <= 0xFFFF; ++a) {
@@ -346,11 +356,16 @@ struct FieldSimulator::Impl {
 
     static bool Matches(const FaultRule& f, const RequestRecord& r)
     {
-        if (f.slave && *f.slave != r.slave) return false;
-        if (f.function && *f.function != r.function) return false;
-        if (f.sub && static_cast<int>(*f.sub) != r.sub) return false;
-        if (f.innerFunction && static_cast<int>(*f.innerFunction) != r.innerFunction) return false;
-        if (f.innerSub && static_cast<int>(*f.innerSub) != r.innerSub) return false;
+        if (f.slave && *f.slave != r.slave)
+            return false;
+        if (f.function && *f.function != r.function)
+            return false;
+        if (f.sub && static_cast<int>(*f.sub) != r.sub)
+            return false;
+        if (f.innerFunction && static_cast<int>(*f.innerFunction) != r.innerFunction)
+            return false;
+        if (f.innerSub && static_cast<int>(*f.innerSub) != r.innerSub)
+            return false;
         return true;
     }
 
@@ -390,8 +405,10 @@ struct FieldSimulator::Impl {
             record.sub = pdu[1];
         if (record.function == 0x42 && pdu.size() >= 8) {
             record.broadcast = pdu[4] == 0 && Get16(pdu, 5) == 0;
-            if (pdu.size() > 8) record.innerFunction = pdu[8];
-            if (pdu.size() > 9) record.innerSub = pdu[9];
+            if (pdu.size() > 8)
+                record.innerFunction = pdu[8];
+            if (pdu.size() > 9)
+                record.innerSub = pdu[9];
         }
 
         // A device still busy after a broadcast or a failed request does not take the next request
@@ -422,8 +439,8 @@ struct FieldSimulator::Impl {
         std::optional<Bytes> answer;
         if (pdu.empty()) {
             answer = std::nullopt;
-        } else if (ctx.fault && (kind == FaultKind::Exception ||
-                                 (kind == FaultKind::ModuleException && record.function != 0x42))) {
+        } else if (ctx.fault &&
+                   (kind == FaultKind::Exception || (kind == FaultKind::ModuleException && record.function != 0x42))) {
             if (Addressed(record.slave))
                 answer = Exception(record.function, static_cast<uint8_t>(ctx.fault->value));
         } else {
@@ -458,20 +475,13 @@ struct FieldSimulator::Impl {
         bool badCrc = false;
         if (ctx.fault) {
             switch (kind) {
-            case FaultKind::WrongSlave:
-                slave = static_cast<uint8_t>(slave + 1);
-                break;
-            case FaultKind::WrongFunction:
-                a[0] = static_cast<uint8_t>((a[0] & 0x7F) ^ 0x20);
-                break;
+            case FaultKind::WrongSlave: slave = static_cast<uint8_t>(slave + 1); break;
+            case FaultKind::WrongFunction: a[0] = static_cast<uint8_t>((a[0] & 0x7F) ^ 0x20); break;
             case FaultKind::Short:
                 a.resize(a.size() > static_cast<size_t>(ctx.fault->value) ? a.size() - ctx.fault->value : 1);
                 break;
-            case FaultKind::BadCrc:
-                badCrc = true;
-                break;
-            default:
-                break;
+            case FaultKind::BadCrc: badCrc = true; break;
+            default: break;
             }
             if (kind == FaultKind::WrongSlave || kind == FaultKind::WrongFunction || kind == FaultKind::Short ||
                 kind == FaultKind::BadCrc) {
@@ -492,9 +502,10 @@ struct FieldSimulator::Impl {
         } else if (ctx.fault && kind == FaultKind::Chunked) {
             const auto size = static_cast<size_t>(ctx.fault->value);
             for (size_t at = 0; at < out.size(); at += size)
-                reply.chunks.push_back({at ? ctx.fault->gapMs : 0,
-                                        Bytes(out.begin() + static_cast<std::ptrdiff_t>(at),
-                                              out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), at + size)))});
+                reply.chunks.push_back(
+                    {at ? ctx.fault->gapMs : 0,
+                     Bytes(out.begin() + static_cast<std::ptrdiff_t>(at),
+                           out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), at + size)))});
             record.outcome += " chunked";
         } else {
             reply.chunks.push_back({0, out});
@@ -711,10 +722,12 @@ struct FieldSimulator::Impl {
         const bool session = pdu.size() >= 2 && (pdu[1] == 0 || pdu[1] == 1);
         switch (fc) {
         case 0x64:
-            if (session) return SessionRequest(interfaceSessions, kService, pdu, nullptr, ctx);
+            if (session)
+                return SessionRequest(interfaceSessions, kService, pdu, nullptr, ctx);
             break;
         case 0x67:
-            if (session) return SessionRequest(interfaceSessions, kConfiguration, pdu, nullptr, ctx);
+            if (session)
+                return SessionRequest(interfaceSessions, kConfiguration, pdu, nullptr, ctx);
             if (pdu.size() >= 2 && (pdu[1] == 0x07 || pdu[1] == 0x08)) {
                 // As for the modules: only a type that stores names (the model table's flag) has them.
                 const ModelTypeInfo* type = FindModelType(setup.type);
@@ -726,7 +739,8 @@ struct FieldSimulator::Impl {
             }
             break;
         case 0x68:
-            if (session) return SessionRequest(interfaceSessions, kDiagnostic, pdu, nullptr, ctx);
+            if (session)
+                return SessionRequest(interfaceSessions, kDiagnostic, pdu, nullptr, ctx);
             if (pdu.size() < 2)
                 break;
             if (pdu[1] == 0x29 || pdu[1] == 0x30 || pdu[1] == 0x03 || pdu[1] == 0x05) {
@@ -734,15 +748,18 @@ struct FieldSimulator::Impl {
                     return std::nullopt;
             }
             if (pdu[1] == 0x29) {
-                if (!setup.hasConfigurationTable) return Exception(fc, 1);
+                if (!setup.hasConfigurationTable)
+                    return Exception(fc, 1);
                 return PagedTable(pdu, ConfigurationTable(), ctx);
             }
             if (pdu[1] == 0x30) {
-                if (!setup.hasLinkTable) return Exception(fc, 1);
+                if (!setup.hasLinkTable)
+                    return Exception(fc, 1);
                 return PagedTable(pdu, LinkTable(), ctx);
             }
             if (pdu[1] == 0x03) {
-                if (pdu.size() != 2) return Exception(fc, 3);
+                if (pdu.size() != 2)
+                    return Exception(fc, 3);
                 uint8_t status = 1;
                 if (ctx.fault && ctx.fault->kind == FaultKind::Status) {
                     status = static_cast<uint8_t>(ctx.fault->value);
@@ -753,12 +770,14 @@ struct FieldSimulator::Impl {
                 return answer;
             }
             if (pdu[1] == 0x05) {
-                if (pdu.size() != 2) return Exception(fc, 3);
+                if (pdu.size() != 2)
+                    return Exception(fc, 3);
                 return VersionsAnswer(fc, setup.firmware);
             }
             break;
         case 0x69:
-            if (session) return SessionRequest(interfaceSessions, kPrivate, pdu, "KQ71", ctx);
+            if (session)
+                return SessionRequest(interfaceSessions, kPrivate, pdu, "KQ71", ctx);
             if (pdu.size() >= 2 && pdu[1] == 0x10) {
                 // 69 10, start 0000, quantity 0001, byte count 02, the address as a word
                 static const uint8_t head[] = {0x69, 0x10, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00};
@@ -772,14 +791,11 @@ struct FieldSimulator::Impl {
                 return Bytes(pdu.begin(), pdu.begin() + 6);
             }
             break;
-        case 0x42:
-            return Forward(pdu, ctx);
+        case 0x42: return Forward(pdu, ctx);
         case 3:
         case 6:
-        case 16:
-            return ClockRegisters(pdu);
-        default:
-            break;
+        case 16: return ClockRegisters(pdu);
+        default: break;
         }
         return Exception(fc, 1);
     }
@@ -923,10 +939,12 @@ struct FieldSimulator::Impl {
         const bool session = inner.size() >= 2 && (inner[1] == 0 || inner[1] == 1);
         switch (fc) {
         case 0x64:
-            if (session) return SessionRequest(s.sessions, kService, inner, nullptr, ctx, &s.programming);
+            if (session)
+                return SessionRequest(s.sessions, kService, inner, nullptr, ctx, &s.programming);
             break;
         case 0x66:
-            if (session) return SessionRequest(s.sessions, kFactory, inner, "ZW38", ctx);
+            if (session)
+                return SessionRequest(s.sessions, kFactory, inner, "ZW38", ctx);
             if (inner.size() == 7 && inner[1] == 0x12 && (inner[2] == 0x12 || inner[2] == 0x13) && inner[3] == 0 &&
                 inner[4] == 2) {
                 if (!Allowed(s.sessions, kFactory, ctx))
@@ -943,7 +961,8 @@ struct FieldSimulator::Impl {
             }
             break;
         case 0x67:
-            if (session) return SessionRequest(s.sessions, kConfiguration, inner, nullptr, ctx);
+            if (session)
+                return SessionRequest(s.sessions, kConfiguration, inner, nullptr, ctx);
             if (inner.size() < 2)
                 break;
             if (inner[1] == 0x24 || inner[1] == 0x28) {
@@ -989,7 +1008,8 @@ struct FieldSimulator::Impl {
             }
             break;
         case 0x68:
-            if (session) return SessionRequest(s.sessions, kDiagnostic, inner, nullptr, ctx);
+            if (session)
+                return SessionRequest(s.sessions, kDiagnostic, inner, nullptr, ctx);
             if (inner.size() == 2 && inner[1] == 0x05) {
                 if (!Allowed(s.sessions, kDiagnostic, ctx))
                     return std::nullopt;
@@ -1007,7 +1027,8 @@ struct FieldSimulator::Impl {
             }
             break;
         case 0x6B:
-            if (session) return SessionRequest(s.sessions, kPowerbus, inner, nullptr, ctx);
+            if (session)
+                return SessionRequest(s.sessions, kPowerbus, inner, nullptr, ctx);
             if (inner.size() >= 2 && inner[1] == 0x22) {
                 if (inner.size() != 11 || inner[2] != 0x04)
                     return Exception(fc, 3);
@@ -1020,8 +1041,7 @@ struct FieldSimulator::Impl {
                 return Bytes{0x6B, 0x22, 0x01, s.dipSwitches[0], s.dipSwitches[1]};
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return Exception(fc, 1);
     }
@@ -1062,9 +1082,7 @@ struct FieldSimulator::Impl {
                                 : live.max - (live.max - live.min) * (2 * phase - 1);
             break;
         }
-        case LiveValue::Kind::Counter:
-            value = live.start + live.perSecond * static_cast<double>(t) / 1000.0;
-            break;
+        case LiveValue::Kind::Counter: value = live.start + live.perSecond * static_cast<double>(t) / 1000.0; break;
         case LiveValue::Kind::Toggle: {
             const bool on = (t / live.periodMs) % 2 == 1;
             const bool bit = live.table == Table::Coils || live.table == Table::Discrete;
@@ -1138,7 +1156,8 @@ struct FieldSimulator::Impl {
         for (uint16_t k = 0; k < 3; ++k)
             for (Module& m : modules)
                 if (m.state.group == group)
-                    if (auto it = m.image.find(Key(Table::Discrete, static_cast<uint16_t>(0x4000 + k))); it != m.image.end()) {
+                    if (auto it = m.image.find(Key(Table::Discrete, static_cast<uint16_t>(0x4000 + k)));
+                        it != m.image.end()) {
                         it->second = states[k];
                         break;
                     }
@@ -1212,16 +1231,15 @@ struct FieldSimulator::Impl {
             // All or nothing: check every address before writing any.
             for (int pass = 0; pass < 2; ++pass) {
                 for (uint16_t k = 0; k < quantity; ++k) {
-                    const uint16_t value = coils ? static_cast<uint16_t>((pdu[6 + k / 8] >> (k % 8)) & 1)
-                                                 : Get16(pdu, 6 + 2u * k);
+                    const uint16_t value =
+                        coils ? static_cast<uint16_t>((pdu[6 + k / 8] >> (k % 8)) & 1) : Get16(pdu, 6 + 2u * k);
                     if (!GroupWrite(group, table, static_cast<uint16_t>(start + k), value, pass == 0))
                         return Exception(fc, 2);
                 }
             }
             return Bytes(pdu.begin(), pdu.begin() + 5);
         }
-        default:
-            return Exception(fc, 1);
+        default: return Exception(fc, 1);
         }
     }
 
@@ -1239,7 +1257,8 @@ struct FieldSimulator::Impl {
     std::vector<RequestRecord> log;
     std::optional<RequestRecord> previous;
     std::vector<RequestRecord> violations;
-    static constexpr size_t kViolationLimit = 1000;  // the last request, kept when the log is cleared: the pause counts from it
+    static constexpr size_t kViolationLimit =
+        1000;  // the last request, kept when the log is cleared: the pause counts from it
     size_t droppedRecords = 0;
     static constexpr size_t kLogLimit = 200'000;
     std::function<void(const std::string&)> sink;
@@ -1253,8 +1272,7 @@ FieldSimulator::FieldSimulator(Scenario scenario) : FieldSimulator(std::move(sce
 
 FieldSimulator::FieldSimulator(Scenario scenario, Clock& clock)
     : impl_(std::make_unique<Impl>(std::move(scenario), clock))
-{
-}
+{}
 
 FieldSimulator::~FieldSimulator() = default;
 
@@ -1433,7 +1451,8 @@ std::vector<uint16_t> FieldSimulator::HoldingRegisters(uint8_t group, uint16_t s
     std::lock_guard lock(impl_->mutex);
     std::vector<uint16_t> values;
     for (uint32_t k = 0; k < count; ++k) {
-        const auto v = start + k < 0x10000 ? impl_->GroupRead(group, Table::Holding, static_cast<uint16_t>(start + k)) : std::nullopt;
+        const auto v = start + k < 0x10000 ? impl_->GroupRead(group, Table::Holding, static_cast<uint16_t>(start + k))
+                                           : std::nullopt;
         if (!v)
             return {};
         values.push_back(*v);

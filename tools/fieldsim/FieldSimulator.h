@@ -49,9 +49,9 @@ struct ModuleState {
     uint8_t dipSwitches[2] = {0, 0};
     bool led = false;
     uint32_t sessions = 0;
-    bool programming = false;       // push & link programming started
+    bool programming = false;  // push & link programming started
     bool preparedForTest = false;
-    int lastTestTrigger = -1;       // trigger address of the last link test, -1 when none
+    int lastTestTrigger = -1;  // trigger address of the last link test, -1 when none
 };
 
 class FieldSimulator {
@@ -93,7 +93,7 @@ public:
     uint8_t InterfaceAddress() const;
     uint32_t InterfaceSessions() const;
     std::vector<LinkPair> Links() const;
-    std::optional<std::string> GroupName(uint8_t group) const;  // of the Interface
+    std::optional<std::string> GroupName(uint8_t group) const;                       // of the Interface
     std::optional<std::string> ModuleGroupName(size_t module, uint8_t group) const;  // of a display that holds names
     std::vector<uint16_t> ClockRegisters() const;
     // What a group's holding registers hold, read past the line (no log, no session, no pause): for

@@ -24,8 +24,8 @@ Ranges Join(std::initializer_list<Ranges> parts)
 // Blocks shared by several maps. Counts are in registers (a 32-bit entry takes two, a filler its
 // width) or bits.
 const Ranges kMeasureValues = {
-    R(4, 0x5000, 4), R(4, 0x500E, 6), R(4, 0x5020, 10), R(4, 0x502A, 8), R(4, 0x5034, 10),
-    R(4, 0x5040, 15), R(4, 0x5055, 24), R(3, 0x5007, 6, true), R(4, 0x507B, 25), R(4, 0x5094, 2, true),
+    R(4, 0x5000, 4),       R(4, 0x500E, 6),        R(4, 0x5020, 10),      R(4, 0x502A, 8),        R(4, 0x5034, 10),
+    R(4, 0x5040, 15),      R(4, 0x5055, 24),       R(3, 0x5007, 6, true), R(4, 0x507B, 25),       R(4, 0x5094, 2, true),
     R(4, 0x5096, 1, true), R(4, 0x50CF, 19, true), R(4, 0x50E2, 2, true), R(2, 0x5000, 11, true),
 };
 const Ranges kMeasureConfig = {R(3, 0x500D, 6), R(3, 0x5000, 1)};
@@ -74,8 +74,8 @@ std::vector<ModelTypeInfo> BuildTable()
     t.push_back({55, 0x46, {R(2, 0x0490, 1)}});
 
     const Ranges breaker = Join({kBreakerState, kBreakerCurrents, kBreakerProtection});
-    const Ranges breakerMeasure = Join({kBreakerState, kBreakerCurrents, kBreakerVoltagesAndPower,
-                                        {R(4, 0x5040, 6)}, kBreakerProtection});
+    const Ranges breakerMeasure =
+        Join({kBreakerState, kBreakerCurrents, kBreakerVoltagesAndPower, {R(4, 0x5040, 6)}, kBreakerProtection});
     t.push_back({1000, 0x184, breaker});
     t.push_back({1001, 0x184, breakerMeasure});
     t.push_back({1002, 0x184, Join({breaker, {R(4, 0x5005, 1)}, kEarthLeakage})});
@@ -83,11 +83,11 @@ std::vector<ModelTypeInfo> BuildTable()
     const Ranges scaledCurrents = {R(4, 0x5000, 5), R(3, 0x5008, 1, true)};
     t.push_back({1010, 0x186, Join({kBreakerState, scaledCurrents, kBreakerProtection})});
     t.push_back({1011, 0x186,
-                 Join({kBreakerState, scaledCurrents,
-                       {R(4, 0x500E, 3, true), R(4, 0x5011, 3), R(4, 0x5020, 10), R(4, 0x502A, 8),
-                        R(4, 0x5034, 10), R(4, 0x5040, 15), R(4, 0x5055, 24), R(3, 0x5007, 6),
-                        R(4, 0x507B, 27), R(4, 0x5096, 1, true), R(4, 0x50CF, 21, true),
-                        R(2, 0x5000, 11, true), R(3, 0x500D, 6)},
+                 Join({kBreakerState,
+                       scaledCurrents,
+                       {R(4, 0x500E, 3, true), R(4, 0x5011, 3), R(4, 0x5020, 10), R(4, 0x502A, 8), R(4, 0x5034, 10),
+                        R(4, 0x5040, 15), R(4, 0x5055, 24), R(3, 0x5007, 6), R(4, 0x507B, 27), R(4, 0x5096, 1, true),
+                        R(4, 0x50CF, 21, true), R(2, 0x5000, 11, true), R(3, 0x500D, 6)},
                        kBreakerProtection})});
     return t;
 }

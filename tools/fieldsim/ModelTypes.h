@@ -12,8 +12,8 @@ enum class Table : uint8_t { Coils = 1, Discrete = 2, Holding = 3, Input = 4 };
 struct RegisterRange {
     Table table;
     uint16_t start;
-    uint16_t count;    // registers or bits
-    bool optional;     // a module may lack it (a scenario marks it absent)
+    uint16_t count;  // registers or bits
+    bool optional;   // a module may lack it (a scenario marks it absent)
 };
 
 struct ModelTypeInfo {

@@ -2,17 +2,17 @@
 
 #include "Clock.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
 
 namespace fieldsim {
 
@@ -46,12 +46,13 @@ constexpr auto kIdleAfter = std::chrono::seconds(2);
 
 }  // namespace
 
-PtyServer::PtyServer(FieldSimulator& simulator, Options options)
-    : simulator_(simulator), options_(std::move(options))
-{
-}
+PtyServer::PtyServer(FieldSimulator& simulator, Options options) : simulator_(simulator), options_(std::move(options))
+{}
 
-PtyServer::~PtyServer() { Stop(); }
+PtyServer::~PtyServer()
+{
+    Stop();
+}
 
 void PtyServer::StampArrivalsOn(const Clock* clock)
 {
@@ -88,7 +89,7 @@ void PtyServer::Start()
     if (::tcsetattr(slave_, TCSANOW, &tio) != 0)
         Fail("cannot set the line settings");
     if (!options_.linkPath.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(options_.linkPath.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 errno = EEXIST;

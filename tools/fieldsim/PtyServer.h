@@ -13,8 +13,8 @@ namespace fieldsim {
 class PtyServer {
 public:
     struct Options {
-        bool pace = false;     // a 38400-baud line, 10 bits a byte: requests taken and answers sent byte-exact
-        std::string linkPath;  // when given, a symbolic link to the slave side
+        bool pace = false;          // a 38400-baud line, 10 bits a byte: requests taken and answers sent byte-exact
+        std::string linkPath;       // when given, a symbolic link to the slave side
         int64_t quietResetMs = 50;  // an incomplete frame is dropped after this much silence
         Clock* clock = nullptr;     // the line's own waits and pacing; the default clock at Start() when none
     };

@@ -9,22 +9,22 @@
 namespace fieldsim {
 
 struct RequestRecord {
-    int64_t timeMs = 0;     // monotonic time of arrival
+    int64_t timeMs = 0;  // monotonic time of arrival
     // The earliest the first byte can have come, when that is known to be before `timeMs` (a stamp
     // taken after a late wake-up), else -1. A pause owed after this request counts from here.
     int64_t earliestMs = -1;
     uint8_t slave = 0;
     uint8_t function = 0;
-    int sub = -1;           // byte 1 of a vendor request, -1 when none
-    int innerFunction = -1; // forwarded requests: the inner function and its byte 1
+    int sub = -1;            // byte 1 of a vendor request, -1 when none
+    int innerFunction = -1;  // forwarded requests: the inner function and its byte 1
     int innerSub = -1;
-    bool broadcast = false; // forwarded to every module
-    bool failed = false;    // the client gets no success from this request
+    bool broadcast = false;         // forwarded to every module
+    bool failed = false;            // the client gets no success from this request
     bool sessionViolation = false;  // outside the session it needs: unanswered (but in the lenient mode)
     bool tooSoon = false;           // before the pause the client owes: unanswered (but in the lenient mode)
-    Bytes request;          // the frame as received (empty for a frame whose CRC failed)
-    Bytes answer;           // the frame as sent, all chunks, empty when silent
-    std::string outcome;    // "answer", "exception 0x02", "silent", "fault bad_crc", ...
+    Bytes request;                  // the frame as received (empty for a frame whose CRC failed)
+    Bytes answer;                   // the frame as sent, all chunks, empty when silent
+    std::string outcome;            // "answer", "exception 0x02", "silent", "fault bad_crc", ...
 };
 
 // A request that came sooner than the client's delay rule allows: 150 ms after a successful broadcast,

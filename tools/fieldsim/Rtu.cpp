@@ -37,11 +37,15 @@ std::optional<size_t> RequestPduLength(const uint8_t* pdu, size_t size)
     if (size < 1)
         return std::nullopt;
     switch (pdu[0]) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
-        return 5;
-    case 7:
-        return 1;
-    case 15: case 16:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: return 5;
+    case 7: return 1;
+    case 15:
+    case 16:
         if (size < 6)
             return std::nullopt;
         return 6 + static_cast<size_t>(pdu[5]);
@@ -54,8 +58,7 @@ std::optional<size_t> RequestPduLength(const uint8_t* pdu, size_t size)
         if (size >= 3 && pdu[1] == 0x07)
             return 3 + 2 * static_cast<size_t>(pdu[2]);
         return std::nullopt;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

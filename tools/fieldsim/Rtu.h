@@ -13,7 +13,10 @@ using Bytes = std::vector<uint8_t>;
 // Modbus CRC-16: reflected polynomial 0xA001, start 0xFFFF, no final inversion. Computed bit by bit
 // (the client uses a table) so that a shared mistake is unlikely.
 uint16_t Crc16(const uint8_t* data, size_t size);
-inline uint16_t Crc16(const Bytes& bytes) { return Crc16(bytes.data(), bytes.size()); }
+inline uint16_t Crc16(const Bytes& bytes)
+{
+    return Crc16(bytes.data(), bytes.size());
+}
 
 // Appends the CRC, low byte first.
 void AppendCrc(Bytes& frame);

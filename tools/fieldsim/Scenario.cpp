@@ -115,10 +115,14 @@ public:
     Table TableName(const json& v, const std::string& path) const
     {
         const std::string name = Text(v, path);
-        if (name == "coils") return Table::Coils;
-        if (name == "discrete") return Table::Discrete;
-        if (name == "holding") return Table::Holding;
-        if (name == "input") return Table::Input;
+        if (name == "coils")
+            return Table::Coils;
+        if (name == "discrete")
+            return Table::Discrete;
+        if (name == "holding")
+            return Table::Holding;
+        if (name == "input")
+            return Table::Input;
         Fail(path, "unknown table \"" + name + "\" (coils, discrete, holding or input)");
     }
 
@@ -131,10 +135,14 @@ public:
             const std::string at = Index(path, i);
             Members(v[i], at, {"kind", "version_a", "application", "boot_loader"});
             Firmware f;
-            if (v[i].contains("kind")) f.kind = static_cast<uint8_t>(UInt(v[i]["kind"], Join(at, "kind"), 0xFF));
-            if (v[i].contains("version_a")) f.versionA = Version(v[i]["version_a"], Join(at, "version_a"));
-            if (v[i].contains("application")) f.application = Version(v[i]["application"], Join(at, "application"));
-            if (v[i].contains("boot_loader")) f.bootLoader = Version(v[i]["boot_loader"], Join(at, "boot_loader"));
+            if (v[i].contains("kind"))
+                f.kind = static_cast<uint8_t>(UInt(v[i]["kind"], Join(at, "kind"), 0xFF));
+            if (v[i].contains("version_a"))
+                f.versionA = Version(v[i]["version_a"], Join(at, "version_a"));
+            if (v[i].contains("application"))
+                f.application = Version(v[i]["application"], Join(at, "application"));
+            if (v[i].contains("boot_loader"))
+                f.bootLoader = Version(v[i]["boot_loader"], Join(at, "boot_loader"));
             list.push_back(f);
         }
         if (list.size() > 20)  // 12 bytes each must fit a forwarded answer
@@ -180,12 +188,13 @@ public:
             clock.second;
         fields = in.fail() ? 0 : 1;
         static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (!fields || d1 != '-' || d2 != '-' || t != 'T' || c1 != ':' || c2 != ':' || !in.eof() ||
-            clock.year < 2000 || clock.year > 2255 || clock.month < 1 || clock.month > 12 || clock.day < 1 ||
+        if (!fields || d1 != '-' || d2 != '-' || t != 'T' || c1 != ':' || c2 != ':' || !in.eof() || clock.year < 2000 ||
+            clock.year > 2255 || clock.month < 1 || clock.month > 12 || clock.day < 1 ||
             clock.day > days[clock.month - 1] || clock.hour > 23 || clock.minute > 59 || clock.second > 59 ||
             clock.hour < 0 || clock.minute < 0 || clock.second < 0)
-            Fail(path, "\"" + text + "\" is not \"now\", a date and time like 2026-01-31T12:45:00 (years 2000 to 2255) "
-                       "or a list of three registers");
+            Fail(path, "\"" + text +
+                           "\" is not \"now\", a date and time like 2026-01-31T12:45:00 (years 2000 to 2255) "
+                           "or a list of three registers");
         return clock;
     }
 
@@ -220,10 +229,14 @@ public:
         live.table = TableName(v["table"], Join(path, "table"));
         live.address = static_cast<uint16_t>(UInt(v["address"], Join(path, "address"), 0xFFFF));
         const std::string kind = Text(v["kind"], Join(path, "kind"));
-        if (kind == "ramp") live.kind = LiveValue::Kind::Ramp;
-        else if (kind == "counter") live.kind = LiveValue::Kind::Counter;
-        else if (kind == "toggle") live.kind = LiveValue::Kind::Toggle;
-        else Fail(Join(path, "kind"), "unknown kind \"" + kind + "\" (ramp, counter or toggle)");
+        if (kind == "ramp")
+            live.kind = LiveValue::Kind::Ramp;
+        else if (kind == "counter")
+            live.kind = LiveValue::Kind::Counter;
+        else if (kind == "toggle")
+            live.kind = LiveValue::Kind::Toggle;
+        else
+            Fail(Join(path, "kind"), "unknown kind \"" + kind + "\" (ramp, counter or toggle)");
         if (v.contains("words")) {
             live.words = static_cast<int>(UInt(v["words"], Join(path, "words"), 2));
             if (live.words < 1)
@@ -231,23 +244,28 @@ public:
         }
         if (live.table == Table::Coils || live.table == Table::Discrete)
             live.words = 1;
-        if (v.contains("min")) live.min = Real(v["min"], Join(path, "min"));
-        if (v.contains("max")) live.max = Real(v["max"], Join(path, "max"));
+        if (v.contains("min"))
+            live.min = Real(v["min"], Join(path, "min"));
+        if (v.contains("max"))
+            live.max = Real(v["max"], Join(path, "max"));
         if (v.contains("period_ms")) {
             live.periodMs = static_cast<int64_t>(UInt(v["period_ms"], Join(path, "period_ms"), 86'400'000));
             if (live.periodMs == 0)
                 Fail(Join(path, "period_ms"), "the period must be above 0");
         }
-        if (v.contains("start")) live.start = Real(v["start"], Join(path, "start"));
-        if (v.contains("per_second")) live.perSecond = Real(v["per_second"], Join(path, "per_second"));
+        if (v.contains("start"))
+            live.start = Real(v["start"], Join(path, "start"));
+        if (v.contains("per_second"))
+            live.perSecond = Real(v["per_second"], Join(path, "per_second"));
         return live;
     }
 
     ModuleDescription Module(const json& v, const std::string& path) const
     {
-        Members(v, path, {"type", "object_code", "id", "configuration", "rotary", "group", "model_text", "firmware",
-                          "dip_switches", "registers", "absent", "live", "configurations", "led",
-                          "holds_group_names", "group_names"});
+        Members(
+            v, path,
+            {"type", "object_code", "id", "configuration", "rotary", "group", "model_text", "firmware", "dip_switches",
+             "registers", "absent", "live", "configurations", "led", "holds_group_names", "group_names"});
         for (const char* required : {"type", "object_code", "id"})
             if (!v.contains(required))
                 Fail(path, std::string("a module needs \"") + required + "\"");
@@ -259,7 +277,8 @@ public:
         m.id = UInt(v["id"], Join(path, "id"), UINT64_MAX);
         if (v.contains("configuration"))
             m.configuration = static_cast<uint8_t>(UInt(v["configuration"], Join(path, "configuration"), 0xFF));
-        if (v.contains("rotary")) m.rotary = static_cast<uint8_t>(UInt(v["rotary"], Join(path, "rotary"), 247));
+        if (v.contains("rotary"))
+            m.rotary = static_cast<uint8_t>(UInt(v["rotary"], Join(path, "rotary"), 247));
         // A module's rotary switch is its address; at 0 the module waits for one given by software
         // and reports 254 ("no address") until then.
         m.group = m.rotary != 0 ? m.rotary : kNoAddress;
@@ -272,8 +291,10 @@ public:
                                               " has the group address " + std::to_string(m.rotary));
             m.group = static_cast<uint8_t>(group);
         }
-        if (v.contains("model_text")) m.modelText = ModelText(v["model_text"], Join(path, "model_text"));
-        if (v.contains("firmware")) m.firmware = FirmwareList(v["firmware"], Join(path, "firmware"));
+        if (v.contains("model_text"))
+            m.modelText = ModelText(v["model_text"], Join(path, "model_text"));
+        if (v.contains("firmware"))
+            m.firmware = FirmwareList(v["firmware"], Join(path, "firmware"));
         if (v.contains("dip_switches")) {
             const json& d = v["dip_switches"];
             if (!d.is_array() || d.size() != 2)
@@ -281,7 +302,8 @@ public:
             for (size_t i = 0; i < 2; ++i)
                 m.dipSwitches[i] = static_cast<uint8_t>(UInt(d[i], Index(Join(path, "dip_switches"), i), 0xFF));
         }
-        if (v.contains("registers")) Registers(v["registers"], Join(path, "registers"), m);
+        if (v.contains("registers"))
+            Registers(v["registers"], Join(path, "registers"), m);
         if (v.contains("absent")) {
             const json& a = v["absent"];
             const std::string at = Join(path, "absent");
@@ -328,10 +350,12 @@ public:
             }
         }
         DipSwitchesAgree(m, v.contains("dip_switches"), path);
-        if (v.contains("led")) m.led = Bool(v["led"], Join(path, "led"));
+        if (v.contains("led"))
+            m.led = Bool(v["led"], Join(path, "led"));
         if (v.contains("holds_group_names"))
             m.holdsGroupNames = Bool(v["holds_group_names"], Join(path, "holds_group_names"));
-        if (v.contains("group_names")) m.groupNames = Names(v["group_names"], Join(path, "group_names"));
+        if (v.contains("group_names"))
+            m.groupNames = Names(v["group_names"], Join(path, "group_names"));
         return m;
     }
 
@@ -370,8 +394,9 @@ public:
 
     InterfaceDescription Interface(const json& v, const std::string& path) const
     {
-        Members(v, path, {"type", "object_code", "address", "rotary", "id", "model_text", "clock", "firmware",
-                          "alarm_log", "holds_group_names", "group_names", "configuration_table", "link_table"});
+        Members(v, path,
+                {"type", "object_code", "address", "rotary", "id", "model_text", "clock", "firmware", "alarm_log",
+                 "holds_group_names", "group_names", "configuration_table", "link_table"});
         for (const char* required : {"type", "object_code", "address"})
             if (!v.contains(required))
                 Fail(path, std::string("the interface needs \"") + required + "\"");
@@ -383,11 +408,16 @@ public:
         i.address = static_cast<uint8_t>(UInt(v["address"], Join(path, "address"), 247));
         if (i.address == 0)
             Fail(Join(path, "address"), "the Modbus address is 1 to 247");
-        if (v.contains("rotary")) i.rotary = static_cast<uint8_t>(UInt(v["rotary"], Join(path, "rotary"), 255));
-        if (v.contains("id")) i.id = UInt(v["id"], Join(path, "id"), UINT64_MAX);
-        if (v.contains("model_text")) i.modelText = ModelText(v["model_text"], Join(path, "model_text"));
-        if (v.contains("clock")) i.clock = Clock(v["clock"], Join(path, "clock"));
-        if (v.contains("firmware")) i.firmware = FirmwareList(v["firmware"], Join(path, "firmware"));
+        if (v.contains("rotary"))
+            i.rotary = static_cast<uint8_t>(UInt(v["rotary"], Join(path, "rotary"), 255));
+        if (v.contains("id"))
+            i.id = UInt(v["id"], Join(path, "id"), UINT64_MAX);
+        if (v.contains("model_text"))
+            i.modelText = ModelText(v["model_text"], Join(path, "model_text"));
+        if (v.contains("clock"))
+            i.clock = Clock(v["clock"], Join(path, "clock"));
+        if (v.contains("firmware"))
+            i.firmware = FirmwareList(v["firmware"], Join(path, "firmware"));
         if (v.contains("alarm_log")) {
             const json& a = v["alarm_log"];
             const std::string at = Join(path, "alarm_log");
@@ -398,32 +428,44 @@ public:
         }
         if (v.contains("holds_group_names"))
             i.holdsGroupNames = Bool(v["holds_group_names"], Join(path, "holds_group_names"));
-        if (v.contains("group_names")) i.groupNames = Names(v["group_names"], Join(path, "group_names"));
+        if (v.contains("group_names"))
+            i.groupNames = Names(v["group_names"], Join(path, "group_names"));
         if (v.contains("configuration_table"))
             i.hasConfigurationTable = Bool(v["configuration_table"], Join(path, "configuration_table"));
-        if (v.contains("link_table")) i.hasLinkTable = Bool(v["link_table"], Join(path, "link_table"));
+        if (v.contains("link_table"))
+            i.hasLinkTable = Bool(v["link_table"], Join(path, "link_table"));
         return i;
     }
 
     FaultRule Fault(const json& v, const std::string& path) const
     {
-        Members(v, path, {"kind", "slave", "function", "sub", "inner_function", "inner_sub", "occurrence", "times",
-                          "code", "bytes", "delay_ms", "chunk", "gap_ms", "status", "module"});
+        Members(v, path,
+                {"kind", "slave", "function", "sub", "inner_function", "inner_sub", "occurrence", "times", "code",
+                 "bytes", "delay_ms", "chunk", "gap_ms", "status", "module"});
         if (!v.contains("kind"))
             Fail(path, "a fault needs \"kind\"");
         static const std::pair<const char*, FaultKind> kinds[] = {
-            {"silence", FaultKind::Silence},       {"bad_crc", FaultKind::BadCrc},
-            {"wrong_slave", FaultKind::WrongSlave}, {"wrong_function", FaultKind::WrongFunction},
-            {"exception", FaultKind::Exception},   {"module_exception", FaultKind::ModuleException},
-            {"short", FaultKind::Short},           {"late", FaultKind::Late},
-            {"chunked", FaultKind::Chunked},       {"page_mismatch", FaultKind::PageMismatch},
-            {"status", FaultKind::Status},         {"oversize", FaultKind::Oversize},
-            {"no_terminator", FaultKind::NoTerminator}, {"ignore_broadcast", FaultKind::IgnoreBroadcast},
-            {"disappear", FaultKind::Disappear},   {"empty", FaultKind::Empty},
+            {"silence", FaultKind::Silence},
+            {"bad_crc", FaultKind::BadCrc},
+            {"wrong_slave", FaultKind::WrongSlave},
+            {"wrong_function", FaultKind::WrongFunction},
+            {"exception", FaultKind::Exception},
+            {"module_exception", FaultKind::ModuleException},
+            {"short", FaultKind::Short},
+            {"late", FaultKind::Late},
+            {"chunked", FaultKind::Chunked},
+            {"page_mismatch", FaultKind::PageMismatch},
+            {"status", FaultKind::Status},
+            {"oversize", FaultKind::Oversize},
+            {"no_terminator", FaultKind::NoTerminator},
+            {"ignore_broadcast", FaultKind::IgnoreBroadcast},
+            {"disappear", FaultKind::Disappear},
+            {"empty", FaultKind::Empty},
         };
         const std::string kind = Text(v["kind"], Join(path, "kind"));
         FaultRule f;
-        const auto it = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return kind == k.first; });
+        const auto it =
+            std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return kind == k.first; });
         if (it == std::end(kinds))
             Fail(Join(path, "kind"), "unknown fault kind \"" + kind + "\"");
         f.kind = it->second;
@@ -443,16 +485,21 @@ public:
         }
         if (f.kind == FaultKind::Oversize)
             f.times = 0;  // every page of the table must grow, not only the first
-        if (v.contains("times")) f.times = static_cast<int>(UInt(v["times"], Join(path, "times"), 1'000'000));
+        if (v.contains("times"))
+            f.times = static_cast<int>(UInt(v["times"], Join(path, "times"), 1'000'000));
         // Each kind takes its one parameter under a name that says what it is.
         const std::pair<FaultKind, const char*> parameters[] = {
             {FaultKind::Exception, "code"}, {FaultKind::ModuleException, "code"}, {FaultKind::Short, "bytes"},
-            {FaultKind::Late, "delay_ms"}, {FaultKind::Chunked, "chunk"},     {FaultKind::Status, "status"},
+            {FaultKind::Late, "delay_ms"},  {FaultKind::Chunked, "chunk"},        {FaultKind::Status, "status"},
             {FaultKind::Oversize, "bytes"},
         };
         const std::pair<FaultKind, int> defaults[] = {
-            {FaultKind::Exception, 4}, {FaultKind::ModuleException, 4}, {FaultKind::Short, 1},
-            {FaultKind::Late, 700},    {FaultKind::Chunked, 3},         {FaultKind::Status, 0},
+            {FaultKind::Exception, 4},
+            {FaultKind::ModuleException, 4},
+            {FaultKind::Short, 1},
+            {FaultKind::Late, 700},
+            {FaultKind::Chunked, 3},
+            {FaultKind::Status, 0},
             {FaultKind::Oversize, 8192 + 246},
         };
         for (const auto& [k, value] : defaults)

@@ -20,7 +20,7 @@ public:
 
 struct Firmware {
     uint8_t kind = 0;
-    uint32_t versionA = 0;     // 24 bits: major << 16 | minor << 8 | build
+    uint32_t versionA = 0;  // 24 bits: major << 16 | minor << 8 | build
     uint32_t application = 0;
     uint32_t bootLoader = 0;
 };
@@ -72,7 +72,7 @@ struct ModuleDescription {
     uint8_t group = kNoAddress;
     std::string modelText;  // as the product shows it: "SL-ABCD"
     std::vector<Firmware> firmware;
-    uint8_t dipSwitches[2] = {0, 0};  // s1, s2; s2 = 0 means not configured (configuration 255)
+    uint8_t dipSwitches[2] = {0, 0};                          // s1, s2; s2 = 0 means not configured (configuration 255)
     std::map<Table, std::map<uint16_t, uint16_t>> registers;  // values given by the scenario
     std::vector<AbsentBlock> absent;
     std::vector<LiveValue> live;
@@ -93,7 +93,7 @@ struct InterfaceDescription {
     int type = 21;
     uint16_t objectCode = 0;
     uint8_t address = 1;  // its Modbus address, 1..247
-    uint8_t rotary = 0;  // its rotary switch as its configuration record reports it
+    uint8_t rotary = 0;   // its rotary switch as its configuration record reports it
     uint64_t id = 0;
     std::string modelText;
     ClockSetting clock;
@@ -130,10 +130,10 @@ enum class FaultKind {
 
 struct FaultRule {
     FaultKind kind = FaultKind::Silence;
-    std::optional<uint8_t> slave, function, sub;           // request: address, function, byte 1
-    std::optional<uint8_t> innerFunction, innerSub;        // forwarded requests: the inner ones
-    int occurrence = 1;  // the first matching request it hits, from 1
-    int times = 1;       // matching requests hit from there on; 0: every one
+    std::optional<uint8_t> slave, function, sub;     // request: address, function, byte 1
+    std::optional<uint8_t> innerFunction, innerSub;  // forwarded requests: the inner ones
+    int occurrence = 1;                              // the first matching request it hits, from 1
+    int times = 1;                                   // matching requests hit from there on; 0: every one
     int value = 0;
     int gapMs = 0;
     std::optional<uint64_t> module;

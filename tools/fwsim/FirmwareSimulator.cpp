@@ -19,7 +19,8 @@ int Bench::CountOf(const std::string& name) const
 
 void Bench::Resume()
 {
-    if (!Held) return;
+    if (!Held)
+        return;
     const std::function<void()> rest = std::move(Held);
     Held = nullptr;
     rest();
@@ -77,13 +78,13 @@ int FirmwareSimulator::RunActionWithBooloaderVersion(uint8_t ID_FRW, const std::
                                                      const std::string& PathHEX, uint16_t ObjectCode,
                                                      uint8_t InterfaceAddress, uint8_t DeviceAddress)
 {
-    bench_->Calls.push_back({"RunActionWithBooloaderVersion",
-                             {std::to_string(ID_FRW), CurrentAppVersion, CurrentBootLoaderVersion, PathHEX,
-                              std::to_string(ObjectCode), std::to_string(InterfaceAddress),
-                              std::to_string(DeviceAddress)},
-                             CommPort});
-    ActionArgs args{ID_FRW, CurrentAppVersion, CurrentBootLoaderVersion, PathHEX, ObjectCode, InterfaceAddress,
-                    DeviceAddress, {}};
+    bench_->Calls.push_back(
+        {"RunActionWithBooloaderVersion",
+         {std::to_string(ID_FRW), CurrentAppVersion, CurrentBootLoaderVersion, PathHEX, std::to_string(ObjectCode),
+          std::to_string(InterfaceAddress), std::to_string(DeviceAddress)},
+         CommPort});
+    ActionArgs args{
+        ID_FRW, CurrentAppVersion, CurrentBootLoaderVersion, PathHEX, ObjectCode, InterfaceAddress, DeviceAddress, {}};
     std::ifstream in(PathHEX, std::ios::binary);
     args.FileContent.assign(std::istreambuf_iterator<char>(in), {});
     bench_->Actions.push_back(args);

@@ -17,9 +17,9 @@ namespace fwsim {
 
 struct ActionScript {
     enum class Outcome { Success, Error, None };
-    int Result = 0;          // of RunActionWithBooloaderVersion; not 0: no events at all
-    int Packs = 5;           // progress reports
-    int PackIntervalMs = 10; // between reports, on the event loop's clock
+    int Result = 0;           // of RunActionWithBooloaderVersion; not 0: no events at all
+    int Packs = 5;            // progress reports
+    int PackIntervalMs = 10;  // between reports, on the event loop's clock
     Outcome End = Outcome::Success;
     std::string ErrorText = "Device not responding";
     int TotalPacks = 0;  // the packs the firmware has (0: Packs); more than Packs: the write stops short

@@ -60,7 +60,7 @@ void OpenPseudoTerminal(int& master, int& slave, std::string& path, const std::s
         Fail("cannot open " + path);
     MakeRaw(slave, path);
     if (!link.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(link.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 errno = EEXIST;
@@ -91,11 +91,14 @@ void SleepUntilNs(int64_t deadline)
 }  // namespace
 
 LineEmulator::LineEmulator(Options options)
-    : options_(std::move(options)), byteNs_(options_.baud > 0 ? 10'000'000'000LL / options_.baud : 0)
-{
-}
+    : options_(std::move(options)),
+      byteNs_(options_.baud > 0 ? 10'000'000'000LL / options_.baud : 0)
+{}
 
-LineEmulator::~LineEmulator() { Stop(); }
+LineEmulator::~LineEmulator()
+{
+    Stop();
+}
 
 void LineEmulator::Start()
 {
@@ -134,7 +137,7 @@ void LineEmulator::Stop()
     // Only the links made here, and only while they still are links: a file that stood in the
     // way of one is the user's.
     for (const std::string& link : links_) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             ::unlink(link.c_str());
     }

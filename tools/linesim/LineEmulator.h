@@ -16,7 +16,7 @@ class LineEmulator {
 public:
     struct Options {
         int baud = 38400;
-        std::string deviceB;  // when given, end B is this terminal device instead of a new pseudo-terminal
+        std::string deviceB;       // when given, end B is this terminal device instead of a new pseudo-terminal
         std::string linkA, linkB;  // when given, symbolic links to the new pseudo-terminals
     };
 

@@ -26,7 +26,8 @@ bool AwaitFlag(const std::atomic<bool>& flag)
 {
     const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!flag.load()) {
-        if (std::chrono::steady_clock::now() > cap) return false;
+        if (std::chrono::steady_clock::now() > cap)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -60,7 +61,8 @@ TEST_F(BusyWait, HandsBackTheResultOrTheException)
 
 size_t ThreadsOfProcess()
 {
-    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+    return size_t(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
 }
 
 // A wait does not start and end a thread of its own (that cost more than a short exchange): jobs
@@ -73,7 +75,8 @@ TEST_F(BusyWait, WaitsReuseTheirWorkersAndANestedOneGetsAnother)
     // first thread, are there.
     ::BusyWait(nullptr, [] {});
     const size_t before = ThreadsOfProcess();
-    for (int i = 0; i < 1000; ++i) ::BusyWait(nullptr, [] {});
+    for (int i = 0; i < 1000; ++i)
+        ::BusyWait(nullptr, [] {});
     EXPECT_EQ(ThreadsOfProcess(), before) << "waits one after the other made threads of their own";
     std::atomic<bool> innerRan{false};
     std::thread::id innerThread;
@@ -134,7 +137,8 @@ TEST_F(BusyWait, HoldsThePageTimersAndRunsThemAgainAfter)
                 enabledDuring = enabledDuring && timer->Enabled();
                 served = true;
             });
-            if (!AwaitFlag(served)) return;
+            if (!AwaitFlag(served))
+                return;
             ++rounds;
         }
     });

@@ -68,7 +68,8 @@ const Case kCases[] = {
 void Check(const char* locale, bool comma)
 {
     testlocale::UserLocale user(locale);
-    if (!user.Active()) GTEST_SKIP() << user.Why();
+    if (!user.Active())
+        GTEST_SKIP() << user.Why();
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.what) + " under " + locale);
         TVariableDescriptor d;

@@ -29,7 +29,10 @@
 
 namespace {
 
-std::string Suffix() { return WindowManagerName().empty() ? "" : "-" + WindowManagerName(); }
+std::string Suffix()
+{
+    return WindowManagerName().empty() ? "" : "-" + WindowManagerName();
+}
 
 bool XClickObject(TvgCustomScene& scene, TvgVisualObject* o)
 {
@@ -109,7 +112,8 @@ TEST_F(DialogBoxes, TheUniversalDialogStandsCentredOverTheMainWindow)
     });
     form->Execute(14);
     ASSERT_FALSE(box.Empty());
-    EXPECT_NEAR((box.Left + box.Right) / 2.0, (main.Left + main.Right) / 2.0, 2) << "box " << box.Left << "-" << box.Right;
+    EXPECT_NEAR((box.Left + box.Right) / 2.0, (main.Left + main.Right) / 2.0, 2)
+        << "box " << box.Left << "-" << box.Right;
     EXPECT_NEAR((box.Top + box.Bottom) / 2.0, (main.Top + main.Bottom) / 2.0, 2)
         << "box " << box.Top << "-" << box.Bottom << ", main window " << main.Top << "-" << main.Bottom;
 }
@@ -125,29 +129,38 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
     int cornersOnDialog = -1, cornersOver = 0;
     WhenShown(form, [&] {
         gui::WaitFor(gui::AnimationsAtRest);
-        gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; }, [&] {
-            aboutShown = true;
-            // Where it stands decides what its clear margin shows and which corners are looked at.
-            EXPECT_TRUE(gui::Placed(*about->Window()));
-            gui::ScreenStill();
-            gui::WaitFor(gui::AnimationsAtRest);
-            // What the screen shows of the box: its clear cells blended over what lies beneath.
-            gui::SavePng(gui::Composed(*about->Window()), gui::ArtefactDir() / ("about-over-dialog" + Suffix() + ".png"));
-            const auto [over, onDialog] = CornersOverTheDialog(*about, *form);
-            cornersOver = over;
-            cornersOnDialog = onDialog;
-            EXPECT_GT(over, 0) << "no corner of the about box lies over the dialog";
-            // Closed by its close element, with the mouse.
-            EXPECT_TRUE(XClickObject(*about->vgScene, dynamic_cast<TvgVisualObject*>(about->Background->FindBinding("closebutton"))));
-            // Its loop, further out, ends once this step returns.
-            aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
-            if (!aboutClosed) about->SetModalResult(mrCancel);
-        });
+        gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; },
+                  [&] {
+                      aboutShown = true;
+                      // Where it stands decides what its clear margin shows and which corners are looked at.
+                      EXPECT_TRUE(gui::Placed(*about->Window()));
+                      gui::ScreenStill();
+                      gui::WaitFor(gui::AnimationsAtRest);
+                      // What the screen shows of the box: its clear cells blended over what lies beneath.
+                      gui::SavePng(gui::Composed(*about->Window()),
+                                   gui::ArtefactDir() / ("about-over-dialog" + Suffix() + ".png"));
+                      const auto [over, onDialog] = CornersOverTheDialog(*about, *form);
+                      cornersOver = over;
+                      cornersOnDialog = onDialog;
+                      EXPECT_GT(over, 0) << "no corner of the about box lies over the dialog";
+                      // Closed by its close element, with the mouse.
+                      EXPECT_TRUE(XClickObject(*about->vgScene, dynamic_cast<TvgVisualObject*>(
+                                                                    about->Background->FindBinding("closebutton"))));
+                      // Its loop, further out, ends once this step returns.
+                      aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
+                      if (!aboutClosed)
+                          about->SetModalResult(mrCancel);
+                  });
         auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cs14ConfigPanel")->FindResource("aboutbutton"));
         ASSERT_TRUE(XClickObject(*form->vgScene, button));
         ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
         // X gives the keyboard back to the dialog beneath.
-        gui::WaitFor([&] { return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " + std::to_string(form->Window()->NativeId())) == 0; }, 3000);
+        gui::WaitFor(
+            [&] {
+                return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " +
+                                std::to_string(form->Window()->NativeId())) == 0;
+            },
+            3000);
         // The dialog beneath has the keyboard: Escape ends it.
         ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
         escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
@@ -170,32 +183,41 @@ TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
     TUnivModuleAboutForm* about = UnivModuleAboutForm;
     ASSERT_TRUE(form && about);
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     std::string caption;
     bool aboutShown = false, aboutClosed = false, escaped = false;
     std::pair<int, int> corners{0, -1};
     WhenShown(form, [&] {
         gui::WaitFor(gui::AnimationsAtRest);
-        gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; }, [&] {
-            aboutShown = true;
-            // Where it stands decides what its clear margin shows and which corners are looked at.
-            EXPECT_TRUE(gui::Placed(*about->Window()));
-            gui::ScreenStill();
-            gui::WaitFor(gui::AnimationsAtRest);
-            gui::SavePng(gui::Composed(*about->Window()), gui::ArtefactDir() / ("info-over-command-dialog" + Suffix() + ".png"));
-            corners = CornersOverTheDialog(*about, *form);
-            EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
-            // Its loop, further out, ends once this step returns.
-            aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
-            if (!aboutClosed) about->SetModalResult(mrCancel);
-        });
+        gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; },
+                  [&] {
+                      aboutShown = true;
+                      // Where it stands decides what its clear margin shows and which corners are looked at.
+                      EXPECT_TRUE(gui::Placed(*about->Window()));
+                      gui::ScreenStill();
+                      gui::WaitFor(gui::AnimationsAtRest);
+                      gui::SavePng(gui::Composed(*about->Window()),
+                                   gui::ArtefactDir() / ("info-over-command-dialog" + Suffix() + ".png"));
+                      corners = CornersOverTheDialog(*about, *form);
+                      EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+                      // Its loop, further out, ends once this step returns.
+                      aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
+                      if (!aboutClosed)
+                          about->SetModalResult(mrCancel);
+                  });
         auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
         ASSERT_NE(button, nullptr);
         caption = gui::TextOf(*button);
         ASSERT_TRUE(XClickObject(*form->vgScene, button));
         ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
         // X gives the keyboard back to the dialog beneath.
-        gui::WaitFor([&] { return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " + std::to_string(form->Window()->NativeId())) == 0; }, 3000);
+        gui::WaitFor(
+            [&] {
+                return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " +
+                                std::to_string(form->Window()->NativeId())) == 0;
+            },
+            3000);
         ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
         escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
     });

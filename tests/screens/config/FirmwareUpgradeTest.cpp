@@ -72,7 +72,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         ResetScreenSlots();
         RegisterFirmwareUpgradeDialog();
         InstallScreenSlots();
@@ -85,8 +86,9 @@ protected:
         std::ofstream(stage / "boot.hex", std::ios::binary) << Image(9000, 'b');
         std::ofstream(stage / "fw" / "io.hex", std::ios::binary) << Image(5000, 'c');
         package = dir + "/meter.fwz";
-        const std::string zip = "cd '" + stage.string() + "' && zip -q -X '" + package + "' app.hex fw/io.hex && zip -q -X -P " +
-                                kFirmwarePackagePassword + " '" + package + "' boot.hex";
+        const std::string zip = "cd '" + stage.string() + "' && zip -q -X '" + package +
+                                "' app.hex fw/io.hex && zip -q -X -P " + kFirmwarePackagePassword + " '" + package +
+                                "' boot.hex";
         ASSERT_EQ(std::system(zip.c_str()), 0);
         // The port is a file that exists; the component never opens it here.
         port = dir + "/port";
@@ -135,8 +137,10 @@ protected:
         TFirmwareUpgradeForm* form = Form();
         form->Ask = [this](int kind, uint16_t, const std::string& text) {
             asked.push_back({kind, text});
-            if (onAsk) onAsk();
-            if (answers.empty()) return int(mrYes);
+            if (onAsk)
+                onAsk();
+            if (answers.empty())
+                return int(mrYes);
             const int a = answers.front();
             answers.erase(answers.begin());
             return a;
@@ -197,22 +201,24 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     EXPECT_EQ(sim->InitPort, field.SlavePath());
     EXPECT_EQ(sim->InitLogFolder, dir + "/data");
 
-    gui::When([&] { return form->OkButton->Visible(); }, [&] {
-        // The title bar shows the caption and its close element is hooked.
-        auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
-        EXPECT_TRUE(close && close->OnClick);
-        EXPECT_EQ(form->Background->GetBinding("caption").ToString(), "Firmware upgrade");
-        // The end of the run as drawn: the state just set reaches the screen with the next pass.
-        const auto passes = form->vgScene->PassCount();
-        EXPECT_TRUE(gui::WaitFor(
-            [&] { return form->vgScene->PassCount() > passes && form->vgScene->UpdateRects().empty(); }, 5000));
-        // The bars' shine moves on its own: the bars are left out of the comparison.
-        gui::TPicture done = gui::Composed(*form->Window());
-        BlankOut(done, *form->DeviceProgressBar);
-        BlankOut(done, *form->OverallProgressBar);
-        gui::ExpectMatchesReference(done, "firmware-upgrade-done.png");
-        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
-    });
+    gui::When(
+        [&] { return form->OkButton->Visible(); },
+        [&] {
+            // The title bar shows the caption and its close element is hooked.
+            auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
+            EXPECT_TRUE(close && close->OnClick);
+            EXPECT_EQ(form->Background->GetBinding("caption").ToString(), "Firmware upgrade");
+            // The end of the run as drawn: the state just set reaches the screen with the next pass.
+            const auto passes = form->vgScene->PassCount();
+            EXPECT_TRUE(gui::WaitFor(
+                [&] { return form->vgScene->PassCount() > passes && form->vgScene->UpdateRects().empty(); }, 5000));
+            // The bars' shine moves on its own: the bars are left out of the comparison.
+            gui::TPicture done = gui::Composed(*form->Window());
+            BlankOut(done, *form->DeviceProgressBar);
+            BlankOut(done, *form->OverallProgressBar);
+            gui::ExpectMatchesReference(done, "firmware-upgrade-done.png");
+            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+        });
     EXPECT_EQ(form->ShowModal(), mrOk);
 
     EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 3, failed: 0, remaining: 0");
@@ -232,7 +238,8 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     // The field simulator reports the new versions.
     auto application = [&](uint8_t group, uint16_t code, uint8_t kind) {
         for (const fieldsim::Firmware& f : field.Simulator().FirmwareOf(group, code))
-            if (f.kind == kind) return f.application;
+            if (f.kind == kind)
+                return f.application;
         return 0u;
     };
     EXPECT_EQ(application(5, 0x3501, 0x11), 0x020400u);
@@ -253,7 +260,8 @@ TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
     TFirmwareUpgradeForm* form = Form();
     using O = fwsim::ActionScript::Outcome;
     sim->Plan.Actions = {{0, 5, 10, O::Success, ""}, {0, 2, 10, O::Error, "Device not responding", 5, 2}};
-    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 2), Record("Meter", 5, "boot.hex", 1, 2, 9000),
+    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 2),
+                                         Record("Meter", 5, "boot.hex", 1, 2, 9000),
                                          Record("Breaker", 6, "fw/io.hex", 0, 1, 5000)};
     form->InitUpgrade(list);
     // Painted as it stands: a pass after this look, or none needed. The pass for the change waited
@@ -261,49 +269,56 @@ TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
     // machine, so neither a new pass nor an empty queue alone can be waited for.
     auto drawn = [form] {
         const auto passes = form->vgScene->PassCount();
-        return gui::WaitFor([&] {
-            return form->vgScene->PassCount() > passes || (passes > 0 && form->vgScene->UpdateRects().empty());
-        }, 20000);
+        return gui::WaitFor(
+            [&] { return form->vgScene->PassCount() > passes || (passes > 0 && form->vgScene->UpdateRects().empty()); },
+            20000);
     };
     double midDevice = -1, midOverall = -1, endDevice = -1, endOverall = -1;
     std::string midText, question;
-    gui::When([&] { return sim->Holding() && std::fabs(form->DeviceProgressBar->Value() - 0.4f) < 1e-4f; }, [&] {
-        EXPECT_TRUE(drawn());
-        midText = form->DeviceLabel1->Text() + " | " + form->DeviceLabel2->Text() + " | " + form->OverallLabel2->Text();
-        gui::TPicture mid = gui::Composed(*form->Window());
-        gui::SavePng(mid, gui::ArtefactDir() / "firmware-upgrade-midrun-whole.png");
-        midDevice = FilledShare(mid, *form->DeviceProgressBar);
-        midOverall = FilledShare(mid, *form->OverallProgressBar);
-        for (TvgVisualObject* o : {static_cast<TvgVisualObject*>(form->DeviceProgressBar),
-                                   static_cast<TvgVisualObject*>(form->OverallProgressBar),
-                                   static_cast<TvgVisualObject*>(form->EtcLabel)})
-            BlankOut(mid, *o);
-        gui::ExpectMatchesReference(mid, "firmware-upgrade-midrun.png");
-        sim->Resume();
-    });
+    gui::When([&] { return sim->Holding() && std::fabs(form->DeviceProgressBar->Value() - 0.4f) < 1e-4f; },
+              [&] {
+                  EXPECT_TRUE(drawn());
+                  midText = form->DeviceLabel1->Text() + " | " + form->DeviceLabel2->Text() + " | " +
+                            form->OverallLabel2->Text();
+                  gui::TPicture mid = gui::Composed(*form->Window());
+                  gui::SavePng(mid, gui::ArtefactDir() / "firmware-upgrade-midrun-whole.png");
+                  midDevice = FilledShare(mid, *form->DeviceProgressBar);
+                  midOverall = FilledShare(mid, *form->OverallProgressBar);
+                  for (TvgVisualObject* o : {static_cast<TvgVisualObject*>(form->DeviceProgressBar),
+                                             static_cast<TvgVisualObject*>(form->OverallProgressBar),
+                                             static_cast<TvgVisualObject*>(form->EtcLabel)})
+                      BlankOut(mid, *o);
+                  gui::ExpectMatchesReference(mid, "firmware-upgrade-midrun.png");
+                  sim->Resume();
+              });
     OnDialog([&](TvgMessagePopup* popup) {
-        for (const std::string& t : gui::TextsUnder(*popup)) question += t + "\n";
+        for (const std::string& t : gui::TextsUnder(*popup))
+            question += t + "\n";
         gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
     });
-    gui::When([&] { return form->OkButton->Visible(); }, [&] {
-        EXPECT_TRUE(drawn());
-        gui::TPicture end = gui::Composed(*form->Window());
-        endDevice = FilledShare(end, *form->DeviceProgressBar);
-        endOverall = FilledShare(end, *form->OverallProgressBar);
-        BlankOut(end, *form->DeviceProgressBar);
-        BlankOut(end, *form->OverallProgressBar);
-        gui::ExpectMatchesReference(end, "firmware-upgrade-failed.png");
-        EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
-    });
+    gui::When([&] { return form->OkButton->Visible(); },
+              [&] {
+                  EXPECT_TRUE(drawn());
+                  gui::TPicture end = gui::Composed(*form->Window());
+                  endDevice = FilledShare(end, *form->DeviceProgressBar);
+                  endOverall = FilledShare(end, *form->OverallProgressBar);
+                  BlankOut(end, *form->DeviceProgressBar);
+                  BlankOut(end, *form->OverallProgressBar);
+                  gui::ExpectMatchesReference(end, "firmware-upgrade-failed.png");
+                  EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+              });
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
     EXPECT_EQ(form->ShowModal(), mrCancel);
-    EXPECT_EQ(midText, "Upgrading Meter at address 5 (firmware 2/2) | Writing firmware (40 %) | "
-                       "Upgraded firmware: 1, failed: 0, remaining: 2");
+    EXPECT_EQ(midText,
+              "Upgrading Meter at address 5 (firmware 2/2) | Writing firmware (40 %) | "
+              "Upgraded firmware: 1, failed: 0, remaining: 2");
     EXPECT_NEAR(midDevice, 0.4, 0.02);
     EXPECT_NEAR(midOverall, 1.4 / 3, 0.02);
-    EXPECT_NE(question.find("An error occurred upgrading firmware 2/2 of Meter at address 5.\nError: Device not responding"),
-              std::string::npos) << question;
+    EXPECT_NE(
+        question.find("An error occurred upgrading firmware 2/2 of Meter at address 5.\nError: Device not responding"),
+        std::string::npos)
+        << question;
     // No stopped the run after the failed firmware: the third never started.
     EXPECT_EQ(sim->Actions.size(), 2u);
     EXPECT_EQ(form->DeviceLabel2->Text(), "Device not responding");
@@ -382,7 +397,8 @@ TEST_F(FirmwareUpgrade, RunsEndAsTheirFirmwareAndAnswersSay)
     };
     auto five = [&] {
         std::vector<TFirmware> l;
-        for (int i = 0; i < 5; ++i) l.push_back(Record("Switch", 9, "app.hex", 0, 1));
+        for (int i = 0; i < 5; ++i)
+            l.push_back(Record("Switch", 9, "app.hex", 0, 1));
         return l;
     };
     struct Case {
@@ -395,27 +411,82 @@ TEST_F(FirmwareUpgrade, RunsEndAsTheirFirmwareAndAnswersSay)
         std::vector<std::string> questions;  // each must hold this text
         const char* counters;
     } cases[] = {
-        {"one firmware", {Record("Meter", 5, "app.hex")}, {ok}, {}, mrOk, 1, {},
+        {"one firmware",
+         {Record("Meter", 5, "app.hex")},
+         {ok},
+         {},
+         mrOk,
+         1,
+         {},
          "Upgraded firmware: 1, failed: 0, remaining: 0"},
-        {"one firmware fails", {Record("Meter", 5, "app.hex")}, {failing}, {mrYes}, mrCancel, 1,
+        {"one firmware fails",
+         {Record("Meter", 5, "app.hex")},
+         {failing},
+         {mrYes},
+         mrCancel,
+         1,
          {"An error occurred upgrading firmware of Meter at address 5.\nError: Device not responding\n\nWould you like "
           "to continue to upgrade other firmware?"},
          "Upgraded firmware: 0, failed: 1, remaining: 0"},
-        {"second of three fails, Yes", three(), {ok, failing, ok}, {mrYes}, mrCancel, 3,
+        {"second of three fails, Yes",
+         three(),
+         {ok, failing, ok},
+         {mrYes},
+         mrCancel,
+         3,
          {"An error occurred upgrading firmware 2/3 of Meter at address 5.\nError: Device not responding"},
          "Upgraded firmware: 2, failed: 1, remaining: 0"},
-        {"No after the first of five", five(), {failing}, {mrNo}, mrCancel, 1, {"Error: Device not responding"},
+        {"No after the first of five",
+         five(),
+         {failing},
+         {mrNo},
+         mrCancel,
+         1,
+         {"Error: Device not responding"},
          "Upgraded firmware: 0, failed: 1, remaining: 4"},
-        {"all fail, always Yes", three(), {failing, {3}, {12}}, {}, mrCancel, 3,
+        {"all fail, always Yes",
+         three(),
+         {failing, {3}, {12}},
+         {},
+         mrCancel,
+         3,
          {"Error: Device not responding", "Error: Mismatched firmware version", "Error: Unknown error"},
          "Upgraded firmware: 0, failed: 3, remaining: 0"},
-        {"missing entry", {Record("Meter", 5, "none.hex")}, {}, {}, mrCancel, 0, {"Error: Unable to locate firmware file"},
+        {"missing entry",
+         {Record("Meter", 5, "none.hex")},
+         {},
+         {},
+         mrCancel,
+         0,
+         {"Error: Unable to locate firmware file"},
          "Upgraded firmware: 0, failed: 1, remaining: 0"},
-        {"unreadable package", {[&] { auto r = Record("Meter", 5, "app.hex"); r.package = dir + "/none.fwz"; return r; }()},
-         {}, {}, mrCancel, 0, {"Error: Unable to open archive file"}, "Upgraded firmware: 0, failed: 1, remaining: 0"},
-        {"entry naming a folder", {Record("Meter", 5, "fw/")}, {}, {}, mrCancel, 0,
-         {"Error: Error opening firmware file"}, "Upgraded firmware: 0, failed: 1, remaining: 0"},
-        {"climbing entry", {Record("Meter", 5, "../..")}, {}, {}, mrCancel, 0, {"Error: Error opening firmware file"},
+        {"unreadable package",
+         {[&] {
+             auto r = Record("Meter", 5, "app.hex");
+             r.package = dir + "/none.fwz";
+             return r;
+         }()},
+         {},
+         {},
+         mrCancel,
+         0,
+         {"Error: Unable to open archive file"},
+         "Upgraded firmware: 0, failed: 1, remaining: 0"},
+        {"entry naming a folder",
+         {Record("Meter", 5, "fw/")},
+         {},
+         {},
+         mrCancel,
+         0,
+         {"Error: Error opening firmware file"},
+         "Upgraded firmware: 0, failed: 1, remaining: 0"},
+        {"climbing entry",
+         {Record("Meter", 5, "../..")},
+         {},
+         {},
+         mrCancel,
+         0,
+         {"Error: Error opening firmware file"},
          "Upgraded firmware: 0, failed: 1, remaining: 0"},
     };
     for (Case& c : cases) {
@@ -477,8 +548,9 @@ TEST_F(FirmwareUpgrade, AbortEndsAtTheOutcomeOrAfterItsBoundAndStartsNothingMore
         form->AbortButtonClick(nullptr);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].kind, 0);
-        EXPECT_EQ(asked[0].text, "Aborting firmware upgrading procedure may cause module failure.\nAre you sure you "
-                                 "want to abort upgrading procedure?");
+        EXPECT_EQ(asked[0].text,
+                  "Aborting firmware upgrading procedure may cause module failure.\nAre you sure you "
+                  "want to abort upgrading procedure?");
         EXPECT_EQ(sim->CountOf("StopUpgrade"), 1);
         // A second press, or Escape's way, asks nothing.
         form->AbortButtonClick(nullptr);
@@ -523,10 +595,11 @@ TEST_F(FirmwareUpgrade, OutcomeDuringTheQuestionWaitsForTheAnswer)
     };
     Prepare({Record("Meter", 5, "app.hex"), Record("Meter", 6, "app.hex")});
     TFirmwareUpgradeForm* form = Form();
-    gui::When([&] { return sim->Holding() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "AbortButton"));
-        EXPECT_EQ(asked.size(), 1u) << "the click asked nothing";
-    });
+    gui::When([&] { return sim->Holding() && form->Window() && form->vgScene->PassCount() > 0; },
+              [&] {
+                  EXPECT_TRUE(gui::ClickObject(*form->vgScene, "AbortButton"));
+                  EXPECT_EQ(asked.size(), 1u) << "the click asked nothing";
+              });
     gui::When([&] { return form->Finished() && form->OkButton->Visible(); },
               [&] { EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton")); });
     EXPECT_EQ(form->ShowModal(), mrOk);
@@ -544,9 +617,9 @@ TEST_F(FirmwareUpgrade, EstimateSettlesBeforeItIsShown)
     StartHeadless({Record("Meter", 5, "app.hex", 0, 1, 10000)});
     TFirmwareUpgradeForm* form = Form();
     for (int i = 0; i < 50 && sim->Actions.empty(); ++i) {
-            clock.Advance(1);
-            TEventLoop::Instance().ProcessPending();
-        }
+        clock.Advance(1);
+        TEventLoop::Instance().ProcessPending();
+    }
     ASSERT_EQ(sim->Actions.size(), 1u);
     form->UpgradeProgress(nullptr, 1, 10000);
     // One byte a pack: the estimate is remaining x elapsed / done.
@@ -555,13 +628,13 @@ TEST_F(FirmwareUpgrade, EstimateSettlesBeforeItIsShown)
         int pack;
         const char* shown;
     } steps[] = {
-        {1000, 79, "Estimated time of completion:  calculating..."},  // 125.6 s, nothing before it
-        {1500, 120, "Estimated time of completion:  calculating..."}, // the same second: unchanged
-        {2000, 157, "Estimated time of completion:  2 min, 5 s"},     // 125.4 s, steady
-        {3000, 666, "Estimated time of completion:  calculating..."}, // 42.0 s, jumped
-        {4000, 866, "Estimated time of completion:  42 s"},           // 42.2 s
-        {5000, 4000, "Estimated time of completion:  calculating..."},// 7.5 s
-        {6000, 4444, "Estimated time of completion:  < 10 s"},        // 7.5 s
+        {1000, 79, "Estimated time of completion:  calculating..."},    // 125.6 s, nothing before it
+        {1500, 120, "Estimated time of completion:  calculating..."},   // the same second: unchanged
+        {2000, 157, "Estimated time of completion:  2 min, 5 s"},       // 125.4 s, steady
+        {3000, 666, "Estimated time of completion:  calculating..."},   // 42.0 s, jumped
+        {4000, 866, "Estimated time of completion:  42 s"},             // 42.2 s
+        {5000, 4000, "Estimated time of completion:  calculating..."},  // 7.5 s
+        {6000, 4444, "Estimated time of completion:  < 10 s"},          // 7.5 s
     };
     int64_t now = 0;
     for (const Step& s : steps) {
@@ -596,7 +669,8 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
 
     // First question: Enter takes the default button (Yes); second: Escape gives No.
     std::function<void(TvgMessagePopup*)> answer = [&, live](TvgMessagePopup* popup) {
-        if (!*live) return;
+        if (!*live)
+            return;
         ++questions;
         TWindow* w = PopupWindow(popup);
         ASSERT_NE(w, nullptr);
@@ -613,8 +687,10 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
                 const TWinRect m = MainForm->Window()->ScreenBounds();
                 const TvgRect r = form->OverallProgressBar->AbsoluteRect();
                 const int ox = d.Left - m.Left, oy = d.Top - m.Top;
-                for (int y = std::max(0, int(r.Top) - 1 + oy); y < std::min(onMain.Height, int(std::ceil(r.Bottom)) + 1 + oy); ++y)
-                    for (int x = std::max(0, int(r.Left) - 1 + ox); x < std::min(onMain.Width, int(std::ceil(r.Right)) + 1 + ox); ++x)
+                for (int y = std::max(0, int(r.Top) - 1 + oy);
+                     y < std::min(onMain.Height, int(std::ceil(r.Bottom)) + 1 + oy); ++y)
+                    for (int x = std::max(0, int(r.Left) - 1 + ox);
+                         x < std::min(onMain.Width, int(std::ceil(r.Right)) + 1 + ox); ++x)
                         onMain.Cells[size_t(y) * onMain.Width + x] = 0xFF808080;
             }
             gui::SavePng(onMain, gui::ArtefactDir() / "firmware-upgrade-error-question-main.png");
@@ -635,7 +711,8 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
             gui::PressKey(*w, vk::Escape);
             // Once the run has ended, Escape on the dialog closes it as OK would.
             closeWhenDone = [&, live] {
-                if (!*live) return;
+                if (!*live)
+                    return;
                 if (form->Finished() && form->Window())
                     gui::PressKey(*form->Window(), vk::Escape);
                 else
@@ -683,18 +760,23 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
         ~Ended() { *live = false; }
     } ended{live};
     OnDialog([&, live](TvgMessagePopup* popup) {
-        if (!*live) return;
+        if (!*live)
+            return;
         ++questions;
         TWindow* w = PopupWindow(popup);
         ASSERT_NE(w, nullptr);
         gui::ScreenStill();
         gui::WaitFor(gui::AnimationsAtRest);
-        const TWinRect b = w->ScreenBounds(), d = form->Window()->ScreenBounds(), m = MainForm->Window()->ScreenBounds();
+        const TWinRect b = w->ScreenBounds(), d = form->Window()->ScreenBounds(),
+                       m = MainForm->Window()->ScreenBounds();
         gui::TPicture screen;
         ASSERT_TRUE(gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen));
         gui::TPicture whole;
         if (gui::ScreenRegion(m.Left, m.Top, m.Width(), m.Height(), whole))
-            gui::SavePng(whole, gui::ArtefactDir() / ("firmware-error-question-on-screen" + std::string(WindowManagerName().empty() ? "" : "-" + WindowManagerName()) + ".png"));
+            gui::SavePng(whole,
+                         gui::ArtefactDir() /
+                             ("firmware-error-question-on-screen" +
+                              std::string(WindowManagerName().empty() ? "" : "-" + WindowManagerName()) + ".png"));
         // The box's own picture lies on the screen where it stands: it is on top.
         const gui::TPicture mine = gui::Composed(*w);
         int same = 0, inner = 0;
@@ -709,13 +791,13 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
         EXPECT_EQ(gui::Run("xdotool key Return"), 0);
         // Once the run has ended, the dialog has the keys: Escape closes it.
         closeWhenDone = [&, live] {
-            if (!*live) return;
+            if (!*live)
+                return;
             if (form->Finished()) {
                 gui::WaitFor(gui::AnimationsAtRest);
                 dialogAfter = gui::Composed(*form->Window());  // enabled again: opaque
                 escaped = gui::Run("xdotool key Escape") == 0;
-            }
-            else
+            } else
                 TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 50, closeWhenDone);
         };
         TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 50, closeWhenDone);
@@ -723,7 +805,8 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
     // Ended by the test after a bound, so that it never hangs.
     TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 30000, [form, live] {
-        if (*live && form->Modal()) form->SetModalResult(mrAbort);
+        if (*live && form->Modal())
+            form->SetModalResult(mrAbort);
     });
     EXPECT_EQ(form->ShowModal(), mrCancel) << "Escape did not end the dialog after the question";
     EXPECT_EQ(questions, 1);
@@ -737,7 +820,8 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
     const TvgRect button = form->AbortButton->AbsoluteRect();
     auto light = [](uint32_t c) { return ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250; };
     int looked = 0, through = 0;
-    for (int y = std::max(0, boxBottom + 12 - dialogAt.Top); y < std::min(dialogDuring.Height, dialogAfter.Height) - 20; ++y)
+    for (int y = std::max(0, boxBottom + 12 - dialogAt.Top); y < std::min(dialogDuring.Height, dialogAfter.Height) - 20;
+         ++y)
         for (int x = 20; x < std::min(dialogDuring.Width, dialogAfter.Width) - 20; ++x) {
             if (!light(dialogAfter.At(x, y)) ||
                 (x >= button.Left - 2 && x < button.Right + 2 && y >= button.Top - 2 && y < button.Bottom + 2))
@@ -746,7 +830,8 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
             through += gui::ChannelDistance(dialogDuring.At(x, y), dialogAfter.At(x, y)) > 6;
         }
     EXPECT_GT(looked, 200) << "no blank part of the dialog lay below the question";
-    EXPECT_EQ(through, 0) << "the page showed through the dialog beneath the question at " << through << " of " << looked << " cells";
+    EXPECT_EQ(through, 0) << "the page showed through the dialog beneath the question at " << through << " of "
+                          << looked << " cells";
 }
 
 }  // namespace

@@ -17,18 +17,19 @@ TEST(ModuleSetsLogic, EditorStateFollowsSelectionModeAndCount)
         // SetAddress, Name, Delete, Modules, View/Links, AddItem, DuplicateItem, Add (and the add tile = AddItem)
         bool setAddress, name, del, modules, view, addItem, duplicate, add;
     } cases[] = {
-        {false, false, 0, false, false, false, false, false, true, false, true},   // empty project
+        {false, false, 0, false, false, false, false, false, true, false, true},  // empty project
         {true, false, 3, true, true, true, true, false, true, true, true},
-        {false, false, 3, false, false, false, false, false, true, false, true},   // a new set prepared
-        {true, true, 3, false, true, false, true, true, true, true, false},        // online: names only
+        {false, false, 3, false, false, false, false, false, true, false, true},  // a new set prepared
+        {true, true, 3, false, true, false, true, true, true, true, false},       // online: names only
         {false, true, 0, false, false, false, false, false, true, false, false},
         {true, false, 31, true, true, true, true, false, true, true, true},
-        {true, false, 32, true, true, true, true, false, false, false, false},     // the 32nd set closes Add
+        {true, false, 32, true, true, true, true, false, false, false, false},  // the 32nd set closes Add
         {false, false, 32, false, false, false, false, false, false, false, false},
-        {true, false, 40, true, true, true, true, false, false, false, false},     // an import may bring more
+        {true, false, 40, true, true, true, true, false, false, false, false},  // an import may bring more
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "selected " << c.selected << ", online " << c.online << ", " << c.count << " sets");
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << ", online " << c.online << ", " << c.count
+                                        << " sets");
         const TSetEditorState s = SetEditorState(c.selected, c.online, c.count);
         EXPECT_EQ(s.SetAddress, c.setAddress);
         EXPECT_EQ(s.Name, c.name);
@@ -96,7 +97,8 @@ TEST(ModuleSetsLogic, NamesKeepSixteenCharactersAndTypedAddressesStayAsTyped)
         const char* text;
         int expected;
     } typed[] = {{"12", 12}, {" 300", 300}, {"0", 0}, {"", -1}, {"1x", -1}};
-    for (const auto& t : typed) EXPECT_EQ(TypedAddress(t.text, -1), t.expected) << t.text;
+    for (const auto& t : typed)
+        EXPECT_EQ(TypedAddress(t.text, -1), t.expected) << t.text;
     EXPECT_EQ(FunctionStripWidth(0), 0.0f);
     EXPECT_EQ(FunctionStripWidth(4), 120.0f);
 }

@@ -25,8 +25,8 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
-#include "PageHelpers.h"
 #include "ModulesForm.h"
+#include "PageHelpers.h"
 #include "ProjectFile.h"
 #include "ProjectTags.h"
 #include "SceneDriver.h"
@@ -58,7 +58,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         RegisterScreens();
     }
     void TearDown() override
@@ -119,7 +120,8 @@ protected:
         const TvgRect frame = back->AbsoluteRect();
         std::vector<std::pair<std::string, TvgRect>> shown;
         for (const char* name : {"editbutton", "deletebutton", "lightbutton", "commstatus"})
-            if (TvgVisualObject* v = Part(page->GridBox, index, name); v && gui::IsShown(*v)) shown.emplace_back(name, v->AbsoluteRect());
+            if (TvgVisualObject* v = Part(page->GridBox, index, name); v && gui::IsShown(*v))
+                shown.emplace_back(name, v->AbsoluteRect());
         if (TvgVisualObject* strip = Part(page->GridBox, index, "functions"))
             for (int i = 0; i < strip->ChildrenCount(); ++i)
                 if (auto* icon = dynamic_cast<TvgVisualObject*>(strip->GetChild(i)); icon && gui::IsShown(*icon))
@@ -127,16 +129,18 @@ protected:
         ASSERT_GE(shown.size(), 3u) << "tile " << index;
         // A button's glyph is drawn inside the button.
         for (const auto& [name, r] : shown) {
-            if (name != "editbutton" && name != "deletebutton") continue;
+            if (name != "editbutton" && name != "deletebutton")
+                continue;
             std::vector<TvgObject*> all;
             Part(page->GridBox, index, name.c_str())->AddObjectsToList(all);
             int glyphs = 0;
             for (TvgObject* o : all)
                 if (auto* path = dynamic_cast<TvgPath*>(o)) {
                     const TvgRect g = path->AbsoluteRect();
-                    EXPECT_TRUE(g.Left >= r.Left + 2 && g.Right <= r.Right - 2 && g.Top >= r.Top + 2 && g.Bottom <= r.Bottom - 2)
-                        << name << "'s glyph " << g.Left << ".." << g.Right << " x " << g.Top << ".." << g.Bottom << " in " << r.Left
-                        << ".." << r.Right << " x " << r.Top << ".." << r.Bottom;
+                    EXPECT_TRUE(g.Left >= r.Left + 2 && g.Right <= r.Right - 2 && g.Top >= r.Top + 2 &&
+                                g.Bottom <= r.Bottom - 2)
+                        << name << "'s glyph " << g.Left << ".." << g.Right << " x " << g.Top << ".." << g.Bottom
+                        << " in " << r.Left << ".." << r.Right << " x " << r.Top << ".." << r.Bottom;
                     ++glyphs;
                 }
             EXPECT_EQ(glyphs, 1) << name;
@@ -150,8 +154,8 @@ protected:
             for (size_t j = i + 1; j < shown.size(); ++j) {
                 const TvgRect& o = shown[j].second;
                 EXPECT_TRUE(r.Right <= o.Left || o.Right <= r.Left || r.Bottom <= o.Top || o.Bottom <= r.Top)
-                    << name << " overlaps " << shown[j].first << ": " << r.Left << ".." << r.Right << " against " << o.Left << ".."
-                    << o.Right;
+                    << name << " overlaps " << shown[j].first << ": " << r.Left << ".." << r.Right << " against "
+                    << o.Left << ".." << o.Right;
             }
         }
     }
@@ -159,16 +163,19 @@ protected:
     {
         std::vector<std::string> names;
         for (int i = 0; i < box->Count(); ++i)
-            if (TModuleSet* s = TagSet(box->GetItem(i))) names.push_back(s->Name + "@" + std::to_string(s->Address));
+            if (TModuleSet* s = TagSet(box->GetItem(i)))
+                names.push_back(s->Name + "@" + std::to_string(s->Address));
         return names;
     }
     static std::vector<std::string> ProjectSets()
     {
         std::map<int, std::string> byAddress;
         for (const auto& s : ModuleSets.Sets)
-            byAddress[s->Address] = s->Name + "@" + std::to_string(s->Address) + "/" + std::to_string(s->Modules.size());
+            byAddress[s->Address] =
+                s->Name + "@" + std::to_string(s->Address) + "/" + std::to_string(s->Modules.size());
         std::vector<std::string> out;
-        for (const auto& [a, text] : byAddress) out.push_back(text);
+        for (const auto& [a, text] : byAddress)
+            out.push_back(text);
         return out;
     }
     // Replaces the name as a person does: focus, select all, type.
@@ -188,8 +195,10 @@ protected:
     // An entry of the add menu clicked once the menu is drawn and at rest.
     void ClickInAddMenu(const std::string& entry)
     {
-        ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
-                                                 page->AddPopup->PopupScene()->PassCount() > 0; }));
+        ASSERT_TRUE(gui::WaitFor([this] {
+            return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
+                   page->AddPopup->PopupScene()->PassCount() > 0;
+        }));
         gui::WaitFor(gui::AnimationsAtRest);
         ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), entry)) << entry;
         gui::Settle();
@@ -203,7 +212,8 @@ protected:
     void Answer(const char* button, std::string* message = nullptr)
     {
         OnDialog([button, message](TvgMessagePopup* popup) {
-            if (message) *message = MessageOf(popup);
+            if (message)
+                *message = MessageOf(popup);
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), button));
         });
     }
@@ -318,7 +328,8 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(page->NameTextBox->Text(), "  Pumps  ");
     Click(page->SaveButton);
     EXPECT_EQ(page->NameTextBox->Text(), "Pumps") << "trimmed";
-    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20", "Pumps@23"}));
+    EXPECT_EQ(Names(page->ListBox),
+              (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20", "Pumps@23"}));
     EXPECT_EQ(page->SelectedSet()->Name, "Pumps");
     EXPECT_EQ(page->GridBox->ItemIndex(), 4);
     EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
@@ -333,7 +344,8 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     page->SetAddressSpinBox->SetText("30");
     page->SetAddressSpinBox->OnChange(page->SetAddressSpinBox);
     Click(page->SaveButton);
-    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23", "Lighting@30"}));
+    EXPECT_EQ(Names(page->ListBox),
+              (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23", "Lighting@30"}));
     EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
     EXPECT_EQ(page->ListBox->ItemIndex(), 4);
     EXPECT_EQ(page->GridBox->ItemIndex(), 4);
@@ -406,7 +418,8 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(page->NameTextBox->Text(), "Group 24");
     Click(page->SaveButton);
     const std::vector<std::string> shown = ProjectSets();
-    EXPECT_EQ(shown, (std::vector<std::string>{"Énergie@11/2", "Contacts@12/1", "Spare@20/0", "Pumps@23/0", "Group 24@24/0"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Énergie@11/2", "Contacts@12/1", "Spare@20/0", "Pumps@23/0", "Group 24@24/0"}));
 
     // Exported and imported again: the same project.
     chosen = dir + "/edited.xml";
@@ -430,16 +443,19 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
             std::vector<TvgObject*> all;
             ASSERT_NE(gui::FindObject(*firmware, bar), nullptr) << bar;
             // A bar at 0 shows no indicator and so runs no loop: halfway, its indicator's loop starts.
-            if (auto* progress = dynamic_cast<TvgProgressBar*>(gui::FindObject(*firmware, bar))) progress->SetValue(50);
+            if (auto* progress = dynamic_cast<TvgProgressBar*>(gui::FindObject(*firmware, bar)))
+                progress->SetValue(50);
             gui::FindObject(*firmware, bar)->AddObjectsToList(all);
             for (TvgObject* o : all)
-                if (auto* a = dynamic_cast<TvgAnimation*>(o); a && a->Loop() && a->Running()) loops.push_back(a);
+                if (auto* a = dynamic_cast<TvgAnimation*>(o); a && a->Loop() && a->Running())
+                    loops.push_back(a);
         }
         ASSERT_EQ(loops.size(), 2u) << "the bars' loops started with their style";
         EXPECT_TRUE(gui::WaitFor([] { return !AniThread->Enabled(); })) << "the hidden bars keep the clock awake";
         auto places = [&] {
             std::vector<float> x;
-            for (TvgAnimation* a : loops) x.push_back(dynamic_cast<TvgVisualObject*>(a->Parent())->Position()->X());
+            for (TvgAnimation* a : loops)
+                x.push_back(dynamic_cast<TvgVisualObject*>(a->Parent())->Position()->X());
             return x;
         };
         const std::vector<float> before = places();
@@ -477,10 +493,14 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
         const char* message;
     } cases[] = {
         {"spaces only", "   ", "5", "Specified name is invalid.\nPlease insert a different name."},
-        {"address typed over the range", "Hall", "300", "Specified address is invalid.\nPlease insert a different address."},
-        {"own name in capitals", "HALL", "5", "A module set with the same name is already present.\nPlease insert a different name."},
-        {"another set's name", "yard", "5", "A module set with the same name is already present.\nPlease insert a different name."},
-        {"another set's address", "Hall", "7", "A module set with the same address is already present.\nPlease insert a different address."},
+        {"address typed over the range", "Hall", "300",
+         "Specified address is invalid.\nPlease insert a different address."},
+        {"own name in capitals", "HALL", "5",
+         "A module set with the same name is already present.\nPlease insert a different name."},
+        {"another set's name", "yard", "5",
+         "A module set with the same name is already present.\nPlease insert a different name."},
+        {"another set's address", "Hall", "7",
+         "A module set with the same address is already present.\nPlease insert a different address."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -618,7 +638,8 @@ fieldsim::Scenario RotaryField()
 {
     fieldsim::Scenario s = FieldBench::Load("small.json");
     s.interface.rotary = s.interface.address;
-    for (auto& m : s.modules) m.rotary = m.group;
+    for (auto& m : s.modules)
+        m.rotary = m.group;
     // The product keeps group names in a display module, not in the Interface.
     fieldsim::ModuleDescription display;
     display.type = 48;
@@ -640,7 +661,8 @@ public:
     explicit FieldPace(FieldBench& bench) : bench_(bench)
     {
         bench_.Simulator().SetLogSink([this](const std::string& line) {
-            if (line.find(" ms  slave ") != std::string::npos) ++heard_;  // a request, not a gap note
+            if (line.find(" ms  slave ") != std::string::npos)
+                ++heard_;  // a request, not a gap note
         });
     }
     ~FieldPace() { bench_.Simulator().SetLogSink(nullptr); }
@@ -653,7 +675,8 @@ public:
     bool Until(TModuleSetsForm* page, const std::function<bool()>& done, size_t requests = 60)
     {
         const size_t until = heard_ + requests;
-        if (gui::WaitFor([&] { return done() || heard_ >= until; }, 90000) && done()) return true;
+        if (gui::WaitFor([&] { return done() || heard_ >= until; }, 90000) && done())
+            return true;
         page->UpdateTimer->OnTimer()(page);
         gui::Settle();
         return done();
@@ -687,17 +710,23 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
         for (bool online : {false, true})
             for (Reply answer : {Saved, Yes, No}) {
                 SCOPED_TRACE(std::string(b.button) + (online ? ", online" : ", offline") +
-                             (answer == Saved ? ", saved" : answer == Yes ? ", unsaved, Yes" : ", unsaved, No"));
-                if (!online && ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
-                if (MainForm->CurrentPage == page) MainForm->ShowMenu();  // Load is how the page is entered
+                             (answer == Saved ? ", saved"
+                              : answer == Yes ? ", unsaved, Yes"
+                                              : ", unsaved, No"));
+                if (!online && ModuleSets.LoopRunning())
+                    ModuleSets.StopVariablesLoop();
+                if (MainForm->CurrentPage == page)
+                    MainForm->ShowMenu();  // Load is how the page is entered
                 page->Load(online);
                 MainForm->ShowPage(page->vgScene);
                 ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }));
                 ASSERT_EQ(ModuleSets.LoopRunning(), online);
-                if (answer != Saved) TypeName("Edited");
+                if (answer != Saved)
+                    TypeName("Edited");
                 ASSERT_EQ(page->SaveButton->Enabled(), answer != Saved);
                 std::string question;
-                if (answer != Saved) Answer(answer == Yes ? "YesButton" : "NoButton", &question);
+                if (answer != Saved)
+                    Answer(answer == Yes ? "YesButton" : "NoButton", &question);
                 ASSERT_TRUE(gui::ClickObject(Scene(), b.button));
                 ASSERT_TRUE(gui::WaitFor([&] { return answer == Saved || !question.empty(); }));
                 const bool leaves = answer != No;
@@ -711,7 +740,8 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
                     EXPECT_EQ(page->NameTextBox->Text(), "Edited");
                 }
             }
-    for (const auto& set : ModuleSets.Sets) EXPECT_NE(set->Name, "Edited") << "leaving saved an edit";
+    for (const auto& set : ModuleSets.Sets)
+        EXPECT_NE(set->Name, "Edited") << "leaving saved an edit";
 }
 
 // Closing the program is a way out of the online page too: once the save question is answered the
@@ -724,7 +754,8 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
 {
     StartProgram();
     auto project = [](std::initializer_list<std::pair<int, const char*>> sets) {
-        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        while (!ModuleSets.Sets.empty())
+            ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
         for (const auto& [address, name] : sets)
             AddSetOf(ModuleSets, uint8_t(address), name, {22}, true);
     };
@@ -746,7 +777,8 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     Preferences.ComPort = "/nonexistent/jek-test-port";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.front());
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         project(c.sets);
         page->Load(c.online);
         MainForm->ShowPage(page->vgScene);
@@ -770,7 +802,8 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
                     EXPECT_FALSE(led->IsChecked()) << "an LED left lit by the last load";
                 }
             // Lit (the tile follows the row) for the next load to put out.
-            if (auto* led = dynamic_cast<TvgCheckBox*>(Part(page->ListBox, i, "lightbutton")); led && c.online) led->SetIsChecked(true);
+            if (auto* led = dynamic_cast<TvgCheckBox*>(Part(page->ListBox, i, "lightbutton")); led && c.online)
+                led->SetIsChecked(true);
         }
     }
 
@@ -782,7 +815,8 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     ASSERT_NE(first, nullptr);
     const TvgRect place = first->AbsoluteRect();
     for (int status : {1, 2, 1, 2}) {
-        for (const auto& m : set->Modules) m->CommStatus = status;
+        for (const auto& m : set->Modules)
+            m->CommStatus = status;
         page->UpdateTimer->OnTimer()(page);
         gui::Settle();
         auto* icon = dynamic_cast<TvgControl*>(Part(page->ListBox, 0, "commstatus"));
@@ -794,7 +828,9 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
         std::vector<TvgObject*> all;
         page->ListBox->GetItem(0)->AddObjectsToList(all);
         for (TvgObject* o : all)
-            if (auto* c = dynamic_cast<TvgControl*>(o); c && c->Visible() && c->Resource().rfind("IconCommunication", 0) == 0) ++icons;
+            if (auto* c = dynamic_cast<TvgControl*>(o);
+                c && c->Visible() && c->Resource().rfind("IconCommunication", 0) == 0)
+                ++icons;
         EXPECT_EQ(icons, 1) << "status " << status;
     }
 }
@@ -818,7 +854,8 @@ TEST_F(ModuleSetsPage, ClosingTheProgramOnlineStopsTheLoop)
     EXPECT_FALSE(MainForm->Visible());
     EXPECT_FALSE(ModuleSets.LoopRunning()) << "the loop outlived the window";
     const size_t heard = bench.Simulator().Log().size();
-    EXPECT_FALSE(gui::WaitFor([&] { return bench.Simulator().Log().size() > heard; }, 300)) << "the field was polled after the close";
+    EXPECT_FALSE(gui::WaitFor([&] { return bench.Simulator().Log().size() > heard; }, 300))
+        << "the field was polled after the close";
     TEventLoop::Instance().ResetQuit();
 }
 
@@ -855,7 +892,8 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
             for (int x = 0; x < header.Width; ++x) {
                 const uint32_t c = scene.At(int(r.Right) - header.Width + x, y) | 0xFF000000u;
                 header.Cells.push_back(c);
-                const bool inIcon = x + int(r.Right) - header.Width >= int(r.Left) && y >= int(r.Top) && y < int(r.Bottom);
+                const bool inIcon =
+                    x + int(r.Right) - header.Width >= int(r.Left) && y >= int(r.Top) && y < int(r.Bottom);
                 strokes += inIcon && (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3 > 160;
             }
         gui::SavePng(header, gui::ArtefactDir() / "modulesets-online-icon.png");
@@ -864,7 +902,8 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(ModuleSets.ReadOnce);
     for (const auto& s : ModuleSets.Sets)
-        for (const auto& m : s->Modules) EXPECT_EQ(m->FastPollMask.load(), 256u);
+        for (const auto& m : s->Modules)
+            EXPECT_EQ(m->FastPollMask.load(), 256u);
     EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Main board@5", "Feeder@6"}));
     EXPECT_FALSE(page->AddButton->Enabled());
     EXPECT_FALSE(page->DeleteButton->Enabled());
@@ -879,7 +918,11 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
         auto* c = dynamic_cast<TvgControl*>(Part(box, i, "commstatus"));
         return c && c->Visible() ? c->Resource() : std::string("<hidden>");
     };
-    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }))
+    EXPECT_TRUE(pace.Until(page,
+                           [&] {
+                               return icon(page->ListBox, 0) == "IconCommunicationOk" &&
+                                      icon(page->ListBox, 1) == "IconCommunicationOk";
+                           }))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     // A tick that turns no icon asks for no paint. The loop is paused meanwhile: on a loaded machine
     // a read may time out and turn an icon between the settle and the tick.
@@ -891,12 +934,14 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     // One set turns: the tick repaints its icon in the list, and the hidden grid's tile follows only
     // when the grid shows (the ticks restyle the view in sight).
     TModuleSet* feeder = ModuleSets.FindSetByAddress(6);
-    for (const auto& m : feeder->Modules) m->CommStatus = 2;
+    for (const auto& m : feeder->Modules)
+        m->CommStatus = 2;
     page->UpdateTimer->OnTimer()(page);
     EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationKo");
     EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationOk") << "restyled out of sight";
     gui::Settle();
-    for (const auto& m : feeder->Modules) m->CommStatus = 1;
+    for (const auto& m : feeder->Modules)
+        m->CommStatus = 1;
     page->UpdateTimer->OnTimer()(page);
     gui::Settle();
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = bench.SlavePath()}));
@@ -928,7 +973,8 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     // The LED button toggles every module of the set in the field, from either view.
     auto leds = [&](uint8_t group, bool on) {
         for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
-            if (bench.Simulator().Module(i).group == group && bench.Simulator().Module(i).led != on) return false;
+            if (bench.Simulator().Module(i).group == group && bench.Simulator().Module(i).led != on)
+                return false;
         return true;
     };
     Click(Part(page->ListBox, 0, "lightbutton"));
@@ -936,10 +982,12 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(leds(6, false));
     Picture("list-online");
     Click(page->GridViewButton);
-    EXPECT_TRUE(dynamic_cast<TvgCheckBox*>(Part(page->GridBox, 0, "lightbutton"))->IsChecked()) << "the tile shows it too";
+    EXPECT_TRUE(dynamic_cast<TvgCheckBox*>(Part(page->GridBox, 0, "lightbutton"))->IsChecked())
+        << "the tile shows it too";
     EXPECT_FALSE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
     // A read timed out on a loaded machine shows Ko until the next tick asks again.
-    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->GridBox, 0) == "IconCommunicationOk"; })) << icon(page->GridBox, 0);
+    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->GridBox, 0) == "IconCommunicationOk"; }))
+        << icon(page->GridBox, 0);
     Picture("grid-online");
     ExpectTileLaidOut(0);  // the LED button instead of delete
     Click(Part(page->GridBox, 0, "lightbutton"));
@@ -963,11 +1011,16 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(probeRan);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the failing write reached the page";
-    EXPECT_EQ(message, "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
+    EXPECT_EQ(message,
+              "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_EQ(page->HintLabel->Text(), "") << "the last save's \"saved\" outlived the failed one";
-    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->ListBox, 0) == "IconCommunicationKo" && icon(page->ListBox, 1) == "IconCommunicationKo"; }))
+    EXPECT_TRUE(pace.Until(page,
+                           [&] {
+                               return icon(page->ListBox, 0) == "IconCommunicationKo" &&
+                                      icon(page->ListBox, 1) == "IconCommunicationKo";
+                           }))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     Picture("list-online-silent");
     // The grid, out of sight meanwhile, catches up as it shows (the failed rename's edit is kept).
@@ -978,7 +1031,11 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     Answer("YesButton");
     Click(page->ListViewButton);
     bench.Simulator().ClearFaults();
-    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }))
+    EXPECT_TRUE(pace.Until(page,
+                           [&] {
+                               return icon(page->ListBox, 0) == "IconCommunicationOk" &&
+                                      icon(page->ListBox, 1) == "IconCommunicationOk";
+                           }))
         << "the field is back: " << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
 
     // View leaves with the question, then stops this page's loop for the live view's.
@@ -1008,8 +1065,10 @@ TEST_F(KeyboardAfterTheAddMenu, ANameTypedAfterAddANewGroupIsTheOneSaved)
     OpenOffline();
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
     XClick(page->AddButton, Scene());
-    ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
-                                             page->AddPopup->PopupScene()->PassCount() > 0; }));
+    ASSERT_TRUE(gui::WaitFor([this] {
+        return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
+               page->AddPopup->PopupScene()->PassCount() > 0;
+    }));
     gui::WaitFor(gui::AnimationsAtRest);
     gui::ScreenStill();
     XClick(page->AddListBoxItem, *page->AddPopup->PopupScene());
@@ -1023,11 +1082,15 @@ TEST_F(KeyboardAfterTheAddMenu, ANameTypedAfterAddANewGroupIsTheOneSaved)
     gui::WaitFor([] { return gui::AnimationsAtRest(); });
     gui::SavePng(gui::Composed(Window()), gui::ArtefactDir() / "modulesets-add-typed-name.png");
     XClick(page->SaveButton, Scene());
-    ASSERT_TRUE(gui::WaitFor([] {
-        return std::any_of(ModuleSets.Sets.begin(), ModuleSets.Sets.end(), [](const auto& s) { return s->Name == "Garage"; });
-    }, 5000));
+    ASSERT_TRUE(gui::WaitFor(
+        [] {
+            return std::any_of(ModuleSets.Sets.begin(), ModuleSets.Sets.end(),
+                               [](const auto& s) { return s->Name == "Garage"; });
+        },
+        5000));
     const std::vector<std::string> names = Names(page->ListBox);
-    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("Garage@", 0) == 0; }));
+    EXPECT_TRUE(
+        std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("Garage@", 0) == 0; }));
 }
 
 }  // namespace

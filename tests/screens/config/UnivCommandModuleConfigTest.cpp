@@ -7,9 +7,9 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "UiTextHandler.h"
-#include "UnivDialogFixture.h"
 #include "UnivCommandModuleConfigForm.h"
 #include "UnivConfigTiles.h"
+#include "UnivDialogFixture.h"
 #include "UnivModuleAboutForm.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
@@ -45,7 +45,8 @@ protected:
         int pattern = 0;
         for (int k = 0; k < 4; ++k) {
             EXPECT_NE(f->PairRadio(k, 0)->IsChecked(), f->PairRadio(k, 1)->IsChecked()) << "pair " << k;
-            if (f->PairRadio(k, 1)->IsChecked()) pattern |= 1 << (4 * k);
+            if (f->PairRadio(k, 1)->IsChecked())
+                pattern |= 1 << (4 * k);
         }
         return pattern;
     }
@@ -164,14 +165,17 @@ TEST_F(UnivCommandModuleConfig, GenericPairsGiveTheModeOrUnsupported)
     EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kGreen);
     EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kRed);
     // Every pattern: the nine accepted ones give their mode, the seven others nothing.
-    const std::pair<int, int> accepted[] = {{0x0000, 1}, {0x0010, 2},  {0x1100, 5},  {0x1110, 6}, {0x1101, 7},
+    const std::pair<int, int> accepted[] = {{0x0000, 1}, {0x0010, 2}, {0x1100, 5},  {0x1110, 6}, {0x1101, 7},
                                             {0x1000, 8}, {0x1010, 9}, {0x1011, 10}, {0x1001, 11}};
     for (int pattern = 0; pattern < 0x10000; pattern += 1) {
-        if (pattern & 0xEEEE) continue;
-        for (int k = 0; k < 4; ++k) Pick(form, k, (pattern >> (4 * k)) & 1);
+        if (pattern & 0xEEEE)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            Pick(form, k, (pattern >> (4 * k)) & 1);
         int expected = -1;
         for (auto [p, m] : accepted)
-            if (p == pattern) expected = m;
+            if (p == pattern)
+                expected = m;
         EXPECT_EQ(form->ChosenMode(), expected) << std::hex << pattern;
         EXPECT_EQ(form->OkButton->Enabled(), expected >= 0) << std::hex << pattern;
     }
@@ -181,7 +185,8 @@ TEST_F(UnivCommandModuleConfig, GenericPairsGiveTheModeOrUnsupported)
     EXPECT_EQ(form->ChosenMode(), 8);
     form->BackButton->OnClick(form->BackButton);
     EXPECT_EQ(form->TabControl->ItemIndex(), 0);
-    auto* select = dynamic_cast<TvgCustomButton*>(form->Tile("GenericCommandCategoryPanel")->FindResource("selectbutton"));
+    auto* select =
+        dynamic_cast<TvgCustomButton*>(form->Tile("GenericCommandCategoryPanel")->FindResource("selectbutton"));
     ASSERT_TRUE(select && select->OnClick);
     select->OnClick(select);
     EXPECT_EQ(form->TabControl->ItemIndex(), 1);
@@ -217,8 +222,10 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     gui::When(shown, [&] {
         Shot(form, "univ-command-breaker.png");
         // Three in a row, the fourth below them.
-        const TvgRect r12 = form->Tile("Bc12ConfigPanel")->AbsoluteRect(), r13 = form->Tile("Bc13ConfigPanel")->AbsoluteRect(),
-                      r14 = form->Tile("Bc14ConfigPanel")->AbsoluteRect(), r15 = form->Tile("Bc15ConfigPanel")->AbsoluteRect();
+        const TvgRect r12 = form->Tile("Bc12ConfigPanel")->AbsoluteRect(),
+                      r13 = form->Tile("Bc13ConfigPanel")->AbsoluteRect(),
+                      r14 = form->Tile("Bc14ConfigPanel")->AbsoluteRect(),
+                      r15 = form->Tile("Bc15ConfigPanel")->AbsoluteRect();
         EXPECT_FLOAT_EQ(r13.Top, r12.Top);
         EXPECT_FLOAT_EQ(r14.Top, r12.Top);
         EXPECT_LE(r12.Right, r13.Left);
@@ -247,11 +254,12 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     auto* button = dynamic_cast<TvgCustomButton*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
     ASSERT_TRUE(button && button->OnClick);
     bool opened = false;
-    gui::When([about] { return Painted(about); }, [&] {
-        opened = true;
-        EXPECT_EQ(about->Title1Label->Text(), "Contactor command");
-        ClickCloseElement(about);
-    });
+    gui::When([about] { return Painted(about); },
+              [&] {
+                  opened = true;
+                  EXPECT_EQ(about->Title1Label->Text(), "Contactor command");
+                  ClickCloseElement(about);
+              });
     button->OnClick(button);
     EXPECT_TRUE(opened);
 }
@@ -307,7 +315,8 @@ TEST_F(UnivCommandModuleConfig, TextsFollowALanguageChange)
     ASSERT_NE(form, nullptr);
     form->Prepare(2);
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(form->GcRelay1NcRadioButton->Text(), "Normalmente chiuso");
     EXPECT_EQ(form->GcRelayCommandLabel->Text(), "Comando relè 1-2");
     auto* hint = dynamic_cast<TvgVisualObject*>(form->GcRelay1Label->FindResource("hint"));

@@ -7,8 +7,8 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "UiTextHandler.h"
-#include "UnivDialogFixture.h"
 #include "UnivContactorModuleConfigForm.h"
+#include "UnivDialogFixture.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_resources.h"
@@ -31,7 +31,8 @@ protected:
             TvgRadioButton* one = f->BitRadio(b, 1);
             TvgRadioButton* zero = f->BitRadio(b, 0);
             EXPECT_TRUE(one && zero);
-            if (!one || !zero) return -1;
+            if (!one || !zero)
+                return -1;
             EXPECT_NE(one->IsChecked(), zero->IsChecked()) << "bit " << b;
             value |= int(one->IsChecked()) << b;
         }
@@ -95,9 +96,14 @@ TEST_F(UnivContactorModuleConfig, ValuesShownChosenAndAccepted)
 
     // The chosen half shows the tile's on colour, the other its off colour.
     form->Prepare(9);
-    const struct { TvgPanel* tile; uint32_t on, off; int v; } colours[] = {
-        {form->Csc0Panel, 0xFF738A9E, 0xFFADADAD, 1}, {form->Csc1Panel, 0xFF9E9483, 0xFFC2BFB8, 0},
-        {form->Csc2Panel, 0xFF839E9D, 0xFFB9C3C2, 0}, {form->Csc3Panel, 0xFF9E7673, 0xFFC1B3B2, 1}};
+    const struct {
+        TvgPanel* tile;
+        uint32_t on, off;
+        int v;
+    } colours[] = {{form->Csc0Panel, 0xFF738A9E, 0xFFADADAD, 1},
+                   {form->Csc1Panel, 0xFF9E9483, 0xFFC2BFB8, 0},
+                   {form->Csc2Panel, 0xFF839E9D, 0xFFB9C3C2, 0},
+                   {form->Csc3Panel, 0xFF9E7673, 0xFFC1B3B2, 1}};
     for (const auto& c : colours) {
         EXPECT_EQ(HalfColour(form, c.tile, c.v), c.on);
         EXPECT_EQ(HalfColour(form, c.tile, 1 - c.v), c.off);
@@ -119,33 +125,35 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
               "Universal contactor state and command module configuration");
 
     // Another brand: the tariff tile is hidden and its bit kept.
-    gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        gui::WaitFor(gui::AnimationsAtRest);
-        EXPECT_FALSE(form->Csc2Panel->Visible());
-        // The three tiles are centred in the dialog.
-        const TvgRect frame = form->Background->AbsoluteRect();
-        EXPECT_NEAR(form->Csc0Panel->AbsoluteRect().Left - frame.Left, frame.Right - form->Csc3Panel->AbsoluteRect().Right,
-                    3.0f);
-        // The radios' last animation step drawn: at rest is not yet painted.
-        const uint64_t passes = form->vgScene->PassCount();
-        form->vgScene->InvalidateWhole();
-        gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
-        gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-13.png");
-        ClickOk(form);
-    });
+    gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; },
+              [&] {
+                  gui::WaitFor(gui::AnimationsAtRest);
+                  EXPECT_FALSE(form->Csc2Panel->Visible());
+                  // The three tiles are centred in the dialog.
+                  const TvgRect frame = form->Background->AbsoluteRect();
+                  EXPECT_NEAR(form->Csc0Panel->AbsoluteRect().Left - frame.Left,
+                              frame.Right - form->Csc3Panel->AbsoluteRect().Right, 3.0f);
+                  // The radios' last animation step drawn: at rest is not yet painted.
+                  const uint64_t passes = form->vgScene->PassCount();
+                  form->vgScene->InvalidateWhole();
+                  gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
+                  gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-13.png");
+                  ClickOk(form);
+              });
     EXPECT_EQ(form->Execute(13), 13);
 
     Config.BrandKey = "tessmor";
-    gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        gui::WaitFor(gui::AnimationsAtRest);
-        EXPECT_TRUE(form->Csc2Panel->Visible());
-        // The radios' last animation step drawn: at rest is not yet painted.
-        const uint64_t passes = form->vgScene->PassCount();
-        form->vgScene->InvalidateWhole();
-        gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
-        gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-unsupported.png");
-        ClickCloseElement(form);
-    });
+    gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; },
+              [&] {
+                  gui::WaitFor(gui::AnimationsAtRest);
+                  EXPECT_TRUE(form->Csc2Panel->Visible());
+                  // The radios' last animation step drawn: at rest is not yet painted.
+                  const uint64_t passes = form->vgScene->PassCount();
+                  form->vgScene->InvalidateWhole();
+                  gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
+                  gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-unsupported.png");
+                  ClickCloseElement(form);
+              });
     EXPECT_EQ(form->Execute(2), -1);
     EXPECT_FALSE(form->Visible());
 }
@@ -218,7 +226,8 @@ TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
     ASSERT_NE(form, nullptr);
     // The title, the labels and the tiles' hints all follow the new language.
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
               "Configurazione del modulo universale di stato e comando contattore");
     EXPECT_EQ(form->HintLabel->Text(), "Impostazioni non supportate");

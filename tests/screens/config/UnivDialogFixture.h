@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         ResetScreenSlots();
         RegisterUnivModuleDialogs();
         InstallScreenSlots();
@@ -34,10 +35,12 @@ protected:
     template <class Form>
     static void WhenShown(Form* form, const std::function<void()>& steps)
     {
-        gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [form, steps] {
-            steps();
-            if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
-        });
+        gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; },
+                  [form, steps] {
+                      steps();
+                      if (form->ModalResult() == mrNone)
+                          form->SetModalResult(mrCancel);
+                  });
     }
 
     // A click on the title bar's close element of a dialog (or box), where a user clicks it: it ends
@@ -61,7 +64,8 @@ protected:
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, part)) << "nothing shown to click";
         const bool ended = form->ModalResult() == result;
         EXPECT_TRUE(ended) << "the click did not end the dialog with " << result;
-        if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
+        if (form->ModalResult() == mrNone)
+            form->SetModalResult(mrCancel);
         return ended;
     }
     // The box has a window and has drawn it: its parts can be clicked.

@@ -11,9 +11,9 @@
 #include "EventLoop.h"
 #include "MainForm.h"
 #include "SceneDriver.h"
+#include "Screens.h"
 #include "UiTextHandler.h"
 #include "UnivDialogFixture.h"
-#include "Screens.h"
 #include "UnivModuleAboutForm.h"
 #include "vg_buttons.h"
 #include "vg_layouts.h"
@@ -46,7 +46,8 @@ protected:
     void SetUp() override
     {
         UnivDialogFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         bundle = dir + "/pictures.res";
         const std::string schema = Png(dir + "/s.png", 240, 120, 0xFF1F6FD1);
         const std::string wiring = Png(dir + "/w.png", 300, 200, 0xFF2E9E5B);
@@ -137,17 +138,18 @@ TEST_F(UnivModuleAbout, StandsCentredOnItsDisplayAndTheCloseElementEndsIt)
         SCOPED_TRACE(s.picture);
         Config.ResourceDllPath = s.library;
         bool closed = false;
-        gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-            gui::ScreenStill();
-            const std::vector<TDisplayInfo> displays = TEventLoop::Instance().Windows()->Displays();
-            ASSERT_FALSE(displays.empty());
-            const TWinRect usable = displays.front().UsableBounds;
-            EXPECT_EQ(form->Top(), usable.Top + (usable.Height() - form->ClientHeight()) / 2);
-            EXPECT_LE(form->ClientHeight(), usable.Height());
-            gui::ExpectMatchesReference(gui::Composed(*form->Window()), s.picture);
-            // The title bar's close element ends it.
-            closed = ClickCloseElement(form);
-        });
+        gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; },
+                  [&] {
+                      gui::ScreenStill();
+                      const std::vector<TDisplayInfo> displays = TEventLoop::Instance().Windows()->Displays();
+                      ASSERT_FALSE(displays.empty());
+                      const TWinRect usable = displays.front().UsableBounds;
+                      EXPECT_EQ(form->Top(), usable.Top + (usable.Height() - form->ClientHeight()) / 2);
+                      EXPECT_LE(form->ClientHeight(), usable.Height());
+                      gui::ExpectMatchesReference(gui::Composed(*form->Window()), s.picture);
+                      // The title bar's close element ends it.
+                      closed = ClickCloseElement(form);
+                  });
         form->ShowMode(s.kind, s.mode);
         EXPECT_TRUE(closed);
         EXPECT_FALSE(form->Visible());
@@ -177,7 +179,8 @@ TEST_F(UnivModuleAbout, AfterALanguageChangeEveryTextFollows)
 </LST_TRANSLATIONS>
 )";
     ChangeLanguage(form, file, TextHandler.LanguageCode);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     form->FillMode(TUnivKind::State, 12);
     EXPECT_EQ(form->Title2Label->Text(), "Schema di cablaggio");
     EXPECT_EQ(form->SchemaReplicaText->Text(), "REPLICA IT");

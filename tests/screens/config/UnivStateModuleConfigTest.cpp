@@ -8,8 +8,8 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "UiTextHandler.h"
-#include "UnivDialogFixture.h"
 #include "UnivConfigTiles.h"
+#include "UnivDialogFixture.h"
 #include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
 #include "vg_animation.h"
@@ -61,26 +61,27 @@ protected:
     static std::string PartText(TvgPanel* tile, const char* part)
     {
         TvgObject* o = tile->FindResource(part);
-        if (auto* t = dynamic_cast<TvgText*>(o)) return t->Text();
-        if (auto* c = dynamic_cast<TvgTextControl*>(o)) return c->Text();
+        if (auto* t = dynamic_cast<TvgText*>(o))
+            return t->Text();
+        if (auto* c = dynamic_cast<TvgTextControl*>(o))
+            return c->Text();
         return "<none>";
     }
     // The opacity of a radio button's mark (its style is applied when the dialog is drawn).
     static float Mark(TvgRadioButton* radio)
     {
         std::function<TvgObject*(TvgObject*)> find = [&](TvgObject* o) -> TvgObject* {
-            if (o->ResourceName() == "checkmark") return o;
+            if (o->ResourceName() == "checkmark")
+                return o;
             for (int i = 0; i < o->ChildrenCount(); ++i)
-                if (TvgObject* f = find(o->GetChild(i))) return f;
+                if (TvgObject* f = find(o->GetChild(i)))
+                    return f;
             return nullptr;
         };
         auto* m = radio ? dynamic_cast<TvgVisualObject*>(find(radio)) : nullptr;
         return m ? m->Opacity() : -1.0f;
     }
-    static void Settle()
-    {
-        gui::WaitFor(gui::AnimationsAtRest);
-    }
+    static void Settle() { gui::WaitFor(gui::AnimationsAtRest); }
     // A picture of the dialog at rest, drawn again after the last animation step.
     static void Shot(TUnivStateModuleConfigForm* f, const char* name)
     {
@@ -102,16 +103,11 @@ TEST_F(UnivStateModuleConfig, ExecuteOpensOnTheTileOfTheMode)
         int chosen;  // -1 none
         const char* caption;
     } cases[] = {
-        {255, 0, 255, "Universal state module configuration"},
-        {12, 2, 12, "Breaker state module configuration"},
-        {0, 0, -1, "Universal state module configuration"},
-        {5, 0, 5, "Universal state module configuration"},
-        {9, 0, -1, "Universal state module configuration"},
-        {7, 5, 7, "Spring state module configuration"},
-        {200, 0, -1, "Universal state module configuration"},
-        {1, 1, 1, "Generic input module configuration"},
-        {13, 0, -1, "Universal state module configuration"},
-        {-1, 0, -1, "Universal state module configuration"},
+        {255, 0, 255, "Universal state module configuration"}, {12, 2, 12, "Breaker state module configuration"},
+        {0, 0, -1, "Universal state module configuration"},    {5, 0, 5, "Universal state module configuration"},
+        {9, 0, -1, "Universal state module configuration"},    {7, 5, 7, "Spring state module configuration"},
+        {200, 0, -1, "Universal state module configuration"},  {1, 1, 1, "Generic input module configuration"},
+        {13, 0, -1, "Universal state module configuration"},   {-1, 0, -1, "Universal state module configuration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
@@ -139,8 +135,10 @@ TEST_F(UnivStateModuleConfig, ExecuteOpensOnTheTileOfTheMode)
     EXPECT_TRUE(replicaMark->Visible());
     EXPECT_FALSE(dynamic_cast<TvgVisualObject*>(plain->FindResource("replica"))->Visible());
     EXPECT_EQ(PartText(replica, "replica"), "REPLICA");
-    for (int mode : {11, 12, 14, 15}) EXPECT_TRUE(univcfg::IsReplica(mode)) << mode;
-    for (int mode : {255, 0, 7, 16}) EXPECT_FALSE(univcfg::IsReplica(mode)) << mode;
+    for (int mode : {11, 12, 14, 15})
+        EXPECT_TRUE(univcfg::IsReplica(mode)) << mode;
+    for (int mode : {255, 0, 7, 16})
+        EXPECT_FALSE(univcfg::IsReplica(mode)) << mode;
 }
 
 TEST_F(UnivStateModuleConfig, ChoiceAcrossPagesLedsAndIcons)
@@ -188,10 +186,10 @@ TEST_F(UnivStateModuleConfig, ChoiceAcrossPagesLedsAndIcons)
         std::string shape;
         uint32_t colour;
     } leds[] = {
-        {"Gi2ConfigPanel", 1, off, 0xFFEF1923}, {"Gi2ConfigPanel", 2, off, 0xFFFFD21F},
-        {"Gi2ConfigPanel", 3, off, 0xFF23B14D}, {"Bs4ConfigPanel", 1, on, 0xFFEF1923},
+        {"Gi2ConfigPanel", 1, off, 0xFFEF1923},   {"Gi2ConfigPanel", 2, off, 0xFFFFD21F},
+        {"Gi2ConfigPanel", 3, off, 0xFF23B14D},   {"Bs4ConfigPanel", 1, on, 0xFFEF1923},
         {"Bs4ConfigPanel", 2, blink, 0xFFFFD21F}, {"Bs4ConfigPanel", 3, on, 0xFF23B14D},
-        {"Ss15ConfigPanel", 1, off, 0xFFEF1923}, {"Ss15ConfigPanel", 2, on, 0xFFFFD21F},
+        {"Ss15ConfigPanel", 1, off, 0xFFEF1923},  {"Ss15ConfigPanel", 2, on, 0xFFFFD21F},
         {"Cs6ConfigPanel", 2, off, 0xFFFFD21F},
     };
     for (const Led& l : leds) {
@@ -261,12 +259,13 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     ASSERT_TRUE(button && button->OnClick);
     EXPECT_EQ(button->Tag, 14);
     bool opened = false;
-    gui::When([about] { return Painted(about); }, [&] {
-        opened = true;
-        EXPECT_EQ(about->Title1Label->Text(), "Contactor state");
-        EXPECT_TRUE(about->SchemaReplicaText->Visible() || !about->SchemaImage->Visible());
-        ClickCloseElement(about);
-    });
+    gui::When([about] { return Painted(about); },
+              [&] {
+                  opened = true;
+                  EXPECT_EQ(about->Title1Label->Text(), "Contactor state");
+                  EXPECT_TRUE(about->SchemaReplicaText->Visible() || !about->SchemaImage->Visible());
+                  ClickCloseElement(about);
+              });
     button->OnClick(button);
     EXPECT_TRUE(opened);
 }
@@ -277,24 +276,26 @@ TEST_F(UnivStateModuleConfig, MouseJourneyThroughACategory)
     ASSERT_NE(form, nullptr);
     auto click = [form](TvgVisualObject* o) {
         int x = 0, y = 0;
-        if (!o || !gui::CentreOf(*form->vgScene, *o, x, y)) return false;
+        if (!o || !gui::CentreOf(*form->vgScene, *o, x, y))
+            return false;
         gui::Click(*form->Window(), x, y);
         return true;
     };
     WhenShown(form, [&] {
-        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
-            form->Tile("SpringStateCategoryPanel")->FindResource("selectbutton"))));
+        ASSERT_TRUE(click(
+            dynamic_cast<TvgVisualObject*>(form->Tile("SpringStateCategoryPanel")->FindResource("selectbutton"))));
         ASSERT_TRUE(gui::WaitFor([form] { return form->TabControl->ItemIndex() == 5; }, 2000));
         EXPECT_FALSE(form->OkButton->Enabled());
         // The about button of the tile opens the about box of its mode.
         TUnivModuleAboutForm* about = UnivModuleAboutForm;
         ASSERT_NE(about, nullptr);
         bool opened = false;
-        gui::When([about] { return Painted(about); }, [&] {
-            opened = true;
-            EXPECT_EQ(about->Title1Label->Text(), "Spring state");
-            ClickCloseElement(about);
-        });
+        gui::When([about] { return Painted(about); },
+                  [&] {
+                      opened = true;
+                      EXPECT_EQ(about->Title1Label->Text(), "Spring state");
+                      ClickCloseElement(about);
+                  });
         ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(form->Tile("Ss7ConfigPanel")->FindResource("aboutbutton"))));
         ASSERT_TRUE(gui::WaitFor([&] { return opened && !about->Modal(); }, 5000));
         ASSERT_TRUE(click(Radio(form, "Ss7ConfigPanel")));
@@ -311,7 +312,8 @@ TEST_F(UnivStateModuleConfig, TextsAndTitlesFollowALanguageChange)
     form->Prepare(4);
     ASSERT_EQ(Caption(form), "Breaker state module configuration");
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(PartText(form->Tile("Bs4ConfigPanel"), "text"), "Aperto/\nchiuso/\nscattato");
     EXPECT_EQ(PartText(form->Tile("Bs12ConfigPanel"), "replica"), "REPLICA");
     EXPECT_EQ(form->LedLegendBlinkText->Text(), "LED lampeggiante");

@@ -16,7 +16,10 @@ class TLinkConfigDriver {
     TLinkConfigForm* P;  // first: the controls below are found in its scene
 
     template <class T>
-    T* Named(const std::string& Name) const { return hands::Named<T>(*P->vgScene, Name); }
+    T* Named(const std::string& Name) const
+    {
+        return hands::Named<T>(*P->vgScene, Name);
+    }
     // A command's rows, "Gc", "Ccs", "Bc", "BcO" or "BcC" + the row's name.
     TCommandRows Rows(const std::string& Prefix) const
     {
@@ -78,25 +81,31 @@ public:
     const TModulesLink* Link() const { return P->LinkOnPage(); }
 
     // The measure list on show (one of two, by the trigger module's phases).
-    TvgStringComboBox* MeasureCombo() const { return MsMeasure4PComboBox->Visible() ? MsMeasure4PComboBox : MsMeasure2PComboBox; }
+    TvgStringComboBox* MeasureCombo() const
+    {
+        return MsMeasure4PComboBox->Visible() ? MsMeasure4PComboBox : MsMeasure2PComboBox;
+    }
 
     // ---- entities by code
     static uint32_t EntityAt(const TvgStringComboBox* Combo, int Index)
     {
-        if (Index < 0 || Index >= Combo->Items().Count()) return 0;
+        if (Index < 0 || Index >= Combo->Items().Count())
+            return 0;
         return uint32_t(reinterpret_cast<uintptr_t>(Combo->Items().GetObject(Index)));
     }
     static int32_t CodeAt(const TvgStringComboBox* Combo, int Index) { return EntityCode(EntityAt(Combo, Index)); }
     static int IndexOfCode(const TvgStringComboBox* Combo, int32_t Code)
     {
         for (int i = 0; i < Combo->Items().Count(); ++i)
-            if (CodeAt(Combo, i) == Code) return i;
+            if (CodeAt(Combo, i) == Code)
+                return i;
         return -1;
     }
     static std::vector<int32_t> EntityCodes(const TvgStringComboBox* Combo)
     {
         std::vector<int32_t> codes;
-        for (int i = 0; i < Combo->Items().Count(); ++i) codes.push_back(CodeAt(Combo, i));
+        for (int i = 0; i < Combo->Items().Count(); ++i)
+            codes.push_back(CodeAt(Combo, i));
         return codes;
     }
     // A user's choice of a module and of an entity by its code, picked from the lists on screen.
@@ -109,14 +118,22 @@ public:
         return hands::Pick(*vgScene, Combo->Name(), IndexOfCode(Combo, Code));
     }
     // Both sides at once; no action module leaves the action side as it is.
-    testing::AssertionResult Choose(const TModule* Trigger, int32_t TriggerCode, const TModule* Action, int32_t ActionCode)
+    testing::AssertionResult Choose(const TModule* Trigger, int32_t TriggerCode, const TModule* Action,
+                                    int32_t ActionCode)
     {
-        if (auto r = ChooseModule(TriggerModuleComboBox, Trigger); !r) return r;
-        if (auto r = ChooseEntity(TriggerEntityComboBox, TriggerCode); !r) return r;
-        if (!Action) return testing::AssertionSuccess();
-        if (auto r = ChooseModule(ActionModuleComboBox, Action); !r) return r;
+        if (auto r = ChooseModule(TriggerModuleComboBox, Trigger); !r)
+            return r;
+        if (auto r = ChooseEntity(TriggerEntityComboBox, TriggerCode); !r)
+            return r;
+        if (!Action)
+            return testing::AssertionSuccess();
+        if (auto r = ChooseModule(ActionModuleComboBox, Action); !r)
+            return r;
         return ChooseEntity(ActionEntityComboBox, ActionCode);
     }
     // The register the chosen entity of the combo box carries (0 without a choice).
-    static uint16_t SelectedRegister(const TvgStringComboBox* Combo) { return EntityRegister(EntityAt(Combo, Combo->ItemIndex())); }
+    static uint16_t SelectedRegister(const TvgStringComboBox* Combo)
+    {
+        return EntityRegister(EntityAt(Combo, Combo->ItemIndex()));
+    }
 };

@@ -22,9 +22,18 @@ TLinkWrite Write(TLinkWrite::TKind kind, const std::string& v, uint32_t value = 
     w.Mask = mask;
     return w;
 }
-TLinkWrite WriteBits(const std::string& v, uint32_t value, uint32_t mask = 0xFFFFFFFFu) { return Write(TLinkWrite::Bits, v, value, mask); }
-TLinkWrite WriteMap(const std::string& v, uint32_t value) { return Write(TLinkWrite::Map, v, value); }
-TLinkWrite WriteUnmap(const std::string& v) { return Write(TLinkWrite::Unmap, v, kNotAvailable); }
+TLinkWrite WriteBits(const std::string& v, uint32_t value, uint32_t mask = 0xFFFFFFFFu)
+{
+    return Write(TLinkWrite::Bits, v, value, mask);
+}
+TLinkWrite WriteMap(const std::string& v, uint32_t value)
+{
+    return Write(TLinkWrite::Map, v, value);
+}
+TLinkWrite WriteUnmap(const std::string& v)
+{
+    return Write(TLinkWrite::Unmap, v, kNotAvailable);
+}
 TLinkWrite WriteReal(const std::string& v, double value, bool fieldToo = true)
 {
     TLinkWrite w = Write(TLinkWrite::Float, v);
@@ -43,8 +52,8 @@ std::string DescribeWrites(const std::vector<TLinkWrite>& writes)
 {
     std::string s;
     for (const TLinkWrite& w : writes)
-        s += "\n  " + std::to_string(int(w.Kind)) + " " + w.Variable + " " + std::to_string(w.Value) + "/" + std::to_string(w.Mask) + " " +
-             std::to_string(w.Real) + (w.FieldToo ? "" : " (project)") + " " + w.Text;
+        s += "\n  " + std::to_string(int(w.Kind)) + " " + w.Variable + " " + std::to_string(w.Value) + "/" +
+             std::to_string(w.Mask) + " " + std::to_string(w.Real) + (w.FieldToo ? "" : " (project)") + " " + w.Text;
     return s;
 }
 
@@ -54,8 +63,10 @@ TEST(LinkConfigLogic, TheRulesTableCoversEveryTypeTheFlagsAdmitOnce)
     std::map<int32_t, int> rows;
     for (const TLinkTypeRule& r : LinkRules())
         for (int32_t t : r.Types)
-            if (t != 0) ++rows[t];
-    for (const auto& [type, count] : rows) EXPECT_EQ(count, 1) << type;
+            if (t != 0)
+                ++rows[t];
+    for (const auto& [type, count] : rows)
+        EXPECT_EQ(count, 1) << type;
     for (int32_t t = 0; t <= 1100; ++t) {
         const uint32_t flags = ModelTypeFlags(t);
         if (flags & kTypeFlagLinkTrigger) {
@@ -175,43 +186,100 @@ TEST(LinkConfigLogic, SaveWritesEachSideByTypeAndEntity)
     };
     const uint16_t r = 0x1001;
     const Case cases[] = {
-        {"inputs trigger, input 2", kModelTypeInputs, true, 2, input,
-         {WriteBits("Options 1", 0, 0x20), WriteBits("Options 2", 0x36, 0x37), WriteLabel("Event 2 Tag", "Pump fault"), WriteMap("Map position 2", 0x8000),
+        {"inputs trigger, input 2",
+         kModelTypeInputs,
+         true,
+         2,
+         input,
+         {WriteBits("Options 1", 0, 0x20), WriteBits("Options 2", 0x36, 0x37), WriteLabel("Event 2 Tag", "Pump fault"),
+          WriteMap("Map position 2", 0x8000), WriteBits("Options 3", 0, 0x20)}},
+        {"alarm moved from input 1 to 3",
+         kModelTypeInputs,
+         true,
+         3,
+         moved,
+         {WriteBits("Options 1", 0, 0x22), WriteBits("Options 2", 0, 0x20), WriteBits("Options 3", 0x36, 0x37),
+          WriteReal("Alarm time 3", 2.5), WriteLabel("Event 3 Tag", "Pump fault"), WriteMap("Map position 3", 0x8000)}},
+        {"inputs trigger, states never read",
+         kModelTypeInputs,
+         true,
+         1,
+         unknown,
+         {WriteBits("Options 1", 0x30, 0x32), WriteMap("Map position 1", 0x8000), WriteBits("Options 2", 0, 0x20),
           WriteBits("Options 3", 0, 0x20)}},
-        {"alarm moved from input 1 to 3", kModelTypeInputs, true, 3, moved,
-         {WriteBits("Options 1", 0, 0x22), WriteBits("Options 2", 0, 0x20), WriteBits("Options 3", 0x36, 0x37), WriteReal("Alarm time 3", 2.5),
-          WriteLabel("Event 3 Tag", "Pump fault"), WriteMap("Map position 3", 0x8000)}},
-        {"inputs trigger, states never read", kModelTypeInputs, true, 1, unknown,
-         {WriteBits("Options 1", 0x30, 0x32), WriteMap("Map position 1", 0x8000), WriteBits("Options 2", 0, 0x20), WriteBits("Options 3", 0, 0x20)}},
-        {"contactor as trigger", kModelTypeContactsContactor, true, 2, unknown,
+        {"contactor as trigger",
+         kModelTypeContactsContactor,
+         true,
+         2,
+         unknown,
          {WriteMap("Map position Open", 0x8000), WriteMap("Map position Close", 0x8000)}},
         {"contacts module as trigger", kModelTypeContacts, true, 2, unknown, {}},
         {"breaker state", kModelTypeBreakerState, true, 1, unknown, {}},
-        {"measure event", kModelTypeMeasure3PN, true, 1, event,
-         {WriteBits("Measure Ev1", 0x502A), WriteReal("Threshold Ev1", 1250), WriteReal("Delay Ev1", 2), WriteReal("Hysteresis Ev1", 5), WriteLabel("Event 1 Tag", "Over voltage"),
-          WriteBits("Options Ev1", 7, 7)}},
+        {"measure event",
+         kModelTypeMeasure3PN,
+         true,
+         1,
+         event,
+         {WriteBits("Measure Ev1", 0x502A), WriteReal("Threshold Ev1", 1250), WriteReal("Delay Ev1", 2),
+          WriteReal("Hysteresis Ev1", 5), WriteLabel("Event 1 Tag", "Over voltage"), WriteBits("Options Ev1", 7, 7)}},
         {"protection event of a breaker", kModelTypeBreakerBM, true, 22, protection, {WriteBits("Options Ev1", 0, 3)}},
-        {"inputs action, input 2", kModelTypeInputs, false, 2, input,
-         {WriteBits("Options 1", 0, 0x20), WriteMap("Map position 1", 0x8000), WriteBits("Options 2", 0x10, 0x30), WriteMap("Map position 2", r),
-          WriteBits("Options 3", 0, 0x20), WriteMap("Map position 3", 0x8000)}},
-        {"output 2", kModelTypeGenericCommand, false, 2, output,
-         {WriteBits("Options 2", 0x0B, 0x0F), WriteReal("Delay 2", 4, false), WriteMap("Map position 1", 0x8000), WriteMap("Map position 2", r)}},
-        {"output 1, nothing known", kModelTypeGenericCommand, false, 1, unknown,
+        {"inputs action, input 2",
+         kModelTypeInputs,
+         false,
+         2,
+         input,
+         {WriteBits("Options 1", 0, 0x20), WriteMap("Map position 1", 0x8000), WriteBits("Options 2", 0x10, 0x30),
+          WriteMap("Map position 2", r), WriteBits("Options 3", 0, 0x20), WriteMap("Map position 3", 0x8000)}},
+        {"output 2",
+         kModelTypeGenericCommand,
+         false,
+         2,
+         output,
+         {WriteBits("Options 2", 0x0B, 0x0F), WriteReal("Delay 2", 4, false), WriteMap("Map position 1", 0x8000),
+          WriteMap("Map position 2", r)}},
+        {"output 1, nothing known",
+         kModelTypeGenericCommand,
+         false,
+         1,
+         unknown,
          {WriteMap("Map position 1", r), WriteMap("Map position 2", 0x8000)}},
-        {"breaker open command", kModelTypeBreakerCommand, false, 1, halves,
-         {WriteReal("Delay Open", 3), WriteMap("Map position Open", r), WriteBits("Automation Open", 1), WriteMap("Map position Close", 0x8000),
+        {"breaker open command",
+         kModelTypeBreakerCommand,
+         false,
+         1,
+         halves,
+         {WriteReal("Delay Open", 3), WriteMap("Map position Open", r), WriteBits("Automation Open", 1),
+          WriteMap("Map position Close", 0x8000), WriteBits("Automation Close", 1)}},
+        {"breaker close command",
+         kModelTypeBreakerCommand,
+         false,
+         2,
+         halves,
+         {WriteMap("Map position Open", 0x8000), WriteBits("Automation Open", 1), WriteReal("Time Close", 2),
+          WriteReal("Delay Close", 4), WriteMap("Map position Close", r), WriteBits("Automation Close", 1)}},
+        {"breaker open + close",
+         kModelTypeBreakerCommand,
+         false,
+         3,
+         halves,
+         {WriteReal("Delay Open", 3), WriteMap("Map position Open", r), WriteBits("Automation Open", 1),
+          WriteReal("Time Close", 2), WriteReal("Delay Close", 4), WriteMap("Map position Close", r),
+          WriteBits("Automation Close", 0)}},
+        {"breaker close + open",
+         kModelTypeBreakerCommand,
+         false,
+         4,
+         halves,
+         {WriteReal("Delay Open", 3), WriteMap("Map position Open", r), WriteBits("Automation Open", 0),
+          WriteReal("Time Close", 2), WriteReal("Delay Close", 4), WriteMap("Map position Close", r),
           WriteBits("Automation Close", 1)}},
-        {"breaker close command", kModelTypeBreakerCommand, false, 2, halves,
-         {WriteMap("Map position Open", 0x8000), WriteBits("Automation Open", 1), WriteReal("Time Close", 2), WriteReal("Delay Close", 4),
-          WriteMap("Map position Close", r), WriteBits("Automation Close", 1)}},
-        {"breaker open + close", kModelTypeBreakerCommand, false, 3, halves,
-         {WriteReal("Delay Open", 3), WriteMap("Map position Open", r), WriteBits("Automation Open", 1), WriteReal("Time Close", 2), WriteReal("Delay Close", 4),
-          WriteMap("Map position Close", r), WriteBits("Automation Close", 0)}},
-        {"breaker close + open", kModelTypeBreakerCommand, false, 4, halves,
-         {WriteReal("Delay Open", 3), WriteMap("Map position Open", r), WriteBits("Automation Open", 0), WriteReal("Time Close", 2), WriteReal("Delay Close", 4),
-          WriteMap("Map position Close", r), WriteBits("Automation Close", 1)}},
-        {"contactor close + open", kModelTypeContactorCommand, false, 4, unknown,
-         {WriteMap("Map position Open", r), WriteBits("Automation Open", 0), WriteMap("Map position Close", r), WriteBits("Automation Close", 1)}},
+        {"contactor close + open",
+         kModelTypeContactorCommand,
+         false,
+         4,
+         unknown,
+         {WriteMap("Map position Open", r), WriteBits("Automation Open", 0), WriteMap("Map position Close", r),
+          WriteBits("Automation Close", 1)}},
     };
     for (const Case& c : cases) {
         const std::vector<TLinkWrite> writes =
@@ -231,14 +299,43 @@ TEST(LinkConfigLogic, DeleteUndoesWhatSaveWrote)
         std::vector<TLinkWrite> writes;
     };
     const Case cases[] = {
-        {"alarm link of input 2 with an action", kModelTypeInputs, true, 2, true,
+        {"alarm link of input 2 with an action",
+         kModelTypeInputs,
+         true,
+         2,
+         true,
          {WriteBits("Options 1", 0, 0x20), WriteBits("Options 2", 0, 0x22), WriteBits("Options 3", 0, 0x20)}},
         {"alarm only, input 2", kModelTypeInputs, true, 2, false, {WriteBits("Options 2", 0, 0x02)}},
-        {"entity not decoded", kModelTypeInputs, true, 0, true, {WriteBits("Options 1", 0, 0x20), WriteBits("Options 2", 0, 0x20), WriteBits("Options 3", 0, 0x20)}},
-        {"inputs action", kModelTypeInputs, false, 1, true, {WriteUnmap("Map position 1"), WriteUnmap("Map position 2"), WriteUnmap("Map position 3")}},
-        {"outputs", kModelTypeGenericCommand, false, 2, true, {WriteUnmap("Map position 1"), WriteUnmap("Map position 2")}},
-        {"breaker command", kModelTypeBreakerCommand, false, 3, true, {WriteUnmap("Map position Open"), WriteUnmap("Map position Close")}},
-        {"contactor as trigger", kModelTypeContactsContactor, true, 1, true, {WriteUnmap("Map position Open"), WriteUnmap("Map position Close")}},
+        {"entity not decoded",
+         kModelTypeInputs,
+         true,
+         0,
+         true,
+         {WriteBits("Options 1", 0, 0x20), WriteBits("Options 2", 0, 0x20), WriteBits("Options 3", 0, 0x20)}},
+        {"inputs action",
+         kModelTypeInputs,
+         false,
+         1,
+         true,
+         {WriteUnmap("Map position 1"), WriteUnmap("Map position 2"), WriteUnmap("Map position 3")}},
+        {"outputs",
+         kModelTypeGenericCommand,
+         false,
+         2,
+         true,
+         {WriteUnmap("Map position 1"), WriteUnmap("Map position 2")}},
+        {"breaker command",
+         kModelTypeBreakerCommand,
+         false,
+         3,
+         true,
+         {WriteUnmap("Map position Open"), WriteUnmap("Map position Close")}},
+        {"contactor as trigger",
+         kModelTypeContactsContactor,
+         true,
+         1,
+         true,
+         {WriteUnmap("Map position Open"), WriteUnmap("Map position Close")}},
         {"measure event", kModelTypeMeasureCt, true, 1, true, {WriteBits("Options Ev1", 0, 3)}},
         {"breaker protection event, alarm only", kModelTypeBreakerBM, true, 22, false, {}},
         {"contacts module", kModelTypeContacts, true, 1, true, {}},

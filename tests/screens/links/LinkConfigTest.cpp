@@ -55,7 +55,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         RegisterScreens();
         Start({"-nosplash"});
         WaitForMenu();
@@ -64,7 +65,8 @@ protected:
         std::istringstream table(ReadText(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt"));
         std::string line;
         for (std::getline(table, line); std::getline(table, line);)
-            if (!line.empty() && !ModuleModels.FindByType(std::atoi(line.c_str()))) missing += line + "\n";
+            if (!line.empty() && !ModuleModels.FindByType(std::atoi(line.c_str())))
+                missing += line + "\n";
         const auto problems = ModuleModels.Load(missing);
         ASSERT_TRUE(problems.empty()) << problems.front();
         page = LinkConfigForm;
@@ -73,7 +75,8 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         OfflineEditing = false;
@@ -110,7 +113,8 @@ protected:
     // The editor opened as the links page opens it.
     void Open(TModulesLink* link = nullptr)
     {
-        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+        if (MainForm->CurrentPage == page)
+            MainForm->ShowMenu();
         PageCalls.EditLink(link, false);
         gui::Settle();
     }
@@ -118,10 +122,14 @@ protected:
     static std::vector<std::string> Texts(TvgStringComboBox* c)
     {
         std::vector<std::string> t;
-        for (int i = 0; i < c->Items().Count(); ++i) t.push_back(c->Items().Get(i));
+        for (int i = 0; i < c->Items().Count(); ++i)
+            t.push_back(c->Items().Get(i));
         return t;
     }
-    static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
+    static int IndexOf(TvgStringComboBox* c, const void* object)
+    {
+        return c->Items().IndexOfObject(const_cast<void*>(object));
+    }
     static int IndexOfCode(TvgStringComboBox* c, int code) { return TLinkConfigDriver::IndexOfCode(c, code); }
 
     // ---- a person's hands
@@ -147,22 +155,33 @@ protected:
     {
         return Pick(combo, IndexOf(combo, module), expected);
     }
-    testing::AssertionResult PickCode(TvgStringComboBox* combo, int code) { return Pick(combo, IndexOfCode(combo, code)); }
+    testing::AssertionResult PickCode(TvgStringComboBox* combo, int code)
+    {
+        return Pick(combo, IndexOfCode(combo, code));
+    }
     testing::AssertionResult Click(const TvgObject* control) { return hands::Click(Scene(), control->Name()); }
-    testing::AssertionResult Check(const TvgCheckBox* box, bool checked) { return hands::Check(Scene(), box->Name(), checked); }
-    testing::AssertionResult Type(const TvgObject* box, const std::string& text) { return hands::Type(Scene(), box->Name(), text); }
+    testing::AssertionResult Check(const TvgCheckBox* box, bool checked)
+    {
+        return hands::Check(Scene(), box->Name(), checked);
+    }
+    testing::AssertionResult Type(const TvgObject* box, const std::string& text)
+    {
+        return hands::Type(Scene(), box->Name(), text);
+    }
     // The trigger module chosen again, as a person makes the page read its event anew: another
     // module, then this one.
     testing::AssertionResult ChooseTriggerAgain(const TModule* other)
     {
         const TModule* module = page->SelectedTriggerModule();
-        if (auto r = PickModule(ui->TriggerModuleComboBox, other); !r) return r;
+        if (auto r = PickModule(ui->TriggerModuleComboBox, other); !r)
+            return r;
         return PickModule(ui->TriggerModuleComboBox, module);
     }
     // Save as a person clicks it: the button shown enabled, the click through the display.
     testing::AssertionResult Save()
     {
-        if (!ui->SaveButton->Enabled()) return testing::AssertionFailure() << "Save is shown disabled";
+        if (!ui->SaveButton->Enabled())
+            return testing::AssertionFailure() << "Save is shown disabled";
         return Click(ui->SaveButton);
     }
 
@@ -185,9 +204,9 @@ TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
     EXPECT_EQ(Texts(ui->TriggerModuleComboBox),
               (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(), meter->DisplayName(), "\u25BC Feeder",
                                         breaker->DisplayName()}));
-    EXPECT_EQ(Texts(ui->ActionModuleComboBox), (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(),
-                                                                           output->DisplayName(), "\u25BC Feeder",
-                                                                           command->DisplayName()}));
+    EXPECT_EQ(Texts(ui->ActionModuleComboBox),
+              (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(), output->DisplayName(), "\u25BC Feeder",
+                                        command->DisplayName()}));
     auto* header = dynamic_cast<TvgListBoxItem*>(ui->TriggerModuleComboBox->ListBox()->GetItem(0));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->Font().Style() & vgFontBold, vgFontBold);
@@ -207,7 +226,8 @@ TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
     for (const Case& c : {Case{inputs, 2, true}, Case{inputs, 3, false}, Case{meter, 9, true}, Case{meter, 10, false},
                           Case{breaker, 0, true}, Case{breaker, 1, false}}) {
         ModuleSets.ClearLinks();
-        for (int k = 0; k < c.alarms; ++k) AddLink(c.module, nullptr, 1, 0, 1);
+        for (int k = 0; k < c.alarms; ++k)
+            AddLink(c.module, nullptr, 1, 0, 1);
         EXPECT_EQ(page->CanBeTrigger(c.module, true), c.expected) << c.module->ModelType() << " with " << c.alarms;
     }
     ModuleSets.ClearLinks();
@@ -308,7 +328,8 @@ TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
     EXPECT_FALSE(ui->Unsaved());
 
     ModuleSets.ClearLinks();
-    for (auto& m : a->Modules) m->Links.clear();
+    for (auto& m : a->Modules)
+        m->Links.clear();
     Open();
     EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, breaker1011));
     EXPECT_EQ(ui->TriggerEntityComboBox->Items().Count(), 12) << "measure event and eleven protection events";
@@ -344,7 +365,8 @@ TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
     EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, contacts));
     std::vector<std::string> has;
     for (int k = 1; k <= 9; ++k)
-        if (contacts->FindVariable("Contact " + std::to_string(k))) has.push_back("Contact " + std::to_string(k));
+        if (contacts->FindVariable("Contact " + std::to_string(k)))
+            has.push_back("Contact " + std::to_string(k));
     ASSERT_FALSE(has.empty());
     ASSERT_LE(has.size(), 4u);
     EXPECT_EQ(ui->TriggerEntityComboBox->Items().Count(), int(has.size()));
@@ -358,7 +380,8 @@ TEST_F(LinkEditor, AMeasureEventWritesWhatItShows)
     TModule* meter = Add(a, 44, 1);
     TModule* output = Add(a, 30, 2);
     for (TModule* m : {meter, output})
-        for (auto& v : m->Variables) v->Valid = true;
+        for (auto& v : m->Variables)
+            v->Valid = true;
     V(meter, "Measure Ev1").SetUInt(V(meter, "V1").Descriptor->Register);
     V(meter, "Options Ev1").SetUInt(0);
     V(meter, "Options").SetUInt(0x3300);
@@ -403,12 +426,13 @@ struct TKeptThreshold {
     long long stored = 0;
     std::string shown;
 };
-testing::AssertionResult KeptThreshold(const std::string& typed, double scale, long long factor, int decimals,
-                                       char sep, TKeptThreshold& kept)
+testing::AssertionResult KeptThreshold(const std::string& typed, double scale, long long factor, int decimals, char sep,
+                                       TKeptThreshold& kept)
 {
     const auto power = [](int n) {
         long long p = 1;
-        while (n-- > 0) p *= 10;
+        while (n-- > 0)
+            p *= 10;
         return p;
     };
     long long thousandths = 0;
@@ -418,9 +442,11 @@ testing::AssertionResult KeptThreshold(const std::string& typed, double scale, l
             fraction = 0;
             continue;
         }
-        if (c < '0' || c > '9' || fraction >= 3) return testing::AssertionFailure() << "cannot read " << typed;
+        if (c < '0' || c > '9' || fraction >= 3)
+            return testing::AssertionFailure() << "cannot read " << typed;
         thousandths = thousandths * 10 + (c - '0');
-        if (fraction >= 0) ++fraction;
+        if (fraction >= 0)
+            ++fraction;
     }
     thousandths *= power(3 - std::max(fraction, 0));
     const int k = int(std::lround(std::log10(scale)));
@@ -428,12 +454,18 @@ testing::AssertionResult KeptThreshold(const std::string& typed, double scale, l
         return testing::AssertionFailure() << "scale " << scale << ", factor " << factor;
     // stored = thousandths / 1000 / 10^k x factor
     long long num = thousandths * factor, den = 1000;
-    if (k >= 0) den *= power(k); else num *= power(-k);
+    if (k >= 0)
+        den *= power(k);
+    else
+        num *= power(-k);
     kept.stored = (num + den / 2) / den;
     // shown x 10^decimals = stored x 10^k / factor x 10^decimals
     num = kept.stored;
     den = factor;
-    if (k + decimals >= 0) num *= power(k + decimals); else den *= power(-(k + decimals));
+    if (k + decimals >= 0)
+        num *= power(k + decimals);
+    else
+        den *= power(-(k + decimals));
     const long long shown = (num + den / 2) / den;
     kept.shown = std::to_string(shown / power(decimals));
     if (decimals > 0) {
@@ -453,9 +485,9 @@ TEST_F(LinkEditor, EveryMeasureEntrySavesAndReopensAsItself)
         int entries;
     };
     const Model types[] = {{35, 0, 8},  {36, 0, 27}, {44, 0x1100, 8}, {44, 0x3300, 27}, {49, 0, 8},   {50, 0, 27},
-                          {51, 0, 27}, {52, 0, 27}, {53, 0, 27},     {54, 0, 27},     {1011, 0, 27}};
+                           {51, 0, 27}, {52, 0, 27}, {53, 0, 27},     {54, 0, 27},      {1011, 0, 27}};
     // Between two steps of most measures (off their middle), so that the module's rounding shows.
-    const std::map<std::string, std::string> typed = {{"V", "231.46"}, {"A", "12.56"},  {"kW", "5.56"},
+    const std::map<std::string, std::string> typed = {{"V", "231.46"}, {"A", "12.56"},   {"kW", "5.56"},
                                                       {"kVA", "7.26"}, {"Hz", "50.256"}, {"", "0.856"}};
     const std::string sep = UserDecimalSeparator();
     TModule* action = Add(AddSetOf(ModuleSets, 1, "Inputs"), 22, 100);  // no outputs module: no load shedding in play
@@ -464,7 +496,8 @@ TEST_F(LinkEditor, EveryMeasureEntrySavesAndReopensAsItself)
     for (const Model& t : types) {
         TModule* meter = Add(AddSetOf(ModuleSets, uint8_t(1 + id), "Meter " + std::to_string(id)), t.type, id);
         ++id;
-        if (t.type == 44) V(meter, "Options").SetUInt(t.options);
+        if (t.type == 44)
+            V(meter, "Options").SetUInt(t.options);
         ModuleSets.ClearLinks();
         Open();
         Choose(meter, 1, action, 1);
@@ -478,23 +511,27 @@ TEST_F(LinkEditor, EveryMeasureEntrySavesAndReopensAsItself)
             ASSERT_NE(meter->FindVariable(variable), nullptr);
             // The proposal the module can hold, inside the measure's range; the neutral as a phase.
             double proposal = 0;
-            ASSERT_TRUE(ParseLocaleNumber(ui->MsThresholdTextBox->Text(), sep, proposal)) << ui->MsThresholdTextBox->Text();
+            ASSERT_TRUE(ParseLocaleNumber(ui->MsThresholdTextBox->Text(), sep, proposal))
+                << ui->MsThresholdTextBox->Text();
             EXPECT_LE(std::fabs(StoredThreshold(meter, *spec, proposal)), double(0x7FFFFFFF));
             // Every measure has a range of its own (the breaker's from its registers).
             double lo = 0, hi = 0;
             EXPECT_TRUE(meter->MeasureRange(variable == "IN" ? "I1" : variable, lo, hi));
             EXPECT_GE(proposal, lo);
             EXPECT_LE(proposal, hi);
-            if (spec->name == "IN") { EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi)); }
+            if (spec->name == "IN") {
+                EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi));
+            }
             // What the module keeps and the screen shows, worked out apart from the page.
             const TVariable& measure = V(meter, variable);
             const TVariable* dependency = measure.Dependency;
             const long long factor = dependency && dependency->AsInt() != 0 ? dependency->AsInt() : 1;
             TKeptThreshold kept;
-            ASSERT_TRUE(KeptThreshold(typed.at(spec->unit), measure.Descriptor->Scale, factor, measure.Descriptor->Decimals,
-                                      sep[0], kept));
+            ASSERT_TRUE(KeptThreshold(typed.at(spec->unit), measure.Descriptor->Scale, factor,
+                                      measure.Descriptor->Decimals, sep[0], kept));
             const double typedValue = std::stod(typed.at(spec->unit));
-            ASSERT_TRUE(typedValue >= lo && typedValue <= hi) << "typed " << typedValue << " outside " << lo << " to " << hi;
+            ASSERT_TRUE(typedValue >= lo && typedValue <= hi)
+                << "typed " << typedValue << " outside " << lo << " to " << hi;
             std::string text = typed.at(spec->unit);
             std::replace(text.begin(), text.end(), '.', sep[0]);
             EXPECT_TRUE(Type(ui->MsThresholdTextBox, text));
@@ -638,7 +675,8 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 7, 2u);
         Leave();
     }
-    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
 }
 
 // The write table of Save, offline: what each module holds afterwards.
@@ -655,7 +693,8 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_TRUE(Check(ui->AlarmCheckBox, true));
     EXPECT_TRUE(Click(ui->GiAlarmStateOffRadioButton));
     EXPECT_TRUE(Type(ui->AlarmMessageTextBox, "Pump fault"));
-    for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x20);
+    for (int k = 1; k <= 3; ++k)
+        V(inputs, "Options " + std::to_string(k)).SetUInt(0x20);
     ASSERT_TRUE(ui->SaveButton->Enabled());
     const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
     ASSERT_TRUE(Save());
@@ -688,7 +727,8 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     // A breaker-state trigger after an inputs trigger with the alarm checked: the box keeps its
     // state while its panel is hidden, and the link is saved with the alarm.
     ModuleSets.ClearLinks();
-    for (auto& m : a->Modules) m->Links.clear();
+    for (auto& m : a->Modules)
+        m->Links.clear();
     Open();
     Choose(inputs, 1, command, 1);
     EXPECT_TRUE(Check(ui->AlarmCheckBox, true));
@@ -704,7 +744,8 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
 
     // An alarm link moved from input 1 to input 3 takes input 1's alarm bit with it.
     ModuleSets.ClearLinks();
-    for (auto& m : a->Modules) m->Links.clear();
+    for (auto& m : a->Modules)
+        m->Links.clear();
     V(inputs, "Options 1").SetUInt(0x32);
     V(inputs, "Options 3").SetUInt(0);
     TModulesLink* moved = AddLink(inputs, output, 1, 1, 1);
@@ -725,7 +766,8 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     V(output, "Map position 1").SetUInt(0x5000);
     V(command, "Map position Open").SetUInt(0x8000);
     ModuleSets.ClearLinks();
-    for (auto& m : a->Modules) m->Links.clear();
+    for (auto& m : a->Modules)
+        m->Links.clear();
     Open();
     Choose(meter, 1, command, 1);
     ASSERT_TRUE(ui->SaveButton->Enabled());
@@ -755,7 +797,8 @@ TEST_F(LinkEditor, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
     TModule* inputs = Add(a, 22, 1);
     TModule* output = Add(a, 30, 2);
     for (TModule* m : {inputs, output})
-        for (auto& v : m->Variables) v->Valid = true;
+        for (auto& v : m->Variables)
+            v->Valid = true;
     V(inputs, "Options 1").SetUInt(0x07);  // OFF, alarm, alarm state OFF
     V(inputs, "Alarm time 1").SetFloat(2.5);
     V(inputs, "Options 3").SetUInt(0x02);  // ON, alarm, alarm state ON
@@ -787,7 +830,8 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
     TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* inputs = Add(a, 22, 1);
     TModule* output = Add(a, 30, 2);
-    for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x22);
+    for (int k = 1; k <= 3; ++k)
+        V(inputs, "Options " + std::to_string(k)).SetUInt(0x22);
     V(output, "Map position 1").SetUInt(0x1001);
     TModulesLink* link = AddLink(inputs, output, 2, 1, 1);
     link->TriggerAddress = 0x1001;
@@ -803,7 +847,8 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
 
     // A link whose entities could not be decoded still loses its mappings and its link bits (which
     // input's alarm was its own is not known: those stay).
-    for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x22);
+    for (int k = 1; k <= 3; ++k)
+        V(inputs, "Options " + std::to_string(k)).SetUInt(0x22);
     V(output, "Map position 2").SetUInt(0x1001);
     EXPECT_EQ(page->DeleteLink(AddLink(inputs, output, 0, 0), false), 0u);
     EXPECT_EQ(V(output, "Map position 2").AsUInt(), 0x8000u);

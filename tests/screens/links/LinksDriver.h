@@ -10,7 +10,10 @@ class TLinksDriver {
     TLinksForm* P;  // first: the controls below are found in its scene
 
     template <class T>
-    T* Named(const std::string& Name) const { return hands::Named<T>(*P->vgScene, Name); }
+    T* Named(const std::string& Name) const
+    {
+        return hands::Named<T>(*P->vgScene, Name);
+    }
 
 public:
     explicit TLinksDriver(TLinksForm* Page) : P(Page) {}

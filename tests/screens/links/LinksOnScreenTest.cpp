@@ -52,13 +52,13 @@
 
 namespace {
 
-constexpr uint64_t kInputsId = 0x2000000000000100ull;   // type 22, group 1
-constexpr uint64_t kOutputsId = 0x2000000000000180ull;  // type 30, group 9
-constexpr uint64_t kBreakerId = 0x2000000000000110ull;  // type 23, group 2
-constexpr uint64_t kCommandId = 0x2000000000000190ull;   // type 31, group 10
+constexpr uint64_t kInputsId = 0x2000000000000100ull;     // type 22, group 1
+constexpr uint64_t kOutputsId = 0x2000000000000180ull;    // type 30, group 9
+constexpr uint64_t kBreakerId = 0x2000000000000110ull;    // type 23, group 2
+constexpr uint64_t kCommandId = 0x2000000000000190ull;    // type 31, group 10
 constexpr uint64_t kContactorId = 0x20000000000001A0ull;  // type 32, group 11
-constexpr uint64_t kGoneId = 0x2000000000000990ull;     // in no set: a broken link
-constexpr uint64_t kMeterId = 0x2000000000000200ull;    // type 44, group 17, four-pole
+constexpr uint64_t kGoneId = 0x2000000000000990ull;       // in no set: a broken link
+constexpr uint64_t kMeterId = 0x2000000000000200ull;      // type 44, group 17, four-pole
 
 // A sign-and-magnitude pair of registers, high word first.
 int64_t Sm32(uint16_t high, uint16_t low)
@@ -75,8 +75,9 @@ std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint
 
 bool HasPair(const std::vector<fieldsim::LinkPair>& links, uint64_t a, uint64_t b)
 {
-    return std::any_of(links.begin(), links.end(),
-                       [&](const fieldsim::LinkPair& p) { return (p.id1 == a && p.id2 == b) || (p.id1 == b && p.id2 == a); });
+    return std::any_of(links.begin(), links.end(), [&](const fieldsim::LinkPair& p) {
+        return (p.id1 == a && p.id2 == b) || (p.id1 == b && p.id2 == a);
+    });
 }
 
 fieldsim::Scenario TwoLinks()
@@ -86,7 +87,8 @@ fieldsim::Scenario TwoLinks()
     s.links = {{kContactorId, kBreakerId}, {kGoneId, kGoneId + 1}};
     // The tests' model table has object codes of its own: the field reports those.
     for (auto& m : s.modules)
-        if (const TModuleModel* model = ModuleModels.FindByType(m.type)) m.objectCode = uint16_t(model->ObjectCode);
+        if (const TModuleModel* model = ModuleModels.FindByType(m.type))
+            m.objectCode = uint16_t(model->ObjectCode);
     return s;
 }
 
@@ -97,7 +99,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         RegisterScreens();
         Start({"-nosplash"});
         WaitForMenu();
@@ -106,7 +109,8 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         OfflineEditing = false;
@@ -120,22 +124,30 @@ protected:
         ASSERT_TRUE(ModuleSets.ImportFieldStructure(structure, true));
     }
     static TModule* ById(uint64_t id) { return ModuleSets.FindModuleById(uint32_t(id), uint32_t(id >> 32)); }
-    static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
+    static int IndexOf(TvgStringComboBox* c, const void* object)
+    {
+        return c->Items().IndexOfObject(const_cast<void*>(object));
+    }
     static int IndexOfCode(TvgStringComboBox* c, int code) { return TLinkConfigDriver::IndexOfCode(c, code); }
     static TLinkConfigDriver Drive(TLinkConfigForm* editor) { return TLinkConfigDriver(editor); }
     static TLinksDriver Links() { return TLinksDriver(LinksForm); }
     // The page shown and its read done: the rows are there.
     static testing::AssertionResult Listed(size_t rows)
     {
-        if (gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && size_t(Links().ListBox->Count()) == rows && BusyDepth() == 0; },
-                         30000))
+        if (gui::WaitFor(
+                [&] {
+                    return MainForm->CurrentPage == LinksForm && size_t(Links().ListBox->Count()) == rows &&
+                           BusyDepth() == 0;
+                },
+                30000))
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "rows: " << Links().ListBox->Count();
     }
     static std::string Part(TvgObject* row, const std::string& binding)
     {
         auto* o = row ? row->FindBinding(binding) : nullptr;
-        if (auto* t = dynamic_cast<TvgText*>(o)) return t->Text();
+        if (auto* t = dynamic_cast<TvgText*>(o))
+            return t->Text();
         return {};
     }
     static uint32_t ColourOf(TvgObject* row, const std::string& binding)
@@ -173,13 +185,15 @@ protected:
     static void Unread(TModule* m, std::initializer_list<const char*> names)
     {
         std::lock_guard lock(m->ValuesLock);
-        for (const char* n : names) V(m, n).Valid = false;
+        for (const char* n : names)
+            V(m, n).Valid = false;
     }
     // The row that shows the link.
     static TvgObject* RowOf(const TModulesLink* link)
     {
         for (int i = 0; i < Links().ListBox->Count(); ++i)
-            if (TvgObject* row = Links().ListBox->GetItem(i); TagLink(row) == link) return row;
+            if (TvgObject* row = Links().ListBox->GetItem(i); TagLink(row) == link)
+                return row;
         return nullptr;
     }
     // A click where a row's part (its edit or delete button) is on screen.
@@ -187,7 +201,8 @@ protected:
     {
         auto* v = dynamic_cast<TvgVisualObject*>(row ? row->FindBinding(binding) : nullptr);
         int x = 0, y = 0;
-        if (!v || !gui::CentreOf(*LinksForm->vgScene, *v, x, y)) return false;
+        if (!v || !gui::CentreOf(*LinksForm->vgScene, *v, x, y))
+            return false;
         gui::Click(*LinksForm->vgScene->Window(), x, y);
         return true;
     }
@@ -234,7 +249,8 @@ protected:
                     n += dark(canvas->BufferBits()[size_t(y) * canvas->Width() + x]);
             return n;
         };
-        const int left = int(face.Left), right = int(face.Right), top = int(box.Top), bottom = int(std::ceil(box.Bottom));
+        const int left = int(face.Left), right = int(face.Right), top = int(box.Top),
+                  bottom = int(std::ceil(box.Bottom));
         for (const std::string& n : names) {
             item->SetText(n);
             const uint64_t passes = scene.PassCount();
@@ -243,7 +259,8 @@ protected:
             ASSERT_GT(scene.PassCount(), passes) << combo.Name() << ": the face was not drawn again";
             ASSERT_GT(inkIn(left, top, right, bottom), 0) << combo.Name() << ": " << n << " not on the face";
             EXPECT_EQ(inkIn(gapLeft, top + 2, gapRight, bottom - 2), 0)
-                << combo.Name() << ": " << n << " runs under the arrow (ink between x " << gapLeft << " and " << gapRight << ")";
+                << combo.Name() << ": " << n << " runs under the arrow (ink between x " << gapLeft << " and "
+                << gapRight << ")";
             EXPECT_EQ(inkIn(left, top - 8, right, top) + inkIn(left, bottom + 1, right, bottom + 9), 0)
                 << combo.Name() << ": " << n << " runs out of the face (ink above or below it)";
         }
@@ -253,7 +270,8 @@ protected:
         // A list longer than the drop-down scrolls, with a bar the mouse can take.
         if (combo.Count() > combo.DropDownCount()) {
             TvgScrollBar* bar = combo.ListBox()->VScrollBar();
-            EXPECT_TRUE(bar && gui::IsShown(*bar)) << combo.Name() << ": " << combo.Count() << " rows and no scroll bar";
+            EXPECT_TRUE(bar && gui::IsShown(*bar))
+                << combo.Name() << ": " << combo.Count() << " rows and no scroll bar";
         }
         // Opening the list styles its rows anew.
         auto* text = dynamic_cast<TvgText*>(item->FindResource("text"));
@@ -268,7 +286,8 @@ protected:
                 << row.Bottom;
         }
         TvgPopup* drop = combo.DropDownPopup();
-        gui::PressKey(drop->PopupForm() && drop->PopupForm()->Window() ? *drop->PopupForm()->Window() : *scene.Window(), vk::Escape);
+        gui::PressKey(drop->PopupForm() && drop->PopupForm()->Window() ? *drop->PopupForm()->Window() : *scene.Window(),
+                      vk::Escape);
         ASSERT_TRUE(gui::WaitFor([&] { return !combo.DropDownShown(); }));
     }
     // The link editor's choice of both sides, picked from its lists.
@@ -276,7 +295,8 @@ protected:
     {
         TvgCustomScene& scene = *editor->vgScene;
         EXPECT_TRUE(Pick(scene, "TriggerModuleComboBox", IndexOf(Drive(editor).TriggerModuleComboBox, trigger)));
-        EXPECT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(Drive(editor).TriggerEntityComboBox, triggerCode)));
+        EXPECT_TRUE(
+            Pick(scene, "TriggerEntityComboBox", IndexOfCode(Drive(editor).TriggerEntityComboBox, triggerCode)));
         EXPECT_TRUE(Pick(scene, "ActionModuleComboBox", IndexOf(Drive(editor).ActionModuleComboBox, action)));
         EXPECT_TRUE(Pick(scene, "ActionEntityComboBox", IndexOfCode(Drive(editor).ActionEntityComboBox, actionCode)));
     }
@@ -289,15 +309,19 @@ protected:
     static TModulesLink* LinkOf(const TModule* trigger)
     {
         for (const auto& l : ModuleSets.Links)
-            if (l->Trigger == trigger) return l.get();
+            if (l->Trigger == trigger)
+                return l.get();
         return nullptr;
     }
     // Add on the links page: the editor shown with its loop, which has read what the test names.
-    static TLinkConfigForm* AddFromLinksPage(std::initializer_list<std::pair<TModule*, std::initializer_list<const char*>>> read)
+    static TLinkConfigForm* AddFromLinksPage(
+        std::initializer_list<std::pair<TModule*, std::initializer_list<const char*>>> read)
     {
-        if (!gui::ClickObject(*LinksForm->vgScene, "AddButton") || MainForm->CurrentPage != LinkConfigForm) return nullptr;
+        if (!gui::ClickObject(*LinksForm->vgScene, "AddButton") || MainForm->CurrentPage != LinkConfigForm)
+            return nullptr;
         for (const auto& [m, names] : read)
-            if (!ReadByLoop(m, names)) return nullptr;
+            if (!ReadByLoop(m, names))
+                return nullptr;
         return LinkConfigForm;
     }
     static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
@@ -305,7 +329,8 @@ protected:
         if (gui::WaitFor(
                 [&] {
                     for (const char* n : names)
-                        if (!V(m, n).Snapshot().Valid) return false;
+                        if (!V(m, n).Snapshot().Valid)
+                            return false;
                     return true;
                 },
                 30000))
@@ -360,7 +385,8 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_TRUE(Drive(editor).AlarmCheckBox->IsChecked());
     // The box comes with a text of its own: emptied first, as a person would.
     ASSERT_TRUE(gui::KeyToObject(*editor->vgScene, "AlarmMessageTextBox", vk::End));
-    for (size_t i = Drive(editor).AlarmMessageTextBox->Text().size(); i > 0; --i) gui::PressKey(*editor->vgScene->Window(), vk::Back);
+    for (size_t i = Drive(editor).AlarmMessageTextBox->Text().size(); i > 0; --i)
+        gui::PressKey(*editor->vgScene->Window(), vk::Back);
     ASSERT_TRUE(gui::TypeInto(*editor->vgScene, "AlarmMessageTextBox", "Pump fault"));
     EXPECT_EQ(Drive(editor).AlarmMessageTextBox->Text(), "Pump fault");
     ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
@@ -413,7 +439,8 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));
     int lastTrigger = -2;
     for (size_t i = 0; i < sim.ModuleCount(); ++i)
-        if (sim.Module(i).id == kInputsId) lastTrigger = sim.Module(i).lastTestTrigger;
+        if (sim.Module(i).id == kInputsId)
+            lastTrigger = sim.Module(i).lastTestTrigger;
     EXPECT_EQ(lastTrigger, r);
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_EQ(editor->HintLabel->Text(), "Link tested");
@@ -422,7 +449,8 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     // Each read rebuilds the project's links.
     auto added = [&]() -> TModulesLink* {
         for (const auto& l : ModuleSets.Links)
-            if (l->Trigger == inputs && l->Action == outputs) return l.get();
+            if (l->Trigger == inputs && l->Action == outputs)
+                return l.get();
         return nullptr;
     };
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
@@ -469,8 +497,10 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
 TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
 {
     std::vector<std::string> names;
-    for (const std::string& n : gui::ShippedModelNames()) names.push_back("Set 1: " + n);
-    ASSERT_NE(std::find(names.begin(), names.end(), "Set 1: Modulo universale, posizione interr., replica"), names.end());
+    for (const std::string& n : gui::ShippedModelNames())
+        names.push_back("Set 1: " + n);
+    ASSERT_NE(std::find(names.begin(), names.end(), "Set 1: Modulo universale, posizione interr., replica"),
+              names.end());
     FieldBench bench(TwoLinks());
     Import(bench);
     ShellPages.ShowLinks(true);
@@ -483,7 +513,8 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
         const char* name;
         const char* separator;
         float clearOf;
-    } sides[] = {{"nameleft", "hseparatorleft", arrow->AbsoluteRect().Left}, {"nameright", "hseparatorright", edit->AbsoluteRect().Left}};
+    } sides[] = {{"nameleft", "hseparatorleft", arrow->AbsoluteRect().Left},
+                 {"nameright", "hseparatorright", edit->AbsoluteRect().Left}};
     for (const auto& side : sides) {
         auto* text = dynamic_cast<TvgText*>(row->FindBinding(side.name));
         auto* line = dynamic_cast<TvgVisualObject*>(row->FindBinding(side.separator));
@@ -501,7 +532,8 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
         }
     }
     dynamic_cast<TvgText*>(row->FindBinding("nameleft"))->SetText("Set 1: Breaker A with measures and earth leakage");
-    dynamic_cast<TvgText*>(row->FindBinding("nameright"))->SetText("Set 1: Modulo universale, posizione interr., replica");
+    dynamic_cast<TvgText*>(row->FindBinding("nameright"))
+        ->SetText("Set 1: Modulo universale, posizione interr., replica");
     Picture("links-long-model-names.png");
 }
 
@@ -511,14 +543,16 @@ TEST_F(LinksOnScreen, ARowScrolledFarAwayAndBackStillEdits)
 {
     fieldsim::Scenario s = TwoLinks();
     s.links = {{kContactorId, kBreakerId}};
-    for (uint64_t i = 0; i < 79; ++i) s.links.push_back({kGoneId + 2 * i, kGoneId + 2 * i + 1});
+    for (uint64_t i = 0; i < 79; ++i)
+        s.links.push_back({kGoneId + 2 * i, kGoneId + 2 * i + 1});
     FieldBench bench(s);
     Import(bench);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(80));
     TModulesLink* link = nullptr;
     for (const auto& l : ModuleSets.Links)
-        if (l->Action) link = l.get();
+        if (l->Action)
+            link = l.get();
     ASSERT_NE(link, nullptr);
     TvgScrollBar* bar = Links().ListBox->VScrollBar();
     ASSERT_TRUE(bar && bar->Max() > 5 * bar->ViewportSize()) << "too few rows to scroll far";
@@ -566,13 +600,15 @@ TEST_F(LinksOnScreen, EveryModelNameFitsTheModuleBoxesBesideTheArrow)
     // Long names in the list's rows as well.
     for (int i = 1; i < Drive(editor).TriggerModuleComboBox->ListBox()->Count(); i += 2)
         if (auto* row = dynamic_cast<TvgListBoxItem*>(Drive(editor).TriggerModuleComboBox->ListBox()->GetItem(i)))
-            row->SetText(i % 4 == 1 ? "Universal module, contacts and contactor" : "Interruttore A con misure e differenziale");
+            row->SetText(i % 4 == 1 ? "Universal module, contacts and contactor"
+                                    : "Interruttore A con misure e differenziale");
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TriggerModuleComboBox"));
     ASSERT_TRUE(gui::WaitFor([&] { return Drive(editor).TriggerModuleComboBox->DropDownShown(); }));
     TvgPopup* drop = Drive(editor).TriggerModuleComboBox->DropDownPopup();
     ASSERT_TRUE(drop->PopupForm() && drop->PopupForm()->Window());
     gui::WaitFor(gui::AnimationsAtRest);
-    gui::SavePng(gui::Composed(*drop->PopupForm()->Window()), gui::ArtefactDir() / "link-editor-long-model-names-list.png");
+    gui::SavePng(gui::Composed(*drop->PopupForm()->Window()),
+                 gui::ArtefactDir() / "link-editor-long-model-names-list.png");
     gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
 }
 
@@ -612,7 +648,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     TvgObject* alarmRow = Links().ListBox->GetItem(2);
     EXPECT_EQ(Part(alarmRow, "textkoright"), "Alarm 3");
     EXPECT_TRUE(Shown(alarmRow, "iconalarmright"));
-    EXPECT_NE(ColourOf(alarmRow, "textkoright"), ColourOf(Links().ListBox->GetItem(1), "textkoright")) << "an alarm is not broken";
+    EXPECT_NE(ColourOf(alarmRow, "textkoright"), ColourOf(Links().ListBox->GetItem(1), "textkoright"))
+        << "an alarm is not broken";
     EXPECT_TRUE(Shown(alarmRow, "editbutton"));
     Picture("links-page.png");
 
@@ -637,7 +674,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(Links().LightCheckBox->Enabled());
     auto ledOf = [&] {
         for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
-            if (bench.Simulator().Module(i).id == (uint64_t(lit->IdHigh) << 32 | lit->IdLow)) return bench.Simulator().Module(i).led;
+            if (bench.Simulator().Module(i).id == (uint64_t(lit->IdHigh) << 32 | lit->IdLow))
+                return bench.Simulator().Module(i).led;
         return false;
     };
     ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "LightCheckBox"));
@@ -669,7 +707,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     std::string message;
     YesThenOkInto(message);
     ASSERT_TRUE(ClickPart(RowOf(alarmLink), "deletebutton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000)) << LinksForm->HintLabel->Text();
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000))
+        << LinksForm->HintLabel->Text();
     gui::Settle();
     EXPECT_EQ(message, "Unable to write Options 3 to the module.\n\n" + inputs->DisplayName() + " at address " +
                            std::to_string(inputs->GroupAddress()) + " refused the request.");
@@ -688,7 +727,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     refuse.value = 4;
     refuse.times = 0;
     bench.AddFault(refuse);
-    TLinkConfigForm* editor = AddFromLinksPage({{inputs, {"Options 1", "Options 2", "Options 3"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
+    TLinkConfigForm* editor = AddFromLinksPage(
+        {{inputs, {"Options 1", "Options 2", "Options 3"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
     ASSERT_NE(editor, nullptr);
     Choose(editor, inputs, 1, outputs, 2);
     OkInto(message);
@@ -725,7 +765,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(Listed(3));
     TModulesLink* commandLink = nullptr;
     for (const auto& l : ModuleSets.Links)
-        if (l->Action == command) commandLink = l.get();
+        if (l->Action == command)
+            commandLink = l.get();
     ASSERT_NE(commandLink, nullptr);
     message.clear();
     YesThenOkInto(message);
@@ -770,7 +811,11 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     Preferences.ComPort = portLink.string();
     struct RemoveLink {
         std::filesystem::path path;
-        ~RemoveLink() { std::error_code ec; std::filesystem::remove(path, ec); }
+        ~RemoveLink()
+        {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
     } removeLink{portLink};
     Import(bench);
     TModule* inputs = ById(kInputsId);
@@ -838,7 +883,8 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_TRUE(gui::WaitFor(
         [&] {
             for (const auto& r : bench.Simulator().Log())
-                if (r.slave == contactorSlave && r.function == 3) return true;
+                if (r.slave == contactorSlave && r.function == 3)
+                    return true;
             return false;
         },
         10000))
@@ -852,8 +898,10 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     // A probe that looks every few milliseconds whether it runs inside a busy wait.
     bool probed = false, deleting = true;
     std::function<void()> probe = [&] {
-        if (BusyDepth() > 0) probed = true;
-        if (!probed && deleting) TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 5, probe);
+        if (BusyDepth() > 0)
+            probed = true;
+        if (!probed && deleting)
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 5, probe);
     };
     TEventLoop::Instance().Post(probe);
     std::vector<std::string> messages;
@@ -877,7 +925,8 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_FALSE(ModuleSets.LoopRunning());
     ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000))
         << "messages " << messages.size() << (messages.empty() ? std::string() : ": " + messages.back()) << ", busy "
-        << BusyDepth() << ", popup " << (MainForm->MessagePopup() ? MessageOf(MainForm->MessagePopup()) : std::string("none"));
+        << BusyDepth() << ", popup "
+        << (MainForm->MessagePopup() ? MessageOf(MainForm->MessagePopup()) : std::string("none"));
     gui::Settle();
     EXPECT_EQ(messages[0].rfind("Unable to delete modules link.\nError: ", 0), 0u) << messages[0];
     EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
@@ -898,8 +947,8 @@ TEST_F(LinksOnScreen, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
     ASSERT_TRUE(inputs && outputs);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(2));
-    TLinkConfigForm* editor = AddFromLinksPage({{inputs, {"Options 1", "Options 2", "Options 3"}},
-                                                {outputs, {"Options 1", "Time 1", "Delay 1"}}});
+    TLinkConfigForm* editor = AddFromLinksPage(
+        {{inputs, {"Options 1", "Options 2", "Options 3"}}, {outputs, {"Options 1", "Time 1", "Delay 1"}}});
     ASSERT_NE(editor, nullptr);
     Choose(editor, inputs, 2, outputs, 1);
     ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
@@ -964,7 +1013,8 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
     ASSERT_TRUE(meter && outputs);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(2));
-    TLinkConfigForm* editor = AddFromLinksPage({{meter, {"Options", "Measure Ev1", "Options Ev1"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
+    TLinkConfigForm* editor = AddFromLinksPage(
+        {{meter, {"Options", "Measure Ev1", "Options Ev1"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(gui::IsShown(*Drive(editor).SettingsTitleLabel)) << "no title over settings not there yet";
     Picture("link-editor-new-link.png");
@@ -995,7 +1045,8 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
     const auto inView = [&](int index) {
         auto* view = dynamic_cast<TvgVisualObject*>(list->FindResource("content"));
         TvgVisualObject* item = list->ItemByIndex(index);
-        if (!view || !item) return false;
+        if (!view || !item)
+            return false;
         const TvgRect v = view->AbsoluteRect(), r = item->AbsoluteRect();
         return r.Top >= v.Top - 0.5f && r.Bottom <= v.Bottom + 0.5f;
     };
@@ -1084,7 +1135,8 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
         EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
         EXPECT_EQ(Drive(editor).MsThresholdTextBox->Text(), shown);
         // Measure, threshold (two words), delay, hysteresis, options, as the meter holds them.
-        const std::vector<uint16_t> held = Holding(sim, meter->GroupAddress(), V(meter, "Measure Ev1").Descriptor->Register, 6);
+        const std::vector<uint16_t> held =
+            Holding(sim, meter->GroupAddress(), V(meter, "Measure Ev1").Descriptor->Register, 6);
         ASSERT_EQ(held.size(), 6u);
         const TVariable& measured = V(meter, step.variable);
         EXPECT_EQ(held[0], measured.Descriptor->Register);
@@ -1096,8 +1148,10 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
         EXPECT_EQ(held[3], std::lround(Drive(editor).MsDelaySpinBox->Value())) << "delay";
         EXPECT_EQ(held[4], std::lround(Drive(editor).MsHysteresisSpinBox->Value() * 10)) << "hysteresis";
         EXPECT_EQ(held[5] & 7, 2);
-        const float delay = Drive(editor).MsDelaySpinBox->Value(), hysteresis = Drive(editor).MsHysteresisSpinBox->Value();
-        if (step.entry == 15) Picture("link-editor-measure-IN-saved.png");
+        const float delay = Drive(editor).MsDelaySpinBox->Value(),
+                    hysteresis = Drive(editor).MsHysteresisSpinBox->Value();
+        if (step.entry == 15)
+            Picture("link-editor-measure-IN-saved.png");
         // Reopened from its row.
         ASSERT_TRUE(gui::ClickObject(scene, "BackButton"));
         ASSERT_TRUE(Listed(3));
@@ -1130,7 +1184,8 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
             holding[0x1100] = 0x1000;  // Map position 1: Input 1
             holding[0x1105] = 0x8000;
         }
-        if (m.id == kCommandId) holding[0x4806] = 0x4000;  // Map position Open: a breaker's Opened
+        if (m.id == kCommandId)
+            holding[0x4806] = 0x4000;  // Map position Open: a breaker's Opened
     }
     FieldBench bench(s);
     Import(bench);
@@ -1152,7 +1207,9 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     TvgCustomScene& scene = *editor->vgScene;
     EXPECT_TRUE(Drive(editor).AlarmCheckBox->IsChecked());
     ASSERT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(Drive(editor).TriggerEntityComboBox, 3)));
-    if (!Drive(editor).AlarmCheckBox->IsChecked()) { ASSERT_TRUE(gui::ClickObject(scene, "AlarmCheckBox")); }
+    if (!Drive(editor).AlarmCheckBox->IsChecked()) {
+        ASSERT_TRUE(gui::ClickObject(scene, "AlarmCheckBox"));
+    }
     ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
     ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
     gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
@@ -1162,7 +1219,8 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     ASSERT_EQ(options.size(), 7u);
     EXPECT_EQ(options[0], 0x10) << "input 1: alarm and link bits off";
     EXPECT_EQ(options[6] & 0x32, 0x32) << "input 3: linked, alarm";
-    EXPECT_EQ(Holding(sim, outputs->GroupAddress(), 0x1100, 1), std::vector<uint16_t>{V(inputs, "Input 3").Descriptor->Register});
+    EXPECT_EQ(Holding(sim, outputs->GroupAddress(), 0x1100, 1),
+              std::vector<uint16_t>{V(inputs, "Input 3").Descriptor->Register});
     Picture("link-editor-alarm-moved.png");
 
     // The row whose trigger the project lacks: deleted, it stays gone after the page reads the field,
@@ -1173,7 +1231,8 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     ASSERT_NE(command, nullptr);
     auto brokenLink = [&]() -> TModulesLink* {
         for (const auto& l : ModuleSets.Links)
-            if (l->Action == command) return l.get();
+            if (l->Action == command)
+                return l.get();
         return nullptr;
     };
     ASSERT_NE(brokenLink(), nullptr);
@@ -1184,19 +1243,22 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     std::string message;
     YesThenOkInto(message);
     ASSERT_TRUE(ClickPart(row, "deletebutton"));
-    EXPECT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kCommandId, kGoneId + 2) && BusyDepth() == 0; }, 30000));
+    EXPECT_TRUE(
+        gui::WaitFor([&] { return !HasPair(sim.Links(), kCommandId, kGoneId + 2) && BusyDepth() == 0; }, 30000));
     ASSERT_TRUE(Listed(3));
     EXPECT_EQ(message, "");
     EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
     EXPECT_EQ(brokenLink(), nullptr);
-    EXPECT_EQ(Holding(sim, command->GroupAddress(), V(command, "Map position Open").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+    EXPECT_EQ(Holding(sim, command->GroupAddress(), V(command, "Map position Open").Descriptor->Register, 1),
+              std::vector<uint16_t>{0x8000});
 
     // The row whose two modules are both gone from the bus: nothing to reset, the unlink names the
     // field's two ids, and the Interface's table drops the record, so the row stays gone when the
     // page is shown again.
     auto orphan = [&]() -> TModulesLink* {
         for (const auto& l : ModuleSets.Links)
-            if (!l->Trigger && !l->Action) return l.get();
+            if (!l->Trigger && !l->Action)
+                return l.get();
         return nullptr;
     };
     ASSERT_NE(orphan(), nullptr);
@@ -1214,8 +1276,11 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
     int unlinks = 0, writes = 0;
     for (const auto& r : sim.Log()) {
-        if (r.innerFunction == 0x67 && r.innerSub == 0x34 && r.broadcast && r.request.size() >= 12 && r.request[11] == 0x11) ++unlinks;
-        if (r.function == 6 || r.function == 16 || r.function == 5 || r.function == 15) ++writes;
+        if (r.innerFunction == 0x67 && r.innerSub == 0x34 && r.broadcast && r.request.size() >= 12 &&
+            r.request[11] == 0x11)
+            ++unlinks;
+        if (r.function == 6 || r.function == 16 || r.function == 5 || r.function == 15)
+            ++writes;
     }
     EXPECT_EQ(unlinks, 1) << "one unlink by broadcast";
     EXPECT_EQ(writes, 0) << "no module to reset";

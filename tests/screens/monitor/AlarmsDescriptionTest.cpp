@@ -52,7 +52,8 @@ TEST_F(AlarmsDescription, TheFirstEventModuleWithALinkOfTheCodeNamesIt)
         {0x0400, ""},
         {0x0500, "02:0x0500"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TAlarmsForm::Description(2, c.code, set), c.text) << std::hex << c.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(TAlarmsForm::Description(2, c.code, set), c.text) << std::hex << c.code;
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ protected:
     }
     std::string Line(int c, int r)
     {
-        auto* l = dynamic_cast<TvgLabel*>(owner.FindComponent("StateMeasure" + std::to_string(c) + std::to_string(r) + "Label"));
+        auto* l = dynamic_cast<TvgLabel*>(
+            owner.FindComponent("StateMeasure" + std::to_string(c) + std::to_string(r) + "Label"));
         return l->Visible() ? l->Text() : "<hidden>";
     }
     TComponent owner{nullptr};

@@ -63,15 +63,20 @@ TEST_F(ViewPresentation, ThreeWayStatesLetTheLaterTrueVariableWin)
         {"open", 1, 0, 0, false, 0, "OPEN (O - OFF)", "IconBreakerOpened", "Breaker is open"},
         {"open and closed", 1, 1, 0, false, 1, "CLOSED (I - ON)", "IconBreakerClosed", "Breaker is closed"},
         {"closed and tripped", 0, 1, 1, false, 2, "TRIPPED", "IconBreakerTripped", "Breaker is tripped"},
-        {"tripped, its last read failed", 0, 1, 1, true, 1, "CLOSED (I - ON)", "IconBreakerClosed", "Breaker is closed"},
+        {"tripped, its last read failed", 0, 1, 1, true, 1, "CLOSED (I - ON)", "IconBreakerClosed",
+         "Breaker is closed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TModuleSet* set = AddSetOf(project, 1, "b", {23});
-        if (!std::isnan(c.opened)) Put(*set, "Opened", c.opened);
-        if (!std::isnan(c.closed)) Put(*set, "Closed", c.closed);
-        if (!std::isnan(c.tripped)) Put(*set, "Tripped", c.tripped);
-        if (c.failLastRead) FailRead(*set, "Tripped");
+        if (!std::isnan(c.opened))
+            Put(*set, "Opened", c.opened);
+        if (!std::isnan(c.closed))
+            Put(*set, "Closed", c.closed);
+        if (!std::isnan(c.tripped))
+            Put(*set, "Tripped", c.tripped);
+        if (c.failLastRead)
+            FailRead(*set, "Tripped");
         const int index = ReadThreeWayState(*set, kBreakerState);
         EXPECT_EQ(index, c.index);
         EXPECT_EQ(ThreeWayText(kBreakerState, index, false), c.text);
@@ -93,11 +98,11 @@ TEST_F(ViewPresentation, BreakerIconNeedsTheBreakerStateFunction)
 
 TEST_F(ViewPresentation, FiltersListSetsByTheirFunctionWords)
 {
-    TModuleSet* inputs = AddSetOf(project, 1, "inputs", {22});     // word 0
-    TModuleSet* outputs = AddSetOf(project, 2, "outputs", {30});   // word 1
-    TModuleSet* pulses = AddSetOf(project, 3, "pulses", {34});     // word 2
-    TModuleSet* meter = AddSetOf(project, 4, "meter", {35});       // word 3
-    TModuleSet* empty = AddSetOf(project, 5, "interface", {21});   // no word
+    TModuleSet* inputs = AddSetOf(project, 1, "inputs", {22});    // word 0
+    TModuleSet* outputs = AddSetOf(project, 2, "outputs", {30});  // word 1
+    TModuleSet* pulses = AddSetOf(project, 3, "pulses", {34});    // word 2
+    TModuleSet* meter = AddSetOf(project, 4, "meter", {35});      // word 3
+    TModuleSet* empty = AddSetOf(project, 5, "interface", {21});  // no word
     struct Case {
         int filter;
         bool inputs, outputs, pulses, meter;
@@ -130,7 +135,8 @@ TEST_F(ViewPresentation, ContactCountAndRowTags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TModuleSet* set = AddSetOf(project, 1, "c", {37});
-        if (!std::isnan(c.contacts)) Put(*set, "Contacts", c.contacts);
+        if (!std::isnan(c.contacts))
+            Put(*set, "Contacts", c.contacts);
         EXPECT_EQ(ContactCount(*set), c.count);
         project.RemoveSet(set);
     }
@@ -163,7 +169,8 @@ std::vector<std::string> Column(const std::vector<TGridLine>& lines, int column)
 {
     std::vector<std::string> out;
     for (const auto& l : lines)
-        if (l.Column == column) out.push_back(std::to_string(l.Row) + " " + l.Text);
+        if (l.Column == column)
+            out.push_back(std::to_string(l.Row) + " " + l.Text);
     return out;
 }
 
@@ -180,8 +187,8 @@ TEST_F(ViewPresentation, GridStateLinesFillOneOrTwoColumns)
     EXPECT_EQ(breaker, 2);
     EXPECT_EQ(Column(two, 1), (std::vector<std::string>{"1 Circuit state : TRIPPED", "2 Contactor state 1 : -",
                                                         "3 Contactor state 2 : ON"}));
-    EXPECT_EQ(Column(two, 2), (std::vector<std::string>{"1 Input state 1 : -", "2 Input state 2 : -",
-                                                        "3 Input state 3 : OFF"}));
+    EXPECT_EQ(Column(two, 2),
+              (std::vector<std::string>{"1 Input state 1 : -", "2 Input state 2 : -", "3 Input state 3 : OFF"}));
     const auto one = GridStateLines(*set, 1, 1);
     EXPECT_EQ(Column(one, 1).size(), 6u);
     EXPECT_TRUE(Column(one, 2).empty());
@@ -201,7 +208,8 @@ TEST_F(ViewPresentation, GridLinesBeyondEightInAColumnAreDropped)
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines.back().Row, 8);
     EXPECT_EQ(lines.back().Text, "Input state 2 : -");
-    for (const auto& l : lines) EXPECT_EQ(l.Column, 1);
+    for (const auto& l : lines)
+        EXPECT_EQ(l.Column, 1);
 }
 
 TEST_F(ViewPresentation, PulseEnergyTexts)
@@ -224,7 +232,8 @@ TEST_F(ViewPresentation, PulseEnergyTexts)
         SCOPED_TRACE(c.what);
         TModuleSet* set = AddSetOf(project, 1, "p", {34});
         Put(*set, "Unit 1", c.unit);
-        if (!std::isnan(c.weight)) Put(*set, "Weight 1", c.weight);
+        if (!std::isnan(c.weight))
+            Put(*set, "Weight 1", c.weight);
         Put(*set, "Counter 1", c.counter);
         EXPECT_EQ(PulseEnergyText(*set, 1, "."), c.dot);
         EXPECT_EQ(PulseEnergyText(*set, 1, ","), c.comma);
@@ -261,12 +270,13 @@ struct ProtectionInput {
 void PutProtection(TModuleSet& set, const ProtectionInput& in)
 {
     const std::pair<const char*, double> values[] = {
-        {"Inom", in.inom},      {"*OvLoad Th", in.ovTh}, {"*OvLoad T", in.ovT},   {"OvLoad Opt", in.ovOpt},
-        {"*DShCi Th", in.dsTh}, {"*DShCi T", in.dsT},    {"DShCi Opt", in.dsOpt}, {"*NePr Th", in.nePr},
-        {"NePr Opt", in.neOpt},
+        {"Inom", in.inom},        {"*OvLoad Th", in.ovTh}, {"*OvLoad T", in.ovT},
+        {"OvLoad Opt", in.ovOpt}, {"*DShCi Th", in.dsTh},  {"*DShCi T", in.dsT},
+        {"DShCi Opt", in.dsOpt},  {"*NePr Th", in.nePr},   {"NePr Opt", in.neOpt},
     };
     for (const auto& [name, value] : values)
-        if (!std::isnan(value)) Put(set, name, value);
+        if (!std::isnan(value))
+            Put(set, name, value);
 }
 
 TEST_F(ViewPresentation, ProtectionThresholds)
@@ -313,12 +323,9 @@ TEST_F(ViewPresentation, LastTripTypeAndValue)
         const char* unit;
     };
     const Case cases[] = {
-        {0x2, 12345, 2, "Short circuit", "12", "A"},
-        {0x10, 85, 5, "Overtemperature", "85", "°C"},
-        {0x18, 4000, 4, "Earth fault", "4", "A"},
-        {0x10000000, 30, 6, "Earth leakage", "30", "mA"},
-        {0x1, 1500, 1, "Overload", "2", "A"},
-        {0, 0, 0, "-", "0", ""},
+        {0x2, 12345, 2, "Short circuit", "12", "A"}, {0x10, 85, 5, "Overtemperature", "85", "°C"},
+        {0x18, 4000, 4, "Earth fault", "4", "A"},    {0x10000000, 30, 6, "Earth leakage", "30", "mA"},
+        {0x1, 1500, 1, "Overload", "2", "A"},        {0, 0, 0, "-", "0", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -439,7 +446,8 @@ TEST_F(ViewPresentation, TabsShownBySetFunctions)
     auto shown = [](const TModuleSet& set) {
         std::string out;
         for (const auto& rule : kViewTabRules)
-            if (TabShown(set, rule)) out += std::string(out.empty() ? "" : " ") + rule.TabItem;
+            if (TabShown(set, rule))
+                out += std::string(out.empty() ? "" : " ") + rule.TabItem;
         return out;
     };
     EXPECT_EQ(shown(*AddSetOf(project, 1, "contactor", {37})), "StateContactorTabItem StateTabItem");

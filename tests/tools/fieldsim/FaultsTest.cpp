@@ -24,7 +24,7 @@ TEST_F(FieldSimFaults, EachKindChangesTheAnswerAsNamed)
     const Bytes good = MakeFrame(248, {0x68, 0x03, 0x01, 0x0A, 0x01});
     struct Case {
         const char* fault;
-        Bytes frame;         // the whole answer; empty: silence
+        Bytes frame;  // the whole answer; empty: silence
         size_t chunks;
         int64_t firstDelayMs;
     } cases[] = {
@@ -81,7 +81,8 @@ TEST_F(FieldSimFaults, MatchesSlaveFunctionSubFunctionAndOccurrence)
     EXPECT_FALSE(Ask(248, {0x68, 0x05}).empty()) << "after its two times";
 
     sim->ClearFaults();
-    sim->AddFault(ParseFault(R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "code": 4, "times": 0})"));
+    sim->AddFault(ParseFault(
+        R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "code": 4, "times": 0})"));
     // The module's exception is two bytes where three are expected.
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x15, 0x01})), Forwarded(5, 0x0B16, {0xE8, 0x04}));
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x15, 0x01})), Forwarded(5, 0x0B16, {0xE8, 0x04}));
@@ -169,7 +170,8 @@ TEST_F(FieldSimFaults, LogRecordsEachRequestWithItsTimeAndOutcome)
     EXPECT_EQ(log[3].outcome, "silent");
     EXPECT_EQ(log[4].outcome, "corrupt request");
     const std::string line = FormatRecord(log[1]);
-    EXPECT_NE(line.find("100040 ms  slave 248  fc 0x42 sub 0x00  inner 0x67 0x24  broadcast  answer"), std::string::npos)
+    EXPECT_NE(line.find("100040 ms  slave 248  fc 0x42 sub 0x00  inner 0x67 0x24  broadcast  answer"),
+              std::string::npos)
         << line;
 }
 
@@ -181,14 +183,14 @@ TEST_F(FieldSimFaults, GapCheckFindsRequestsThatCameTooSoon)
         int64_t atMs;
         Bytes pdu;
     } steps[] = {
-        {0, Forwarded(0, 0, {0x64, 0x00})},   // broadcast
-        {100, Forwarded(0, 0, {0x67, 0x00})}, // 100 ms later: too soon
-        {260, {0x68, 0x03}},                  // 160 ms after a broadcast: fine
+        {0, Forwarded(0, 0, {0x64, 0x00})},    // broadcast
+        {100, Forwarded(0, 0, {0x67, 0x00})},  // 100 ms later: too soon
+        {260, {0x68, 0x03}},                   // 160 ms after a broadcast: fine
         {270, {0x64, 0x00}},
-        {280, {0x64, 0x00}},                  // fails (already entered)
-        {700, {0x68, 0x03}},                  // 420 ms after a failure: too soon
-        {710, {0x64, 0x00}},                  // fails again
-        {1310, {0x68, 0x03}},                 // 600 ms: fine
+        {280, {0x64, 0x00}},   // fails (already entered)
+        {700, {0x68, 0x03}},   // 420 ms after a failure: too soon
+        {710, {0x64, 0x00}},   // fails again
+        {1310, {0x68, 0x03}},  // 600 ms: fine
     };
     for (const Step& s : steps)
         sim->Handle(MakeFrame(248, s.pdu), 500'000 + s.atMs);

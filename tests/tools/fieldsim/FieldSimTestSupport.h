@@ -93,7 +93,8 @@ protected:
         const Bytes interfaceSessions[] = {{0x64, 0x00}, {0x68, 0x00}, {0x67, 0x00}, {0x69, 0x00, 'K', 'Q', '7', '1'}};
         for (const Bytes& pdu : interfaceSessions)
             ASSERT_EQ(Ask(248, pdu), Bytes(pdu.begin(), pdu.begin() + 2));
-        const Bytes moduleSessions[] = {{0x64, 0x00}, {0x66, 0x00, 'Z', 'W', '3', '8'}, {0x67, 0x00}, {0x68, 0x00}, {0x6B, 0x00}};
+        const Bytes moduleSessions[] = {
+            {0x64, 0x00}, {0x66, 0x00, 'Z', 'W', '3', '8'}, {0x67, 0x00}, {0x68, 0x00}, {0x6B, 0x00}};
         for (const Bytes& pdu : moduleSessions)
             ASSERT_EQ(Ask(248, Forwarded(0, 0, pdu)), (Bytes{0x42, 0x00, 0x01, 0x00}));
     }
@@ -102,14 +103,17 @@ protected:
     static Bytes Forwarded(uint8_t group, uint16_t objectCode, const Bytes& inner)
     {
         const size_t length = inner.size() + 5;
-        Bytes pdu{0x42, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0x00, group,
-                  static_cast<uint8_t>(objectCode >> 8), static_cast<uint8_t>(objectCode), 0x00};
+        Bytes pdu{0x42,  static_cast<uint8_t>(length >> 8),     static_cast<uint8_t>(length),     0x00,
+                  group, static_cast<uint8_t>(objectCode >> 8), static_cast<uint8_t>(objectCode), 0x00};
         pdu.insert(pdu.end(), inner.begin(), inner.end());
         return pdu;
     }
 
     // The answer a module's inner answer travels in.
-    static Bytes ForwardAnswer(uint8_t group, uint16_t objectCode, const Bytes& inner) { return Forwarded(group, objectCode, inner); }
+    static Bytes ForwardAnswer(uint8_t group, uint16_t objectCode, const Bytes& inner)
+    {
+        return Forwarded(group, objectCode, inner);
+    }
 
     static Bytes Id(uint64_t id)
     {

@@ -3,15 +3,15 @@
 #include "PtyServer.h"
 #include "TestFolder.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace fieldsim;
 using namespace fieldsim::testing;
@@ -47,7 +47,10 @@ public:
         return count;
     }
 
-    void Write(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Write(const Bytes& bytes)
+    {
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     // Reads until `count` bytes came, the line hung up or 3 s passed without a byte.
     Bytes Read(size_t count, bool* hungUp = nullptr)

@@ -60,13 +60,10 @@ TEST(FieldSimRtu, KnowsTheLengthOfEachKindOfRequest)
         Bytes pdu;
         std::optional<size_t> length;
     } cases[] = {
-        {{0x01, 0, 0, 0, 8}, 5},
-        {{0x07}, 1},
-        {{0x0F, 0, 0, 0, 10, 2}, 8},
-        {{0x10, 0, 0x90, 0, 3}, std::nullopt},  // needs its byte count first
-        {{0x10, 0, 0x90, 0, 3, 6}, 12},
-        {{0x42, 0x00, 0x07}, 10},
-        {{0x67, 0x07, 0x03}, 9},  // group-name write: 3 words after the count
+        {{0x01, 0, 0, 0, 8}, 5},        {{0x07}, 1},
+        {{0x0F, 0, 0, 0, 10, 2}, 8},    {{0x10, 0, 0x90, 0, 3}, std::nullopt},  // needs its byte count first
+        {{0x10, 0, 0x90, 0, 3, 6}, 12}, {{0x42, 0x00, 0x07}, 10},
+        {{0x67, 0x07, 0x03}, 9},       // group-name write: 3 words after the count
         {{0x64, 0x00}, std::nullopt},  // sessions end by their CRC
     };
     for (const Case& c : cases)

@@ -24,7 +24,8 @@ std::string WithModule(const std::string& module)
 {
     return R"({"interface": {"type": 21, "object_code": "0x2101", "address": 1}, "modules": [
       {"type": 22, "object_code": 1, "id": 1},
-      )" + module + "]}";
+      )" + module +
+           "]}";
 }
 
 const std::string kScenarios = std::string(JEK_SOURCE_DIR) + "/tools/fieldsim/scenarios/";
@@ -39,19 +40,26 @@ TEST(FieldSimScenario, ErrorsNameTheFileAndThePlace)
         {"{\n  \"interface\": {\n    \"type\": 21,,\n", "s.json:3:16: syntax error"},
         {"", "s.json:1:1: syntax error"},
         {WithModule(R"({"type": 99, "object_code": 1, "id": 2})"), "s.json: modules[1].type: unknown model type 99"},
-        {WithModule(R"({"type": 21, "object_code": 1, "id": 2})"), "s.json: modules[1].type: model type 21 is the Interface's"},
-        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "groop": 5})"), "s.json: modules[1].groop: unknown member \"groop\""},
+        {WithModule(R"({"type": 21, "object_code": 1, "id": 2})"),
+         "s.json: modules[1].type: model type 21 is the Interface's"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "groop": 5})"),
+         "s.json: modules[1].groop: unknown member \"groop\""},
         {WithModule(R"({"type": 22, "object_code": 1})"), "s.json: modules[1]: a module needs \"id\""},
-        {WithModule(R"({"type": 22, "object_code": "0x1FFFF", "id": 2})"), "s.json: modules[1].object_code: 131071 is above"},
-        {WithModule(R"({"type": 22, "object_code": "12G", "id": 2})"), "s.json: modules[1].object_code: \"12G\" is not a number"},
-        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "group": 248})"), "s.json: modules[1].group: a group address is 0 to 247, or 254 (no address)"},
+        {WithModule(R"({"type": 22, "object_code": "0x1FFFF", "id": 2})"),
+         "s.json: modules[1].object_code: 131071 is above"},
+        {WithModule(R"({"type": 22, "object_code": "12G", "id": 2})"),
+         "s.json: modules[1].object_code: \"12G\" is not a number"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "group": 248})"),
+         "s.json: modules[1].group: a group address is 0 to 247, or 254 (no address)"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "rotary": 3, "group": 9})"),
          "s.json: modules[1].group: a module whose rotary switch is at 3 has the group address 3"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "configuration": 255, "dip_switches": [1, 1]})"),
          "s.json: modules[1].dip_switches: a module not configured (configuration 255) reads 0"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "dip_switches": [1, 0]})"),
-         "s.json: modules[1].dip_switches: a configured module (configuration 0) reads a dip-switch state other than 0"},
-        {WithModule(R"({"type": 35, "object_code": 1, "id": 2, "configurations": [{"configuration": 1, "type": 35, "object_code": 1}]})"),
+         "s.json: modules[1].dip_switches: a configured module (configuration 0) reads a dip-switch state other than "
+         "0"},
+        {WithModule(
+             R"({"type": 35, "object_code": 1, "id": 2, "configurations": [{"configuration": 1, "type": 35, "object_code": 1}]})"),
          "s.json: modules[1].configurations: model type 35 has no dip switches"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "firmware": [{"application": "1.2"}]})"),
          "s.json: modules[1].firmware[0].application: \"1.2\" is not a version"},
@@ -59,15 +67,20 @@ TEST(FieldSimScenario, ErrorsNameTheFileAndThePlace)
          "s.json: modules[1].absent[0]: model type 22 has no optional block there"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "registers": {"discrete": {"0x1000": [2]}}})"),
          "s.json: modules[1].registers.discrete.0x1000[0]: 2 is above"},
-        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "live": [{"table": "input", "address": 1, "kind": "sine"}]})"),
+        {WithModule(
+             R"({"type": 22, "object_code": 1, "id": 2, "live": [{"table": "input", "address": 1, "kind": "sine"}]})"),
          "s.json: modules[1].live[0].kind: unknown kind \"sine\""},
-        {R"({"interface": {"type": 22, "object_code": 1, "address": 1}})", "s.json: interface.type: model type 22 is not an Interface model"},
-        {R"({"interface": {"type": 21, "object_code": 1, "address": 0}})", "s.json: interface.address: the Modbus address is 1 to 247"},
+        {R"({"interface": {"type": 22, "object_code": 1, "address": 1}})",
+         "s.json: interface.type: model type 22 is not an Interface model"},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 0}})",
+         "s.json: interface.address: the Modbus address is 1 to 247"},
         {R"({"interface": {"type": 21, "object_code": 1, "address": 1, "clock": "2026-02-30T10:00:00"}})",
          "s.json: interface.clock: \"2026-02-30T10:00:00\" is not \"now\""},
-        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "page_words": 124})", "s.json: page_words: 124 is above"},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "page_words": 124})",
+         "s.json: page_words: 124 is above"},
         // The old leniency switches are gone: a scenario that still asks for them is told so.
-        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "strict": false})", "s.json: strict: unknown member \"strict\""},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "strict": false})",
+         "s.json: strict: unknown member \"strict\""},
         {R"({"modules": []})", "s.json: top level: the scenario needs an \"interface\""},
         {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "faults": [{"kind": "late", "code": 3}]})",
          "s.json: faults[0].code: not a parameter of a \"late\" fault"},
@@ -86,7 +99,8 @@ TEST(FieldSimScenario, ReadsValuesInEveryWrittenForm)
 {
     const Scenario s = ParseScenario(WithModule(R"({"type": 34, "object_code": "0x3401", "id": "0xFFFFFFFFFFFFFFFF",
         "group": "12", "model_text": "PC-3", "firmware": [{"kind": 17, "application": 66051}],
-        "registers": {"holding": {"0x7400": 9, "29700": [1, "0x2"]}}})"), "s.json");
+        "registers": {"holding": {"0x7400": 9, "29700": [1, "0x2"]}}})"),
+                                     "s.json");
     ASSERT_EQ(s.modules.size(), 2u);
     const ModuleDescription& m = s.modules[1];
     EXPECT_EQ(m.objectCode, 0x3401);
@@ -183,20 +197,21 @@ TEST(FieldSimScenario, ReadyScenariosGiveEveryMeterANetworkItsModelOffers)
 {
     const std::set<int> singlePhase{0x11}, threePhase{0x33, 0x34}, any{0x11, 0x33, 0x34};
     const std::map<int, const std::set<int>*> offered{{35, &singlePhase}, {49, &singlePhase}, {44, &any},
-                                                      {36, &threePhase}, {50, &threePhase}, {51, &threePhase},
-                                                      {52, &threePhase}, {53, &threePhase}, {54, &threePhase}};
+                                                      {36, &threePhase},  {50, &threePhase},  {51, &threePhase},
+                                                      {52, &threePhase},  {53, &threePhase},  {54, &threePhase}};
     for (const char* name : {"small.json", "large.json", "monitor.json", "every-model-type.json", "editors.json"}) {
         int meters = 0;
         for (const ModuleDescription& m : LoadScenarioFile(kScenarios + name).modules) {
             const auto codes = offered.find(m.type);
-            if (codes == offered.end()) continue;
+            if (codes == offered.end())
+                continue;
             ++meters;
-            const auto& holding = m.registers.count(Table::Holding) ? m.registers.at(Table::Holding)
-                                                                    : std::map<uint16_t, uint16_t>{};
+            const auto& holding =
+                m.registers.count(Table::Holding) ? m.registers.at(Table::Holding) : std::map<uint16_t, uint16_t>{};
             const auto options = holding.find(0x5000);
             const int code = options == holding.end() ? 0 : options->second >> 8;
-            EXPECT_TRUE(codes->second->count(code)) << name << ": type " << m.type << " at group " << int(m.group)
-                                                    << " has network code " << code;
+            EXPECT_TRUE(codes->second->count(code))
+                << name << ": type " << m.type << " at group " << int(m.group) << " has network code " << code;
         }
         EXPECT_GT(meters, 0) << name;
     }
@@ -243,12 +258,12 @@ TEST(FieldSimScenario, ReadyScenariosLackTheOptionalBlocksTheirModelsLack)
         uint16_t start, quantity;
         bool answered;
     } cases[] = {
-        {"editors.json", 17, 3, 0x5007, 6, false},          // measure with CT: no scale factors, no "3P factor"
-        {"editors.json", 17, 3, 0x500D, 5, true},           // its load-shedding event
-        {"every-model-type.json", 14, 4, 0x5094, 2, false}, // single phase: no phase 2 and 3 harmonic 15
+        {"editors.json", 17, 3, 0x5007, 6, false},           // measure with CT: no scale factors, no "3P factor"
+        {"editors.json", 17, 3, 0x500D, 5, true},            // its load-shedding event
+        {"every-model-type.json", 14, 4, 0x5094, 2, false},  // single phase: no phase 2 and 3 harmonic 15
         {"every-model-type.json", 14, 4, 0x5096, 1, true},
         {"every-model-type.json", 22, 4, 0x50E2, 2, false},
-        {"every-model-type.json", 30, 4, 0x5004, 1, false}, // breaker without earth leakage: no Ig
+        {"every-model-type.json", 30, 4, 0x5004, 1, false},  // breaker without earth leakage: no Ig
         {"every-model-type.json", 31, 4, 0x5004, 1, false},
         {"every-model-type.json", 32, 4, 0x5004, 1, true},  // the one with earth leakage
         {"every-model-type.json", 30, 4, 0x5003, 1, true},  // IN

@@ -175,7 +175,7 @@ TEST(LineEmulator, RefusesWhatItCannotOpen)
         linesim::LineEmulator blocked(options);
         EXPECT_THROW(blocked.Start(), std::runtime_error);
     }
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::lstat(file.c_str(), &st), 0) << "the user's file is still there";
     EXPECT_TRUE(S_ISREG(st.st_mode));
     ::unlink(file.c_str());

@@ -57,18 +57,16 @@ __attribute__((visibility("default"))) int32_t ExUpdate_Init(const ExUpdateInitR
 
 __attribute__((visibility("default"))) int32_t ExUpdate_IsSoftwareUpdated(const ExUpdateSoftwareRecord* r)
 {
-    Trace("IsSoftwareUpdated " + std::to_string(r->Version) + " " + Text(r->ProductKey) + " | " +
-          Text(r->VersionText) + " | " + std::to_string(r->Revision) + " | " + std::to_string(r->AllowFlags) +
-          " | " + Text(r->LogPath));
+    Trace("IsSoftwareUpdated " + std::to_string(r->Version) + " " + Text(r->ProductKey) + " | " + Text(r->VersionText) +
+          " | " + std::to_string(r->Revision) + " | " + std::to_string(r->AllowFlags) + " | " + Text(r->LogPath));
     return Result("updated");
 }
 
 #ifndef EXUPDATE_WITHOUT_FWZ
 __attribute__((visibility("default"))) int32_t ExUpdate_UpdateFwzFiles(const ExUpdateFwzRecord* r)
 {
-    Trace("UpdateFwzFiles " + std::to_string(r->Version) + " " + Text(r->ResourcePath) + " | " +
-          Text(r->FirmwareDir) + " | " + std::to_string(r->FwzOption) + " | " + Text(r->StorageDir) + " | " +
-          Text(r->LogPath));
+    Trace("UpdateFwzFiles " + std::to_string(r->Version) + " " + Text(r->ResourcePath) + " | " + Text(r->FirmwareDir) +
+          " | " + std::to_string(r->FwzOption) + " | " + Text(r->StorageDir) + " | " + Text(r->LogPath));
     return Result("fwz");
 }
 #endif

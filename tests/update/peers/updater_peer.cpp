@@ -18,16 +18,16 @@
 #include "SoftwareUpdater.h"
 #include "UpdateNotification.h"
 
+#include <unistd.h>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 int main(int argc, char** argv)
 {

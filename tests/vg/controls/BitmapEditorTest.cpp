@@ -24,11 +24,13 @@ namespace {
 // Answers every message popup at once and keeps the texts it showed.
 class MessageHost : public IvgMessagePopupHost {
 public:
-    int RunModal(TvgMessagePopup& Popup) override {
+    int RunModal(TvgMessagePopup& Popup) override
+    {
         std::vector<TvgObject*> all;
         Popup.AddObjectsToList(all);
         for (TvgObject* o : all)
-            if (auto* l = dynamic_cast<TvgLabel*>(o)) texts.push_back(l->Text());
+            if (auto* l = dynamic_cast<TvgLabel*>(o))
+                texts.push_back(l->Text());
         return mrOk;
     }
     void Close(TvgMessagePopup&) override {}
@@ -37,7 +39,8 @@ public:
 
 class BitmapEditor : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterControlClasses();
         editor = std::make_unique<TvgBitmapEditor>(nullptr);
@@ -45,7 +48,8 @@ protected:
         editor->Root1->SetBounds(0, 0, 600, 508);
         editor->Root1->Realign();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         editor.reset();
         vgSetOpenDialogProc(nullptr);
         vgSetSaveDialogProc(nullptr);
@@ -53,16 +57,19 @@ protected:
         ScrollFixture::TearDown();
     }
     // A picture whose pixel (x, y) tells its place.
-    static std::unique_ptr<TvgBitmap> Picture(int W, int H) {
+    static std::unique_ptr<TvgBitmap> Picture(int W, int H)
+    {
         auto b = std::make_unique<TvgBitmap>(W, H);
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) b->GetScanline(y)[x] = 0xFF000000u | uint32_t(x << 8) | uint32_t(y);
+            for (int x = 0; x < W; ++x)
+                b->GetScanline(y)[x] = 0xFF000000u | uint32_t(x << 8) | uint32_t(y);
         return b;
     }
     std::unique_ptr<TvgBitmapEditor> editor;
 };
 
-TEST_F(BitmapEditor, OnePixelBitmapKeepsTheEditingControlsDisabled) {
+TEST_F(BitmapEditor, OnePixelBitmapKeepsTheEditingControlsDisabled)
+{
     TvgBitmap one(1, 1);
     editor->AssignFromBitmap(&one);
     EXPECT_FALSE(editor->editControl->Enabled());
@@ -80,7 +87,8 @@ TEST_F(BitmapEditor, OnePixelBitmapKeepsTheEditingControlsDisabled) {
     EXPECT_FALSE(editor->btnPaste->Visible());
 }
 
-TEST_F(BitmapEditor, ZoomRunsFromATenthToThree) {
+TEST_F(BitmapEditor, ZoomRunsFromATenthToThree)
+{
     struct Case {
         const char* what;
         float set, zoom;
@@ -103,7 +111,8 @@ TEST_F(BitmapEditor, ZoomRunsFromATenthToThree) {
     EXPECT_EQ(editor->Zoom(), 3);
 }
 
-TEST_F(BitmapEditor, CropFrameAndItsResult) {
+TEST_F(BitmapEditor, CropFrameAndItsResult)
+{
     auto pic = Picture(200, 100);
     editor->AssignFromBitmap(pic.get());
     editor->cropButtonClick(nullptr);
@@ -145,7 +154,8 @@ TEST_F(BitmapEditor, CropFrameAndItsResult) {
     EXPECT_EQ(whole.Width(), 200);
 }
 
-TEST_F(BitmapEditor, ResizeKeepsTheAspectRatio) {
+TEST_F(BitmapEditor, ResizeKeepsTheAspectRatio)
+{
     auto pic = Picture(200, 100);
     editor->AssignFromBitmap(pic.get());
     editor->btnResizeClick(nullptr);
@@ -158,7 +168,10 @@ TEST_F(BitmapEditor, ResizeKeepsTheAspectRatio) {
     } cases[] = {{true, 400, 200}, {false, 25, 50}, {true, 3, 2} /* 1.5 to the even 2 */, {true, 5, 2}};
     for (const Case& k : cases) {
         (k.width ? editor->newWidth : editor->newHeight)->SetValue(k.typed);
-        if (k.width) editor->newWidthChange(nullptr); else editor->newHeightChange(nullptr);
+        if (k.width)
+            editor->newWidthChange(nullptr);
+        else
+            editor->newHeightChange(nullptr);
         EXPECT_EQ((k.width ? editor->newHeight : editor->newWidth)->Value(), k.other) << k.typed;
     }
     editor->newWidth->SetValue(50);
@@ -173,9 +186,12 @@ TEST_F(BitmapEditor, ResizeKeepsTheAspectRatio) {
     EXPECT_EQ(editor->Bitmap().Height(), 25);
 }
 
-TEST_F(BitmapEditor, AFileThatIsNoImageIsRefused) {
+TEST_F(BitmapEditor, AFileThatIsNoImageIsRefused)
+{
     const auto path = std::filesystem::temp_directory_path() / "bitmap-editor-not-an-image.png";
-    { std::ofstream(path) << "these are words, not pixels"; }
+    {
+        std::ofstream(path) << "these are words, not pixels";
+    }
     MessageHost host;
     vgSetMessagePopupHost(&host);
     vgSetOpenDialogProc([&](const std::string&) { return TvgOpenDialogResult{true, path.string(), {}}; });
@@ -190,7 +206,8 @@ TEST_F(BitmapEditor, AFileThatIsNoImageIsRefused) {
 }
 
 // The save dialog is offered the last file; what the codec cannot write is said, never passed off as saved.
-TEST_F(BitmapEditor, SaveWritesThePictureOrSaysWhyNot) {
+TEST_F(BitmapEditor, SaveWritesThePictureOrSaysWhyNot)
+{
     const auto dir = std::filesystem::temp_directory_path() / "bitmap-editor-save";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -226,7 +243,8 @@ TEST_F(BitmapEditor, SaveWritesThePictureOrSaysWhyNot) {
         EXPECT_EQ(host.texts.empty(), k.saved) << k.what;
         if (!k.saved) {
             bool named = false;
-            for (const std::string& t : host.texts) named = named || t.find("could not be saved") != std::string::npos;
+            for (const std::string& t : host.texts)
+                named = named || t.find("could not be saved") != std::string::npos;
             EXPECT_TRUE(named) << k.what;
         } else {
             TvgBitmap back(0, 0);
@@ -236,7 +254,8 @@ TEST_F(BitmapEditor, SaveWritesThePictureOrSaysWhyNot) {
         }
     }
     // A cancelled dialog writes nothing and says nothing.
-    vgSetSaveDialogProc([](const std::string&, const std::string&, const std::string&) { return TvgSaveDialogResult{}; });
+    vgSetSaveDialogProc(
+        [](const std::string&, const std::string&, const std::string&) { return TvgSaveDialogResult{}; });
     host.texts.clear();
     editor->btnSaveClick(nullptr);
     EXPECT_TRUE(host.texts.empty());

@@ -11,24 +11,28 @@ namespace {
 
 class StateButtons : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControls();
         scene = std::make_unique<ControlScene>(nullptr, 64, 64);
         button = new TvgBitmapStateButton(nullptr);
         scene->SetRoot(button);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete button;
         scene.reset();
         SceneFixture::TearDown();
     }
-    static void Fill(TvgBitmap& b, int w, int h, uint32_t color) {
+    static void Fill(TvgBitmap& b, int w, int h, uint32_t color)
+    {
         b.SetSize(w, h);
         b.Clear(color);
     }
     // The painted extent of colour C.
-    TvgRect Extent(uint32_t c) {
+    TvgRect Extent(uint32_t c)
+    {
         scene->PaintAll();
         int l = 64, t = 64, r = 0, bo = 0;
         for (int y = 0; y < 64; ++y)
@@ -44,7 +48,8 @@ protected:
 
 }  // namespace
 
-TEST_F(StateButtons, SmallBitmapCentredLargeOneScaledDown) {
+TEST_F(StateButtons, SmallBitmapCentredLargeOneScaledDown)
+{
     EXPECT_EQ(button->Width(), 64);
     EXPECT_EQ(button->Height(), 64);
     Fill(button->Bitmap(), 32, 32, 0xFFFF0000);
@@ -53,7 +58,8 @@ TEST_F(StateButtons, SmallBitmapCentredLargeOneScaledDown) {
     EXPECT_EQ(Extent(0xFF0000FF), vgRect(0, 16, 64, 48));
 }
 
-TEST_F(StateButtons, PaintsTheBitmapOfItsState) {
+TEST_F(StateButtons, PaintsTheBitmapOfItsState)
+{
     Fill(button->Bitmap(), 8, 8, 0xFFFF0000);
     Fill(button->BitmapHot(), 8, 8, 0xFF00FF00);
     Fill(button->BitmapDown(), 8, 8, 0xFF0000FF);

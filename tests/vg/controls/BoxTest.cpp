@@ -29,10 +29,12 @@ end
 
 class Boxes : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControlClasses();
-        for (const TClassInfo* c : vgBoxClasses()) RegisterClass(*c);
+        for (const TClassInfo* c : vgBoxClasses())
+            RegisterClass(*c);
         style = StyleFromText(Style);
         ASSERT_NE(style->Root(), nullptr) << style->ReadError();
         scene = std::make_unique<ControlScene>(style.get(), 200, 100);
@@ -40,14 +42,16 @@ protected:
         root->SetBounds(0, 0, 200, 100);
         scene->SetRoot(root);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete root;
         scene.reset();
         style.reset();
         SceneFixture::TearDown();
     }
     template <class T>
-    T* Add(TvgObject* Parent = nullptr) {
+    T* Add(TvgObject* Parent = nullptr)
+    {
         auto* b = new T(nullptr);
         (Parent ? Parent : root)->AddObject(b);
         return b;
@@ -57,7 +61,8 @@ protected:
     TvgBackground* root = nullptr;
 };
 
-TEST_F(Boxes, CheckBoxClickRunsOnClickWithTheOldValueThenOnChange) {
+TEST_F(Boxes, CheckBoxClickRunsOnClickWithTheOldValueThenOnChange)
+{
     auto* c = Add<TvgCheckBox>();
     EXPECT_EQ(c->TextAlign(), vgTextAlignNear);
     std::vector<std::string> log;
@@ -81,7 +86,8 @@ TEST_F(Boxes, CheckBoxClickRunsOnClickWithTheOldValueThenOnChange) {
     EXPECT_EQ(log, (std::vector<std::string>{"change:off", "change:on"}));  // keys fire no OnClick
 }
 
-TEST_F(Boxes, CheckBoxValuesFromCodeAndData) {
+TEST_F(Boxes, CheckBoxValuesFromCodeAndData)
+{
     auto* c = Add<TvgCheckBox>();
     int changes = 0;
     c->OnChange = [&](TPersistent*) { ++changes; };
@@ -90,8 +96,8 @@ TEST_F(Boxes, CheckBoxValuesFromCodeAndData) {
         bool checked;
         int changes;
     } cases[] = {
-        {TVariant(true), true, 1},   {TVariant(true), true, 1},     {TVariant("yes"), false, 2},
-        {TVariant(true), true, 3},   {TVariant(int64_t(1)), false, 4}, {TVariant(false), false, 4},
+        {TVariant(true), true, 1}, {TVariant(true), true, 1},        {TVariant("yes"), false, 2},
+        {TVariant(true), true, 3}, {TVariant(int64_t(1)), false, 4}, {TVariant(false), false, 4},
     };
     for (const Case& k : cases) {
         c->SetData(k.value);
@@ -105,7 +111,8 @@ TEST_F(Boxes, CheckBoxValuesFromCodeAndData) {
     EXPECT_EQ(viaData, 1);
 }
 
-TEST_F(Boxes, CheckBoxWithoutAutomaticOnlyClicks) {
+TEST_F(Boxes, CheckBoxWithoutAutomaticOnlyClicks)
+{
     auto* c = Add<TvgCheckBox>();
     c->SetAutomatic(false);
     int clicks = 0;
@@ -119,7 +126,8 @@ TEST_F(Boxes, CheckBoxWithoutAutomaticOnlyClicks) {
     EXPECT_FALSE(c->IsChecked());
 }
 
-TEST_F(Boxes, PathCheckBoxPutsItsPathIntoTheCheckmark) {
+TEST_F(Boxes, PathCheckBoxPutsItsPathIntoTheCheckmark)
+{
     auto* c = Add<TvgPathCheckBox>();
     c->SetResource("checkboxstyle");
     auto* mark = dynamic_cast<TvgPath*>(c->FindResource("checkmark"));
@@ -130,7 +138,8 @@ TEST_F(Boxes, PathCheckBoxPutsItsPathIntoTheCheckmark) {
     EXPECT_EQ(mark->Data().GetData(), c->Path().GetData());
 }
 
-TEST_F(Boxes, RadioGroupsSpanTheSceneAndCaseMatters) {
+TEST_F(Boxes, RadioGroupsSpanTheSceneAndCaseMatters)
+{
     auto* panel = Add<TvgControl>();
     auto* a = Add<TvgRadioButton>(panel);
     auto* b = Add<TvgRadioButton>();
@@ -151,12 +160,11 @@ TEST_F(Boxes, RadioGroupsSpanTheSceneAndCaseMatters) {
         std::vector<std::string> log;
         bool a, b, c;
     } steps[] = {
-        {a, true, {"a+"}, true, false, false},
-        {b, true, {"a-", "b+"}, false, true, false},  // the old member first
-        {c, true, {"c+"}, false, true, true},         // "mode" is not "Mode"
-        {b, false, {}, false, true, true},            // the only checked member stays checked
-        {c, false, {}, false, true, true},            // alone in its group: refused
-        {b, true, {}, false, true, true},             // no change, nothing fires
+        {a, true, {"a+"}, true, false, false}, {b, true, {"a-", "b+"}, false, true, false},  // the old member first
+        {c, true, {"c+"}, false, true, true},                                                // "mode" is not "Mode"
+        {b, false, {}, false, true, true},  // the only checked member stays checked
+        {c, false, {}, false, true, true},  // alone in its group: refused
+        {b, true, {}, false, true, true},   // no change, nothing fires
     };
     for (const Step& s : steps) {
         log.clear();
@@ -177,7 +185,8 @@ TEST_F(Boxes, RadioGroupsSpanTheSceneAndCaseMatters) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(Boxes, RadioButtonsOfTwoScenesNeverMeet) {
+TEST_F(Boxes, RadioButtonsOfTwoScenesNeverMeet)
+{
     ControlScene second(style.get(), 100, 100);
     auto* root2 = new TvgBackground(nullptr);
     second.SetRoot(root2);
@@ -195,7 +204,8 @@ TEST_F(Boxes, RadioButtonsOfTwoScenesNeverMeet) {
     EXPECT_TRUE(loose.IsChecked());
 }
 
-TEST_F(Boxes, CloseButtonClosesTheFormAndFiresItsOwnClickWhereverThePressEnds) {
+TEST_F(Boxes, CloseButtonClosesTheFormAndFiresItsOwnClickWhereverThePressEnds)
+{
     auto form = MakeTestForm();
     auto* holder = new TComponent(form.get());
     scene->component = holder;
@@ -217,7 +227,8 @@ TEST_F(Boxes, CloseButtonClosesTheFormAndFiresItsOwnClickWhereverThePressEnds) {
     scene->component = nullptr;
 }
 
-TEST_F(Boxes, SizeGripIsAMarkerAndGroupBoxTakesNoFocus) {
+TEST_F(Boxes, SizeGripIsAMarkerAndGroupBoxTakesNoFocus)
+{
     TvgSizeGrip grip(nullptr);
     TvgHudSizeGrip hud(nullptr);
     EXPECT_NE(dynamic_cast<IvgSizeGrip*>(static_cast<TvgObject*>(&grip)), nullptr);

@@ -60,13 +60,18 @@ TEST_F(BrushDesign, DialogTabsFollowTheStylesShown)
         std::vector<bool> makeRes;
     };
     const Case cases[] = {
-        {vgAllEditableBrushStyles, vgBrushSolid, {"None", "Solid", "Gradient", "Bitmap", "Resource"},
+        {vgAllEditableBrushStyles,
+         vgBrushSolid,
+         {"None", "Solid", "Gradient", "Bitmap", "Resource"},
          {vgBrushNone, vgBrushSolid, vgBrushGradient, vgBrushBitmap, vgBrushResource},
          {false, true, true, true, false}},
         {vgBrushStyleBit(vgBrushGradient), vgBrushGradient, {"Gradient"}, {vgBrushGradient}, {true}},
         {vgBrushStyleBit(vgBrushSolid), vgBrushSolid, {"Solid"}, {vgBrushSolid}, {true}},
-        {vgBrushStyleBit(vgBrushNone) | vgBrushStyleBit(vgBrushBitmap), vgBrushNone, {"None", "Bitmap"},
-         {vgBrushNone, vgBrushBitmap}, {false, true}},
+        {vgBrushStyleBit(vgBrushNone) | vgBrushStyleBit(vgBrushBitmap),
+         vgBrushNone,
+         {"None", "Bitmap"},
+         {vgBrushNone, vgBrushBitmap},
+         {false, true}},
     };
     for (const Case& c : cases) {
         TvgBrushDialog dialog(nullptr);
@@ -119,7 +124,7 @@ TEST_F(BrushDesign, GradientAngle)
         float shown;
     };
     const Read reads[] = {
-        {{0, 0}, {1, 1}, -45}, {{0, 0.5f}, {1, 0.5f}, 0}, {{1, 0.5f}, {0, 0.5f}, -180},
+        {{0, 0}, {1, 1}, -45}, {{0, 0.5f}, {1, 0.5f}, 0},  {{1, 0.5f}, {0, 0.5f}, -180},
         {{0, 1}, {1, 0}, 45},  {{0.5f, 0}, {0.5f, 1}, 45},  // same X: the previous angle stays
     };
     TvgBrushDesign d(nullptr);
@@ -263,7 +268,8 @@ TEST_F(BrushDesign, ShowingAGradientKeepsItsStops)
         d.SetBrush(&b);
         ASSERT_EQ(b.Gradient().Points().Count(), int(stops.size()));
         for (size_t i = 0; i < stops.size(); ++i) {
-            EXPECT_EQ(b.Gradient().Points().GetPoint(int(i))->IntColor, stops[i].second) << stops.size() << " stops, " << i;
+            EXPECT_EQ(b.Gradient().Points().GetPoint(int(i))->IntColor, stops[i].second)
+                << stops.size() << " stops, " << i;
             EXPECT_EQ(b.Gradient().Points().GetPoint(int(i))->Offset, stops[i].first);
         }
         EXPECT_LT(d.gradEditor->CurrentPoint(), int(stops.size()));
@@ -353,23 +359,26 @@ TEST_F(BrushDesign, MakeAResourceChecksTheNameFirst)
         std::string message;  // a part of what the dialog shows
     };
     const Case cases[] = {
-        {"1abc", false, "is not a valid name"}, {"has space", false, "is not a valid name"},
-        {"", false, "is not a valid name"},     {"taken", false, "already exists"},
-        {"rect1", false, "already exists"},     {"Timer1", false, "A component named \"Timer1\" already exists"},
+        {"1abc", false, "is not a valid name"},
+        {"has space", false, "is not a valid name"},
+        {"", false, "is not a valid name"},
+        {"taken", false, "already exists"},
+        {"rect1", false, "already exists"},
+        {"Timer1", false, "A component named \"Timer1\" already exists"},
         {"Kitchen_Fill", true, ""},
     };
     std::string proposed;
     for (const Case& c : cases) {
         std::string shown;
-        vgSetInputQueryProc([&](const std::string& Caption, const std::string& Prompt, std::string& Value,
-                                const TvgInputCheck& Check) {
-            EXPECT_EQ(Caption, "New TvgBrushObject");
-            EXPECT_EQ(Prompt, "Enter resource name:");
-            proposed = Value;
-            shown = Check(c.typed);
-            Value = c.typed;
-            return true;  // a stand-in that hands back even a refused name
-        });
+        vgSetInputQueryProc(
+            [&](const std::string& Caption, const std::string& Prompt, std::string& Value, const TvgInputCheck& Check) {
+                EXPECT_EQ(Caption, "New TvgBrushObject");
+                EXPECT_EQ(Prompt, "Enter resource name:");
+                proposed = Value;
+                shown = Check(c.typed);
+                Value = c.typed;
+                return true;  // a stand-in that hands back even a refused name
+            });
         const int before = owner.ComponentCount();
         d.btnMakeResClick(nullptr);
         EXPECT_EQ(owner.ComponentCount() - before, c.made ? 1 : 0) << c.typed;
@@ -387,7 +396,8 @@ TEST_F(BrushDesign, MakeAResourceChecksTheNameFirst)
     EXPECT_EQ(d.resList->Count(), 2);  // refilled: Taken and the new one
 
     // Cancel makes nothing.
-    vgSetInputQueryProc([](const std::string&, const std::string&, std::string&, const TvgInputCheck&) { return false; });
+    vgSetInputQueryProc(
+        [](const std::string&, const std::string&, std::string&, const TvgInputCheck&) { return false; });
     const int before = owner.ComponentCount();
     d.btnMakeResClick(nullptr);
     EXPECT_EQ(owner.ComponentCount(), before);
@@ -416,7 +426,7 @@ TEST_F(BrushDesign, SharedDesignerTakesABrushAnObjectOrNothing)
         TvgBrush* brush_after;
     };
     const Case cases[] = {
-        {&loose, rect, rect, &loose},  // the component listed, the given brush edited
+        {&loose, rect, rect, &loose},    // the component listed, the given brush edited
         {rect, nullptr, rect, nullptr},  // its brushes listed, nothing edited until one is picked
         {nullptr, rect, nullptr, nullptr},
     };
@@ -448,7 +458,8 @@ TEST_F(BrushDesign, ShowingWritesNothingAndEditEditsTheBrushAsked)
     }
     auto positions = [](TvgBrush& b) {
         const TvgGradient& g = b.Gradient();
-        return std::vector<float>{g.StartPosition().X(), g.StartPosition().Y(), g.StopPosition().X(), g.StopPosition().Y()};
+        return std::vector<float>{g.StartPosition().X(), g.StartPosition().Y(), g.StopPosition().X(),
+                                  g.StopPosition().Y()};
     };
     const std::vector<float> before{0, 0, 1, 0.5f};
     std::vector<uint32_t> colors;
@@ -461,7 +472,8 @@ TEST_F(BrushDesign, ShowingWritesNothingAndEditEditsTheBrushAsked)
     EXPECT_EQ(positions(rect->Fill()), before);
     EXPECT_EQ(positions(rect->Stroke()), before);
     for (TvgBrush* b : {&rect->Fill(), &rect->Stroke()})
-        for (int i = 0; i < int(colors.size()); ++i) EXPECT_EQ(b->Gradient().Points().GetPoint(i)->IntColor, colors[i]);
+        for (int i = 0; i < int(colors.size()); ++i)
+            EXPECT_EQ(b->Gradient().Points().GetPoint(i)->IntColor, colors[i]);
     d->gradAngle->SetValue(0);
     d->gradAngleChange(nullptr);
     EXPECT_EQ(positions(rect->Stroke()), (std::vector<float>{0, 0.5f, 1, 0.5f}));

@@ -7,8 +7,8 @@
 
 #include "Clock.h"
 #include "ControlsSupport.h"
-#include "FormSupport.h"
 #include "FakeTimerQueue.h"
+#include "FormSupport.h"
 #include "vg_animation.h"
 #include "vg_buttons.h"
 #include "vg_text_image.h"
@@ -54,13 +54,15 @@ end
 
 class Buttons : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgFreeAniThread();
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
         vgRegisterControlClasses();
-        for (const TClassInfo* c : vgButtonClasses()) RegisterClass(*c);
+        for (const TClassInfo* c : vgButtonClasses())
+            RegisterClass(*c);
         style = StyleFromText(Style);
         ASSERT_NE(style->Root(), nullptr) << style->ReadError();
         scene = std::make_unique<ControlScene>(style.get(), 200, 100);
@@ -68,7 +70,8 @@ protected:
         root->SetBounds(0, 0, 200, 100);
         scene->SetRoot(root);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete root;
         scene.reset();
         style.reset();
@@ -78,7 +81,8 @@ protected:
         SceneFixture::TearDown();
     }
     template <class T>
-    T* Add(const char* Resource = "buttonstyle") {
+    T* Add(const char* Resource = "buttonstyle")
+    {
         auto* b = new T(nullptr);
         root->AddObject(b);
         b->SetResource(Resource);
@@ -91,7 +95,8 @@ protected:
     TvgBackground* root = nullptr;
 };
 
-TEST_F(Buttons, PressedLookFollowsThePointerAndAReleaseOutsideDoesNotClick) {
+TEST_F(Buttons, PressedLookFollowsThePointerAndAReleaseOutsideDoesNotClick)
+{
     auto* b = Add<TvgButton>();
     int clicks = 0;
     b->OnClick = [&](TPersistent*) { ++clicks; };
@@ -114,7 +119,8 @@ TEST_F(Buttons, PressedLookFollowsThePointerAndAReleaseOutsideDoesNotClick) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(Buttons, ToggleFlipsOnEveryPressDoubleClickIncluded) {
+TEST_F(Buttons, ToggleFlipsOnEveryPressDoubleClickIncluded)
+{
     auto* b = Add<TvgButton>();
     b->SetStaysPressed(true);
     int clicks = 0;
@@ -135,7 +141,8 @@ TEST_F(Buttons, ToggleFlipsOnEveryPressDoubleClickIncluded) {
     EXPECT_FALSE(plain->IsPressed());
 }
 
-TEST_F(Buttons, HeldRepeatButtonClicksAt600ThenEvery100Milliseconds) {
+TEST_F(Buttons, HeldRepeatButtonClicksAt600ThenEvery100Milliseconds)
+{
     auto* b = Add<TvgSpeedButton>();
     EXPECT_TRUE(b->RepeatClick());
     EXPECT_FALSE(b->CanFocused());
@@ -154,7 +161,8 @@ TEST_F(Buttons, HeldRepeatButtonClicksAt600ThenEvery100Milliseconds) {
     }
 }
 
-TEST_F(Buttons, ClickHandsTheModalResultToTheOwnerFormFirst) {
+TEST_F(Buttons, ClickHandsTheModalResultToTheOwnerFormFirst)
+{
     auto form = MakeTestForm();
     auto* holder = new TComponent(form.get());  // the scene's component, owned by the form
     scene->component = holder;
@@ -180,14 +188,15 @@ TEST_F(Buttons, ClickHandsTheModalResultToTheOwnerFormFirst) {
     scene->component = nullptr;
 }
 
-TEST_F(Buttons, DefaultTakesEnterCancelTakesEscapeSpaceAndEnterClickTheFocused) {
+TEST_F(Buttons, DefaultTakesEnterCancelTakesEscapeSpaceAndEnterClickTheFocused)
+{
     struct Case {
         bool isDefault, isCancel;
         uint16_t key;
         bool clicked;
         uint16_t keyAfter;
     } cases[] = {
-        {true, false, 13, true, 0},   {true, false, 27, false, 27}, {false, true, 27, true, 0},
+        {true, false, 13, true, 0},   {true, false, 27, false, 27},  {false, true, 27, true, 0},
         {false, true, 13, false, 13}, {false, false, 13, false, 13}, {true, true, 32, false, 32},
     };
     for (const Case& k : cases) {
@@ -213,7 +222,8 @@ TEST_F(Buttons, DefaultTakesEnterCancelTakesEscapeSpaceAndEnterClickTheFocused) 
     EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(Buttons, SetDataTakesAMethodAsOnClickAndIgnoresOtherValues) {
+TEST_F(Buttons, SetDataTakesAMethodAsOnClickAndIgnoresOtherValues)
+{
     auto* b = Add<TvgButton>();
     b->SetText("Go");
     int calls = 0;
@@ -225,7 +235,8 @@ TEST_F(Buttons, SetDataTakesAMethodAsOnClickAndIgnoresOtherValues) {
     EXPECT_EQ(b->GetData().ToString(), "Go");
 }
 
-TEST_F(Buttons, EmptyGlyphsLeaveTheirPartsUnaligned) {
+TEST_F(Buttons, EmptyGlyphsLeaveTheirPartsUnaligned)
+{
     auto* bb = Add<TvgBitmapButton>("glyphstyle");
     auto* image = dynamic_cast<TvgImage*>(bb->FindResource("image"));
     ASSERT_NE(image, nullptr);
@@ -233,8 +244,11 @@ TEST_F(Buttons, EmptyGlyphsLeaveTheirPartsUnaligned) {
     struct Case {
         TvgButtonLayout layout;
         TvgAlign align;
-    } layouts[] = {{vgGlyphLeft, vaLeft},     {vgGlyphRight, vaRight},   {vgGlyphTop, vaTop},
-                   {vgGlyphBottom, vaBottom}, {vgGlyphCenter, vaCenter}};
+    } layouts[] = {{vgGlyphLeft, vaLeft},
+                   {vgGlyphRight, vaRight},
+                   {vgGlyphTop, vaTop},
+                   {vgGlyphBottom, vaBottom},
+                   {vgGlyphCenter, vaCenter}};
     bb->SetBitmap(TvgBitmap(16, 16));
     for (const Case& k : layouts) {
         bb->SetBitmapLayout(k.layout);
@@ -253,7 +267,8 @@ TEST_F(Buttons, EmptyGlyphsLeaveTheirPartsUnaligned) {
     EXPECT_EQ(dynamic_cast<TvgPath*>(pb->FindResource("path"))->Data().GetData(), pb->Path().GetData());
 }
 
-TEST_F(Buttons, CornerButtonShapesItsBackgroundAndWritesOnlyChangedSets) {
+TEST_F(Buttons, CornerButtonShapesItsBackgroundAndWritesOnlyChangedSets)
+{
     auto* c = Add<TvgCornerButton>("cornerstyle");
     auto* bg = dynamic_cast<TvgRectangle*>(c->FindResource("Background"));
     ASSERT_NE(bg, nullptr);
@@ -272,7 +287,8 @@ TEST_F(Buttons, CornerButtonShapesItsBackgroundAndWritesOnlyChangedSets) {
     }
 }
 
-TEST_F(Buttons, PopupButtonPopsItsMenuBelowItsBottomLeftCorner) {
+TEST_F(Buttons, PopupButtonPopsItsMenuBelowItsBottomLeftCorner)
+{
     auto* b = Add<TvgPopupButton>();
     b->SetBounds(10.4f, 20, 80, 22);
     std::vector<std::pair<TComponent*, TvgPoint>> shown;

@@ -8,7 +8,8 @@ namespace {
 
 constexpr int Monday = 0, Sunday = 6;
 
-TEST(CalendarLayout, FirstDayOfTheMonthNeverTakesTheFirstCell) {
+TEST(CalendarLayout, FirstDayOfTheMonthNeverTakesTheFirstCell)
+{
     struct {
         const char* what;
         TvgDate date;
@@ -41,32 +42,36 @@ TEST(CalendarLayout, FirstDayOfTheMonthNeverTakesTheFirstCell) {
     }
 }
 
-TEST(CalendarLayout, LeadingAndTrailingCellsCountOnFromTheNeighbours) {
+TEST(CalendarLayout, LeadingAndTrailingCellsCountOnFromTheNeighbours)
+{
     const TvgMonthSheet s = vgMonthSheet({2024, 3, 15}, Monday);  // March 2024 starts on a Friday
     EXPECT_EQ(s.Lead, 4);
     const int expectedStart[] = {26, 27, 28, 29, 1};  // leap February's end
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(s.DayNumbers[size_t(i)], expectedStart[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(s.DayNumbers[size_t(i)], expectedStart[i]) << i;
     EXPECT_EQ(s.DayNumbers[4 + 31], 1);
     EXPECT_EQ(s.DayNumbers[41], 42 - 4 - 31);
     EXPECT_EQ(s.WeekdayOfColumn[0], 2);  // Monday
 }
 
-TEST(CalendarLayout, WeekNumbers) {
+TEST(CalendarLayout, WeekNumbers)
+{
     struct {
         TvgDate date;
         int week;
     } cases[] = {
-        {{2021, 1, 1}, 0},    // a Friday: before the year's week 1
-        {{2021, 1, 4}, 1},    // the following Monday
-        {{2026, 12, 31}, 53}, // a year of 53 weeks
-        {{2024, 12, 30}, 53}, // belongs to week 1 of 2025; shown as 53
+        {{2021, 1, 1}, 0},     // a Friday: before the year's week 1
+        {{2021, 1, 4}, 1},     // the following Monday
+        {{2026, 12, 31}, 53},  // a year of 53 weeks
+        {{2024, 12, 30}, 53},  // belongs to week 1 of 2025; shown as 53
         {{2024, 6, 15}, 24},
     };
     for (const auto& k : cases)
         EXPECT_EQ(vgCalendarWeekNumber(k.date), k.week) << k.date.Year << "-" << k.date.Month << "-" << k.date.Day;
 }
 
-TEST(CalendarLayout, EachRowShowsTheIsoWeekOfItsDays) {
+TEST(CalendarLayout, EachRowShowsTheIsoWeekOfItsDays)
+{
     struct {
         const char* what;
         TvgDate date;
@@ -79,24 +84,24 @@ TEST(CalendarLayout, EachRowShowsTheIsoWeekOfItsDays) {
         {"Sunday first: the row's Monday to Saturday decide", {2024, 3, 15}, Sunday, {9, 10, 11, 12, 13, 14}},
         {"Sunday first, first row all previous month", {2015, 2, 1}, Sunday, {5, 6, 7, 8, 9, 10}},
     };
-    for (const auto& k : cases) EXPECT_EQ(vgMonthSheet(k.date, k.firstDay).WeekLabels, k.labels) << k.what;
+    for (const auto& k : cases)
+        EXPECT_EQ(vgMonthSheet(k.date, k.firstDay).WeekLabels, k.labels) << k.what;
     EXPECT_EQ(vgIsoWeekNumber({2024, 12, 30}), 1);
     EXPECT_EQ(vgIsoWeekNumber({2021, 1, 3}), 53);
 }
 
-TEST(CalendarLayout, MonthStepsLowerTheDayToTheMonthsEnd) {
+TEST(CalendarLayout, MonthStepsLowerTheDayToTheMonthsEnd)
+{
     struct {
         TvgDate from;
         int months;
         TvgDate to;
     } cases[] = {
-        {{2024, 1, 31}, 1, {2024, 2, 29}},
-        {{2023, 3, 31}, -1, {2023, 2, 28}},
-        {{2024, 12, 15}, 1, {2025, 1, 15}},
-        {{2025, 1, 31}, -1, {2024, 12, 31}},
-        {{2024, 2, 29}, 12, {2025, 2, 28}},
+        {{2024, 1, 31}, 1, {2024, 2, 29}},   {{2023, 3, 31}, -1, {2023, 2, 28}}, {{2024, 12, 15}, 1, {2025, 1, 15}},
+        {{2025, 1, 31}, -1, {2024, 12, 31}}, {{2024, 2, 29}, 12, {2025, 2, 28}},
     };
-    for (const auto& k : cases) EXPECT_EQ(vgIncMonth(k.from, k.months), k.to) << k.from.Month << "/" << k.from.Day;
+    for (const auto& k : cases)
+        EXPECT_EQ(vgIncMonth(k.from, k.months), k.to) << k.from.Month << "/" << k.from.Day;
 }
 
 }  // namespace

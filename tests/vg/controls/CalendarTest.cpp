@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "../../support/LocaleFolder.h"
 #include "ScrollSupport.h"
@@ -20,7 +20,8 @@ const fs::path Pictures = fs::path(JEK_FIXTURES) / "pictures";
 
 class CalendarTest : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterTreeCalendarGridClasses();
         style = std::make_unique<FreshDefaultStyle>();
@@ -29,7 +30,8 @@ protected:
         cal->OnChange = [this](TPersistent*) { ++changes; };
         cal->OnDayChange = [this](TPersistent*) { ++dayChanges; };
     }
-    void At(TvgDate D, int TimeOfDay = 0) {
+    void At(TvgDate D, int TimeOfDay = 0)
+    {
         cal->SetDateTime(D, TimeOfDay);
         changes = dayChanges = 0;
     }
@@ -37,7 +39,8 @@ protected:
     int changes = 0, dayChanges = 0;
 };
 
-TEST_F(CalendarTest, CellsFollowTheMonthSheet) {
+TEST_F(CalendarTest, CellsFollowTheMonthSheet)
+{
     struct {
         TvgDate date;
         TvgCalDayOfWeek first;
@@ -62,7 +65,8 @@ TEST_F(CalendarTest, CellsFollowTheMonthSheet) {
     EXPECT_GT(changes, 0);
 }
 
-TEST_F(CalendarTest, UserActions) {
+TEST_F(CalendarTest, UserActions)
+{
     struct {
         const char* what;
         TvgDate from;
@@ -72,23 +76,69 @@ TEST_F(CalendarTest, UserActions) {
         int timeAfter;
         int dayChanges;
     } cases[] = {
-        {"wheel up: previous month, day lowered", {2024, 3, 31}, 3600,
-         [](TvgCalendar* c) { bool h = false; c->MouseWheel(0, 120, h); }, {2024, 2, 29}, 3600, 0},
-        {"wheel down: next month", {2024, 1, 31}, 0, [](TvgCalendar* c) { bool h = false; c->MouseWheel(0, -120, h); },
-         {2024, 2, 29}, 0, 0},
-        {"next keeps the time of day", {2024, 12, 15}, 600, [](TvgCalendar* c) { c->NextButton()->Click(); },
-         {2025, 1, 15}, 600, 0},
+        {"wheel up: previous month, day lowered",
+         {2024, 3, 31},
+         3600,
+         [](TvgCalendar* c) {
+             bool h = false;
+             c->MouseWheel(0, 120, h);
+         },
+         {2024, 2, 29},
+         3600,
+         0},
+        {"wheel down: next month",
+         {2024, 1, 31},
+         0,
+         [](TvgCalendar* c) {
+             bool h = false;
+             c->MouseWheel(0, -120, h);
+         },
+         {2024, 2, 29},
+         0,
+         0},
+        {"next keeps the time of day",
+         {2024, 12, 15},
+         600,
+         [](TvgCalendar* c) { c->NextButton()->Click(); },
+         {2025, 1, 15},
+         600,
+         0},
         {"previous", {2024, 1, 15}, 600, [](TvgCalendar* c) { c->PrevButton()->Click(); }, {2023, 12, 15}, 600, 0},
-        {"month picked: time of day 0", {2024, 5, 10}, 600, [](TvgCalendar* c) { c->MonthBox()->SetItemIndex(6); },
-         {2024, 7, 10}, 0, 0},
-        {"month without the day: its last day", {2024, 1, 31}, 0, [](TvgCalendar* c) { c->MonthBox()->SetItemIndex(1); },
-         {2024, 2, 29}, 0, 0},
-        {"year without the day: its last day", {2024, 2, 29}, 0,
-         [](TvgCalendar* c) { c->YearBox()->SetItemIndex(c->YearBox()->Items().IndexOf("2023")); }, {2023, 2, 28}, 0, 0},
-        {"a day clicked", {2024, 3, 15}, 600, [](TvgCalendar* c) { c->Days()->SetItemIndex(c->Days()->ItemIndex() + 1); },
-         {2024, 3, 16}, 0, 1},
-        {"a grey cell of the next month", {2024, 3, 15}, 600, [](TvgCalendar* c) { c->Days()->SetItemIndex(41); },
-         {2024, 3, 15}, 600, 1},
+        {"month picked: time of day 0",
+         {2024, 5, 10},
+         600,
+         [](TvgCalendar* c) { c->MonthBox()->SetItemIndex(6); },
+         {2024, 7, 10},
+         0,
+         0},
+        {"month without the day: its last day",
+         {2024, 1, 31},
+         0,
+         [](TvgCalendar* c) { c->MonthBox()->SetItemIndex(1); },
+         {2024, 2, 29},
+         0,
+         0},
+        {"year without the day: its last day",
+         {2024, 2, 29},
+         0,
+         [](TvgCalendar* c) { c->YearBox()->SetItemIndex(c->YearBox()->Items().IndexOf("2023")); },
+         {2023, 2, 28},
+         0,
+         0},
+        {"a day clicked",
+         {2024, 3, 15},
+         600,
+         [](TvgCalendar* c) { c->Days()->SetItemIndex(c->Days()->ItemIndex() + 1); },
+         {2024, 3, 16},
+         0,
+         1},
+        {"a grey cell of the next month",
+         {2024, 3, 15},
+         600,
+         [](TvgCalendar* c) { c->Days()->SetItemIndex(41); },
+         {2024, 3, 15},
+         600,
+         1},
     };
     for (const auto& k : cases) {
         At(k.from, k.timeOfDay);
@@ -99,7 +149,8 @@ TEST_F(CalendarTest, UserActions) {
     }
 }
 
-TEST_F(CalendarTest, WeekNumbersAndData) {
+TEST_F(CalendarTest, WeekNumbersAndData)
+{
     cal->SetWeekNumbers(true);
     cal->SetDate({2021, 1, 5});
     EXPECT_TRUE(cal->WeekNumberColumn()->Visible());
@@ -117,7 +168,8 @@ TEST_F(CalendarTest, WeekNumbersAndData) {
     EXPECT_FALSE(cal->WeekNumberColumn()->Visible());
 }
 
-TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
+TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate)
+{
     auto* box = Make<TvgCalendarBox>(10, 180, 120, 22);
     int boxChanges = 0;
     box->OnChange = [&](TPersistent* S) {
@@ -170,16 +222,21 @@ TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
 // Two locales generated for the test, chosen through the environment; the process locale stays.
 class CalendarLocales : public CalendarTest {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"})
-            if (std::string w = testlocale::Make(name); !w.empty()) why = w;
+            if (std::string w = testlocale::Make(name); !w.empty())
+                why = w;
     }
-    void SetUp() override {
-        if (!why.empty()) GTEST_SKIP() << why;
+    void SetUp() override
+    {
+        if (!why.empty())
+            GTEST_SKIP() << why;
         setenv("LOCPATH", testlocale::Folder().c_str(), 1);
         CalendarTest::SetUp();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CalendarTest::TearDown();
         unsetenv("LC_TIME");
         unsetenv("LOCPATH");
@@ -187,7 +244,8 @@ protected:
     static inline std::string why;
 };
 
-TEST_F(CalendarLocales, NamesAndFirstWeekdayFollowTheLocale) {
+TEST_F(CalendarLocales, NamesAndFirstWeekdayFollowTheLocale)
+{
     struct {
         const char* locale;
         const char* firstLabel;
@@ -209,18 +267,16 @@ TEST_F(CalendarLocales, NamesAndFirstWeekdayFollowTheLocale) {
 
 // A date typed into the calendar text box is read in the user's date form at the commit; text that
 // is no date gives way to the date kept. Text and Date never disagree.
-TEST_F(CalendarLocales, TypedDateIsReadOrTheTextRestored) {
+TEST_F(CalendarLocales, TypedDateIsReadOrTheTextRestored)
+{
     struct {
         const char* locale;
         const char* typed;
         TvgDate date;
     } cases[] = {
-        {"de_DE.UTF-8", "24.12.2026", {2026, 12, 24}},
-        {"en_US.UTF-8", "12/24/2026", {2026, 12, 24}},
-        {"de_DE.UTF-8", "2025-01-31", {2025, 1, 31}},
-        {"de_DE.UTF-8", "31.02.2026", {2024, 3, 8}},  // no such day
-        {"en_US.UTF-8", "1./9", {2024, 3, 8}},
-        {"en_US.UTF-8", "", {2024, 3, 8}},
+        {"de_DE.UTF-8", "24.12.2026", {2026, 12, 24}}, {"en_US.UTF-8", "12/24/2026", {2026, 12, 24}},
+        {"de_DE.UTF-8", "2025-01-31", {2025, 1, 31}},  {"de_DE.UTF-8", "31.02.2026", {2024, 3, 8}},  // no such day
+        {"en_US.UTF-8", "1./9", {2024, 3, 8}},         {"en_US.UTF-8", "", {2024, 3, 8}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.locale) + " \"" + k.typed + "\"");
@@ -243,8 +299,10 @@ TEST_F(CalendarLocales, TypedDateIsReadOrTheTextRestored) {
 
 // Typed key by key (through the box's filter) and committed by moving the focus on, as Tab does:
 // ISO and the user's own form are taken, and the box shows the date alone in the locale's form.
-TEST_F(CalendarLocales, KeysTypedAndTabbedAwayKeepTheDate) {
-    if (std::string w = testlocale::Make("sv_SE.UTF-8"); !w.empty()) GTEST_SKIP() << w;
+TEST_F(CalendarLocales, KeysTypedAndTabbedAwayKeepTheDate)
+{
+    if (std::string w = testlocale::Make("sv_SE.UTF-8"); !w.empty())
+        GTEST_SKIP() << w;
     auto type = [](TvgCalendarTextBox* edit, const std::u32string& keys) {
         for (char32_t k : keys) {
             uint16_t key = k == U'\b' ? 8 : k == U'\x7f' ? 46 : k == U'\x02' ? 36 : 0;
@@ -263,8 +321,16 @@ TEST_F(CalendarLocales, KeysTypedAndTabbedAwayKeepTheDate) {
         {"de_DE.UTF-8", U"24.12.2026", {2026, 12, 24}, "24.12.2026"},
         {"en_US.UTF-8", U"12/24/2026", {2026, 12, 24}, "12/24/2026"},
         // The day edited in place: the two digits replaced, the rest of the shown date kept.
-        {"de_DE.UTF-8", U"\x02\x7f\x7f" U"15", {2024, 3, 15}, "15.03.2024"},
-        {"sv_SE.UTF-8", U"\x02\x7f\x7f\x7f\x7f" U"2025", {2025, 3, 8}, "2025-03-08"},
+        {"de_DE.UTF-8",
+         U"\x02\x7f\x7f"
+         U"15",
+         {2024, 3, 15},
+         "15.03.2024"},
+        {"sv_SE.UTF-8",
+         U"\x02\x7f\x7f\x7f\x7f"
+         U"2025",
+         {2025, 3, 8},
+         "2025-03-08"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.locale + std::string(" ") + k.shown);
@@ -274,7 +340,8 @@ TEST_F(CalendarLocales, KeysTypedAndTabbedAwayKeepTheDate) {
         edit->Calendar()->SetDateTime({2024, 3, 8}, 12 * 3600);  // noon: no time is shown
         EXPECT_EQ(edit->Text().find(':'), std::string::npos) << edit->Text();
         edit->SetFocus();
-        if (k.keys[0] != U'\x02') edit->SetText("");
+        if (k.keys[0] != U'\x02')
+            edit->SetText("");
         type(edit, k.keys);
         next->SetFocus();
         EXPECT_EQ(edit->Date(), k.date);
@@ -284,7 +351,8 @@ TEST_F(CalendarLocales, KeysTypedAndTabbedAwayKeepTheDate) {
     }
 }
 
-TEST_F(CalendarLocales, Picture) {
+TEST_F(CalendarLocales, Picture)
+{
     setenv("LC_TIME", "de_DE.UTF-8", 1);
     scene.Resize(420, 190);
     root.SetBounds(0, 0, 420, 190);

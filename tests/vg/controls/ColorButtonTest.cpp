@@ -14,19 +14,22 @@ namespace {
 
 class ColorButton : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterColorControlClasses();
         style = std::make_unique<FreshDefaultStyle>();  // read again with the colour classes known
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgSetColorDialogProc(nullptr);
         vgSetBrushColorDialogProc(nullptr);
         ScrollFixture::TearDown();
     }
 };
 
-TEST_F(ColorButton, EverySetFiresAndTheFillFollows) {
+TEST_F(ColorButton, EverySetFiresAndTheFillFollows)
+{
     auto* b = Make<TvgColorButton>(10, 10, 60, 21);
     EXPECT_EQ(b->Color(), "#FF000000");
     EXPECT_TRUE(b->UseStandardDialog());
@@ -62,7 +65,8 @@ TEST_F(ColorButton, EverySetFiresAndTheFillFollows) {
     EXPECT_EQ(b->Color(), "#FF0000FF");
 }
 
-TEST_F(ColorButton, DialogColoursExchangeRedAndBlueAndComeBackOpaque) {
+TEST_F(ColorButton, DialogColoursExchangeRedAndBlueAndComeBackOpaque)
+{
     struct {
         TvgColor color;
         uint32_t dialog;
@@ -79,7 +83,8 @@ TEST_F(ColorButton, DialogColoursExchangeRedAndBlueAndComeBackOpaque) {
     }
 }
 
-TEST_F(ColorButton, ClickRunsTheDialogAndOnlyAConfirmedOneChangesTheColour) {
+TEST_F(ColorButton, ClickRunsTheDialogAndOnlyAConfirmedOneChangesTheColour)
+{
     struct Case {
         bool standard;
         bool confirm;
@@ -102,12 +107,14 @@ TEST_F(ColorButton, ClickRunsTheDialogAndOnlyAConfirmedOneChangesTheColour) {
         std::string seenText;
         vgSetColorDialogProc([&](uint32_t C) -> std::optional<uint32_t> {
             seen = C;
-            if (!k.confirm) return std::nullopt;
+            if (!k.confirm)
+                return std::nullopt;
             return 0x00123456u;
         });
         vgSetBrushColorDialogProc([&](const std::string& C) -> std::optional<std::string> {
             seenText = C;
-            if (!k.confirm) return std::nullopt;
+            if (!k.confirm)
+                return std::nullopt;
             return std::string("#40ABCDEF");
         });
         b->Click();
@@ -123,7 +130,8 @@ TEST_F(ColorButton, ClickRunsTheDialogAndOnlyAConfirmedOneChangesTheColour) {
     }
 }
 
-TEST_F(ColorButton, ColorDialogKeepsToOpaqueColoursUnlessAskedForAlpha) {
+TEST_F(ColorButton, ColorDialogKeepsToOpaqueColoursUnlessAskedForAlpha)
+{
     auto* d = Make<TvgColorDialog>(0, 0, 340, 240);
     d->SetStartColor(0x80204060u);
     EXPECT_EQ(d->Color(), 0xFF204060u);
@@ -139,7 +147,7 @@ TEST_F(ColorButton, ColorDialogKeepsToOpaqueColoursUnlessAskedForAlpha) {
         {"#802E9E5B", 0xFF2E9E5Bu, "#FF2E9E5B"},  // alpha dropped while it is off
         {"#12", 0xFF2E9E5Bu, "#FF2E9E5B"},        // no colour: the last one stays
         {"#ff0000", 0xFFFF0000u, "#FFFF0000"},
-        {"255", 0xFFFF0000u, "#FFFF0000"},    // a number is no colour
+        {"255", 0xFFFF0000u, "#FFFF0000"},  // a number is no colour
         {"12345", 0xFFFF0000u, "#FFFF0000"},
         {"123456", 0xFF123456u, "#FF123456"},  // six digits without "#" as with it
     };

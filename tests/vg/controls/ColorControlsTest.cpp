@@ -13,19 +13,22 @@ namespace {
 
 class ColorControls : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterColorControlClasses();
     }
     template <class T>
-    T* Add(float X, float Y, float W, float H) {
+    T* Add(float X, float Y, float W, float H)
+    {
         auto* c = new T(nullptr);
         c->SetBounds(X, Y, W, H);
         root.AddObject(c);
         return c;
     }
     // O written to a text stream and read back as a new object.
-    static std::unique_ptr<TComponent> ThroughAStream(TvgObject& O) {
+    static std::unique_ptr<TComponent> ThroughAStream(TvgObject& O)
+    {
         TMemoryStream m;
         O.SaveToStream(m);
         m.SetPosition(0);
@@ -33,7 +36,8 @@ protected:
     }
 };
 
-TEST(ColorConversions, HslToRgbAndBackWithHalvesToEven) {
+TEST(ColorConversions, HslToRgbAndBackWithHalvesToEven)
+{
     struct Case {
         const char* what;
         float h, s, l;
@@ -56,7 +60,8 @@ TEST(ColorConversions, HslToRgbAndBackWithHalvesToEven) {
     }
 }
 
-TEST(ColorConversions, RgbToHslGivesHueSaturationAndLightness) {
+TEST(ColorConversions, RgbToHslGivesHueSaturationAndLightness)
+{
     struct Case {
         const char* what;
         TvgColor rgb;
@@ -84,7 +89,8 @@ TEST(ColorConversions, RgbToHslGivesHueSaturationAndLightness) {
 }
 
 // The quad hands its colour box an alpha rounded with halves to even; the panel's text truncates.
-TEST_F(ColorControls, AlphaRoundsInTheQuadAndTruncatesInThePanelText) {
+TEST_F(ColorControls, AlphaRoundsInTheQuadAndTruncatesInThePanelText)
+{
     auto* q = Add<TvgColorQuad>(0, 0, 100, 100);
     auto* box = Add<TvgColorBox>(0, 0, 20, 20);
     q->SetColorBox(box);
@@ -95,7 +101,7 @@ TEST_F(ColorControls, AlphaRoundsInTheQuadAndTruncatesInThePanelText) {
         const char* panelText;
     } cases[] = {
         {1, 0xFF, "#FFFF0000"},
-        {0.5f, 0x80, "#7FFF0000"},  // 127.5: to the even 128 in the box, 127 in the text
+        {0.5f, 0x80, "#7FFF0000"},   // 127.5: to the even 128 in the box, 127 in the text
         {0.25f, 0x40, "#3FFF0000"},  // 63.75
         {128.0f / 255, 0x80, "#80FF0000"},
         {0, 0x00, "#00FF0000"},
@@ -109,7 +115,8 @@ TEST_F(ColorControls, AlphaRoundsInTheQuadAndTruncatesInThePanelText) {
     }
 }
 
-TEST_F(ColorControls, QuadSettersCompareBeforeClampingAndFeedTheBox) {
+TEST_F(ColorControls, QuadSettersCompareBeforeClampingAndFeedTheBox)
+{
     auto* q = Add<TvgColorQuad>(0, 0, 100, 100);
     auto* box = Add<TvgColorBox>(0, 0, 20, 20);
     int changes = 0;
@@ -126,12 +133,13 @@ TEST_F(ColorControls, QuadSettersCompareBeforeClampingAndFeedTheBox) {
     q->SetLum(0.5f);
     q->SetAlpha(0.5f);
     EXPECT_EQ(box->Color(), 0x80FF0000u);  // 127.5 to the even 128
-    delete box;  // the quad forgets it
+    delete box;                            // the quad forgets it
     EXPECT_EQ(q->ColorBox(), nullptr);
     q->SetAlpha(1);
 }
 
-TEST_F(ColorControls, QuadAndPickerFollowThePointerOnRelease) {
+TEST_F(ColorControls, QuadAndPickerFollowThePointerOnRelease)
+{
     auto* q = Add<TvgColorQuad>(0, 0, 100, 50);
     q->SetSat(0.5f);
     q->MouseDown(mbLeft, ssLeft, 0, 0);
@@ -172,7 +180,8 @@ TEST_F(ColorControls, QuadAndPickerFollowThePointerOnRelease) {
     }
 }
 
-TEST_F(ColorControls, PickerSetColorMovesTheLinkedQuad) {
+TEST_F(ColorControls, PickerSetColorMovesTheLinkedQuad)
+{
     auto* q = Add<TvgColorQuad>(0, 0, 100, 100);
     auto* p = Add<TvgColorPicker>(0, 0, 20, 100);
     p->SetHue(0.6f);
@@ -205,7 +214,8 @@ const char* RampStyle = R"(object TvgBackground
 end
 )";
 
-TEST_F(ColorControls, RampTrackBarsFillTheirBackground) {
+TEST_F(ColorControls, RampTrackBarsFillTheirBackground)
+{
     auto style = StyleFromText(RampStyle);
     ASSERT_NE(style->Root(), nullptr) << style->ReadError();
     ControlScene s(style.get(), 200, 200);
@@ -243,7 +253,8 @@ TEST_F(ColorControls, RampTrackBarsFillTheirBackground) {
     delete hud;
 
     // Without a background part the style keeps its look and no bitmap is made.
-    auto plain = StyleFromText("object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'rampstyle'\n  end\nend\n");
+    auto plain =
+        StyleFromText("object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'rampstyle'\n  end\nend\n");
     s.style = plain.get();
     // (nor does the default style, whose track bar style has one, stand in by the class name)
     vgSetDefaultStyleSource([] { return std::string("object TvgBackground\nend\n"); });
@@ -255,14 +266,16 @@ TEST_F(ColorControls, RampTrackBarsFillTheirBackground) {
 
 class GradientEditor : public ColorControls {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ColorControls::SetUp();
         g = Add<TvgGradientEdit>(0, 0, 220, 30);  // strip 10..210, markers at y 20..30
         g->OnChange = [this](TPersistent*) { ++changes; };
         g->OnSelectPoint = [this](TPersistent*) { ++selects; };
     }
     float XOf(float Offset) const { return 200 * Offset + 10; }
-    void Stops(std::initializer_list<std::pair<TvgColor, float>> L) {
+    void Stops(std::initializer_list<std::pair<TvgColor, float>> L)
+    {
         TvgGradient gr;
         gr.Points().Clear();
         for (auto [c, o] : L) {
@@ -273,16 +286,19 @@ protected:
         g->SetGradient(gr);
         changes = selects = 0;
     }
-    std::vector<float> Offsets() const {
+    std::vector<float> Offsets() const
+    {
         std::vector<float> v;
-        for (int i = 0; i < g->Gradient().Points().Count(); ++i) v.push_back(g->Gradient().Points().GetPoint(i)->Offset);
+        for (int i = 0; i < g->Gradient().Points().Count(); ++i)
+            v.push_back(g->Gradient().Points().GetPoint(i)->Offset);
         return v;
     }
     TvgGradientEdit* g;
     int changes = 0, selects = 0;
 };
 
-TEST_F(GradientEditor, ClickOnTheStripAddsAStop) {
+TEST_F(GradientEditor, ClickOnTheStripAddsAStop)
+{
     g->MouseDown(mbLeft, ssLeft, XOf(0.5f), 10);
     ASSERT_EQ(g->Gradient().Points().Count(), 3);
     EXPECT_EQ(g->Gradient().Points().GetPoint(1)->IntColor, 0xFF7F7F7Fu);
@@ -308,7 +324,8 @@ TEST_F(GradientEditor, ClickOnTheStripAddsAStop) {
     }
 }
 
-TEST_F(GradientEditor, DraggingKeepsTheStopsInOrder) {
+TEST_F(GradientEditor, DraggingKeepsTheStopsInOrder)
+{
     Stops({{0xFFFF0000, 0}, {0xFF00FF00, 0.5f}, {0xFF0000FF, 1}});
     g->MouseDown(mbLeft, ssLeft, XOf(0), 25);
     EXPECT_EQ(g->CurrentPoint(), 0);
@@ -321,7 +338,8 @@ TEST_F(GradientEditor, DraggingKeepsTheStopsInOrder) {
     EXPECT_FALSE(g->Moving());
 }
 
-TEST_F(GradientEditor, DraggingAwayDeletesOnlyBelow) {
+TEST_F(GradientEditor, DraggingAwayDeletesOnlyBelow)
+{
     struct Case {
         const char* what;
         float releaseY;
@@ -344,7 +362,8 @@ TEST_F(GradientEditor, DraggingAwayDeletesOnlyBelow) {
     }
 }
 
-TEST_F(GradientEditor, SelectionStaysWithinAssignedStops) {
+TEST_F(GradientEditor, SelectionStaysWithinAssignedStops)
+{
     auto* p = Add<TvgColorPicker>(0, 0, 20, 100);
     Stops({{0xFFFF0000, 0}, {0xFF00FF00, 0.3f}, {0xFF0000FF, 0.6f}, {0xFFFFFFFF, 1}});
     g->SetCurrentPoint(3);
@@ -381,7 +400,8 @@ TEST_F(GradientEditor, SelectionStaysWithinAssignedStops) {
     EXPECT_EQ(g->Gradient().Points().Count(), 0);
 }
 
-TEST_F(ColorControls, PanelKeepsTheColourText) {
+TEST_F(ColorControls, PanelKeepsTheColourText)
+{
     auto* p = Add<TvgColorPanel>(0, 0, 150, 150);
     auto* box = Add<TvgColorBox>(0, 0, 20, 20);
     EXPECT_EQ(p->GetColor(), "#FFFFFFFF");
@@ -412,16 +432,18 @@ TEST_F(ColorControls, PanelKeepsTheColourText) {
     EXPECT_EQ(p->GetColor(), "#400000FF");  // the alpha stays part of the colour
 }
 
-TEST_F(ColorControls, EventsAndFocusSettingsArePublished) {
+TEST_F(ColorControls, EventsAndFocusSettingsArePublished)
+{
     struct Case {
         const TClassInfo& cls;
         const char* event;
     } cases[] = {
-        {TvgColorQuad::StaticClassInfo(), "OnChange"},      {TvgGradientEdit::StaticClassInfo(), "OnChange"},
+        {TvgColorQuad::StaticClassInfo(), "OnChange"},         {TvgGradientEdit::StaticClassInfo(), "OnChange"},
         {TvgGradientEdit::StaticClassInfo(), "OnSelectPoint"}, {TvgColorPanel::StaticClassInfo(), "OnChange"},
         {TvgComboColorBox::StaticClassInfo(), "OnChange"},
     };
-    for (const Case& k : cases) EXPECT_NE(k.cls.FindEvent(k.event), nullptr) << k.cls.Name() << "." << k.event;
+    for (const Case& k : cases)
+        EXPECT_NE(k.cls.FindEvent(k.event), nullptr) << k.cls.Name() << "." << k.event;
     // The combo box's focus settings go through a stream.
     auto* c = Add<TvgComboColorBox>(0, 0, 60, 22);
     c->SetCanFocused(false);
@@ -445,7 +467,8 @@ TEST_F(ColorControls, EventsAndFocusSettingsArePublished) {
     EXPECT_FLOAT_EQ(panel->AlphaTrack()->Value(), 128.0f / 255);
 }
 
-TEST_F(ColorControls, ComboBoxTextAndDropDown) {
+TEST_F(ColorControls, ComboBoxTextAndDropDown)
+{
     // A box that never changed colour shows the text of its colour when it drops down.
     auto* fresh = Add<TvgComboColorBox>(0, 30, 60, 22);
     fresh->DropDown();

@@ -21,7 +21,8 @@ const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pi
 class ColorGallery : public ScrollFixture {
 protected:
     template <class T>
-    T* Put(float X, float Y, float W, float H) {
+    T* Put(float X, float Y, float W, float H)
+    {
         auto* c = new T(nullptr);
         c->SetBounds(X, Y, W, H);
         root.AddObject(c);
@@ -30,7 +31,8 @@ protected:
     }
 };
 
-TEST_F(ColorGallery, ChoosersAndFields) {
+TEST_F(ColorGallery, ChoosersAndFields)
+{
     vgRegisterColorControlClasses();
     root.Fill()->SetSolidColor(0xFFF4F6F8);
     auto* panel = Put<TvgColorPanel>(10, 10, 150, 150);

@@ -14,14 +14,16 @@ namespace {
 
 class ComboBox : public ListFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TEventLoop::Instance();  // made first: the fixture's fake clock then takes the timers back
         vgRegisterPopupClasses();
         ListFixture::SetUp();
         screen.Displays = {{0, 0, 800, 600}};
         vgSetPopupScreen(&screen);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CloseAllPopups();
         ListFixture::TearDown();
         TEventLoop::Instance().ProcessPending();
@@ -29,18 +31,22 @@ protected:
         TEventLoop::Shutdown();
     }
     TvgPopupScreen screen;
-    TvgStringComboBox* MakeCombo(int N) {
+    TvgStringComboBox* MakeCombo(int N)
+    {
         auto* combo = Make<TvgStringComboBox>(10, 10, 120, 22);
-        for (int i = 0; i < N; ++i) combo->Items().Add("s" + std::to_string(i));
+        for (int i = 0; i < N; ++i)
+            combo->Items().Add("s" + std::to_string(i));
         return combo;
     }
     int changes = 0;
-    void Count(TvgComboBox* Combo) {
+    void Count(TvgComboBox* Combo)
+    {
         Combo->OnChange = [this, Combo](TPersistent* Sender) { changes += Sender == Combo ? 1 : 1000; };
     }
 };
 
-TEST_F(ComboBox, EveryAssignmentOfTheIndexFiresOnChangeOnce) {
+TEST_F(ComboBox, EveryAssignmentOfTheIndexFiresOnChangeOnce)
+{
     TvgStringComboBox* combo = MakeCombo(3);
     int inner = 0;
     combo->ListBox()->OnChange = [&](TPersistent*) { ++inner; };
@@ -54,7 +60,8 @@ TEST_F(ComboBox, EveryAssignmentOfTheIndexFiresOnChangeOnce) {
     EXPECT_EQ(combo->GetData().ToString(), "s2");
 }
 
-TEST_F(ComboBox, EditedStringsKeepThePositionWithoutAnEvent) {
+TEST_F(ComboBox, EditedStringsKeepThePositionWithoutAnEvent)
+{
     struct Case {
         int before, start;
         std::function<void(TvgWideStringList&)> edit;
@@ -83,7 +90,8 @@ TEST_F(ComboBox, EditedStringsKeepThePositionWithoutAnEvent) {
 // The drop-down shows its rows whole (at most DropDownCount of them) inside the list's frame: 2 at
 // the top and 2 at the bottom in the default style. Even an empty one keeps its frame, which a real
 // window can show.
-TEST_F(ComboBox, TheDropDownIsAsTallAsItsRows) {
+TEST_F(ComboBox, TheDropDownIsAsTallAsItsRows)
+{
     struct Case {
         int items;
         float innerItemHeight, height;
@@ -105,7 +113,8 @@ TEST_F(ComboBox, TheDropDownIsAsTallAsItsRows) {
     }
 }
 
-TEST_F(ComboBox, WheelAndKeysOnTheClosedBox) {
+TEST_F(ComboBox, WheelAndKeysOnTheClosedBox)
+{
     struct Case {
         const char* name;
         int start;
@@ -154,7 +163,8 @@ TEST_F(ComboBox, WheelAndKeysOnTheClosedBox) {
     }
 }
 
-TEST_F(ComboBox, TheOpenListChoosesByMouseAndEnterAndEscLeavesIt) {
+TEST_F(ComboBox, TheOpenListChoosesByMouseAndEnterAndEscLeavesIt)
+{
     struct Case {
         const char* name;
         std::function<void(TvgComboListBox*)> act;
@@ -162,37 +172,49 @@ TEST_F(ComboBox, TheOpenListChoosesByMouseAndEnterAndEscLeavesIt) {
     };
     auto rowY = [](int row) { return 2 + float(row) * 19 + 5; };
     const Case cases[] = {
-        {"click on the third row", [&](TvgComboListBox* l) {
+        {"click on the third row",
+         [&](TvgComboListBox* l) {
              l->MouseDown(mbLeft, ssLeft, 20, rowY(2));
              l->MouseUp(mbLeft, 0, 20, rowY(2));
-         }, 2, 1},
-        {"press on one row, release on another", [&](TvgComboListBox* l) {
+         },
+         2, 1},
+        {"press on one row, release on another",
+         [&](TvgComboListBox* l) {
              l->MouseDown(mbLeft, ssLeft, 20, rowY(0));
              l->MouseMove(ssLeft, 20, rowY(3), 0, 0);
              l->MouseUp(mbLeft, 0, 20, rowY(3));
-         }, 3, 1},
-        {"release outside any item", [&](TvgComboListBox* l) {
+         },
+         3, 1},
+        {"release outside any item",
+         [&](TvgComboListBox* l) {
              l->MouseDown(mbLeft, ssLeft, 20, 200);
              l->MouseUp(mbLeft, 0, 20, 200);
-         }, 1, 0},
-        {"dragged off the items before the release", [&](TvgComboListBox* l) {
+         },
+         1, 0},
+        {"dragged off the items before the release",
+         [&](TvgComboListBox* l) {
              l->MouseDown(mbLeft, ssLeft, 20, rowY(0));
              l->MouseUp(mbLeft, 0, 20, 200);
-         }, 1, 0},
-        {"arrows then Enter", [](TvgComboListBox* l) {
+         },
+         1, 0},
+        {"arrows then Enter",
+         [](TvgComboListBox* l) {
              for (uint16_t k : {40, 40, 13}) {
                  uint16_t key = k;
                  char32_t ch = 0;
                  l->KeyDown(key, ch, 0);
              }
-         }, 3, 1},
-        {"arrows then Esc", [](TvgComboListBox* l) {
+         },
+         3, 1},
+        {"arrows then Esc",
+         [](TvgComboListBox* l) {
              uint16_t key = 40;
              char32_t ch = 0;
              l->KeyDown(key, ch, 0);
              key = 27;
              static_cast<TvgPopup*>(l->Parent())->DialogKey(key, 0);
-         }, 1, 0},
+         },
+         1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +237,8 @@ TEST_F(ComboBox, TheOpenListChoosesByMouseAndEnterAndEscLeavesIt) {
 
 // The chosen row is drawn on the face in the middle of the box, whatever the box's height against
 // the rows': a row laid out for 19 pixels painted into a 40-high face kept its text at the top.
-TEST_F(ComboBox, TheFaceCentresTheChosenRowsText) {
+TEST_F(ComboBox, TheFaceCentresTheChosenRowsText)
+{
     for (float height : {22.f, 40.f, 60.f}) {
         SCOPED_TRACE(testing::Message() << "box " << height << " high");
         TvgStringComboBox* combo = Make<TvgStringComboBox>(10, 10, 160, height);
@@ -227,7 +250,8 @@ TEST_F(ComboBox, TheFaceCentresTheChosenRowsText) {
         for (int y = 12; y < int(10 + height) - 2; ++y)
             for (int x = 14; x < 120; ++x)
                 if ((scene.Pixel(x, y) & 0xFF) < 0x80) {
-                    if (top < 0) top = y;
+                    if (top < 0)
+                        top = y;
                     bottom = y;
                     break;
                 }
@@ -238,7 +262,8 @@ TEST_F(ComboBox, TheFaceCentresTheChosenRowsText) {
     }
 }
 
-TEST_F(ComboBox, ItemsPlacedOnTheBoxGoIntoItsListAndAreStoredAsItsChildren) {
+TEST_F(ComboBox, ItemsPlacedOnTheBoxGoIntoItsListAndAreStoredAsItsChildren)
+{
     auto* combo = Make<TvgComboBox>(10, 10, 100, 22);
     auto* item = new TvgListBoxItem(nullptr);
     item->SetText("placed");
@@ -259,7 +284,8 @@ TEST_F(ComboBox, ItemsPlacedOnTheBoxGoIntoItsListAndAreStoredAsItsChildren) {
 struct CountingRow : TvgListBoxItem {
     using TvgListBoxItem::TvgListBoxItem;
     int layouts = 0;
-    void Realign() override {
+    void Realign() override
+    {
         ++layouts;
         TvgListBoxItem::Realign();
     }
@@ -269,7 +295,8 @@ struct CountingRow : TvgListBoxItem {
 // of the face never lays the list out: before, every paint laid the row out twice, and once the
 // list had been opened every paint (open or closed) laid the whole list out again and the row four
 // times.
-TEST_F(ComboBox, TheFaceLaysOutItsRowOnlyWhenItsSizeDiffersAndNeverTheList) {
+TEST_F(ComboBox, TheFaceLaysOutItsRowOnlyWhenItsSizeDiffersAndNeverTheList)
+{
     auto* combo = Make<TvgComboBox>(10, 10, 160, 22);
     std::vector<CountingRow*> rows;
     for (int i = 0; i < 5; ++i) {
@@ -291,13 +318,15 @@ TEST_F(ComboBox, TheFaceLaysOutItsRowOnlyWhenItsSizeDiffersAndNeverTheList) {
     CountingRow* chosen = rows[2];
     auto rowLayouts = [&] {
         int n = 0;
-        for (CountingRow* r : rows) n += r->layouts;
+        for (CountingRow* r : rows)
+            n += r->layouts;
         return n;
     };
     auto paintTwice = [&](const char* when, int chosenLayouts) {
         SCOPED_TRACE(when);
         for (int i = 0; i < 2; ++i) {
-            for (CountingRow* r : rows) r->layouts = 0;
+            for (CountingRow* r : rows)
+                r->layouts = 0;
             listLayouts = 0;
             combo->Repaint();
             scene.PaintAll();
@@ -312,7 +341,8 @@ TEST_F(ComboBox, TheFaceLaysOutItsRowOnlyWhenItsSizeDiffersAndNeverTheList) {
         for (int x = 12; x < 137; ++x)
             for (int y = 12; y < 30; ++y)
                 if ((scene.Pixel(x, y) & 0xFF) < 0x80) {
-                    if (left < 0) left = x;
+                    if (left < 0)
+                        left = x;
                     right = x;
                     break;
                 }

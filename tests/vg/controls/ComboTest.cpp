@@ -30,7 +30,8 @@ protected:
     TvgComboTextBox* Combo(std::initializer_list<const char*> Items)
     {
         auto* c = Add<TvgComboTextBox>(10, 10, 120, 22);
-        for (const char* s : Items) c->Items().Add(s);
+        for (const char* s : Items)
+            c->Items().Add(s);
         return c;
     }
     // A press on the arrow, right of the text.
@@ -109,7 +110,8 @@ TEST_F(ComboFixture, ItemChangesKeepTheIndexWithinTheList)
 TEST_F(ComboFixture, DropDownSizesAndToggles)
 {
     auto* c = Add<TvgComboTextBox>(10, 10, 120, 22);
-    for (int i = 0; i < 20; ++i) c->Items().Add("item " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        c->Items().Add("item " + std::to_string(i));
     std::vector<std::pair<bool, float>> shown;
     vgSetDropDownProc([&](const TvgDropDownRequest& R, bool Open) { shown.push_back({Open, R.Height}); });
     PressArrow(c);
@@ -233,7 +235,8 @@ protected:
     {
         ComboFixture::SetUp();
         locale_ = std::make_unique<testlocale::UserLocale>(GetParam());
-        if (!locale_->Active()) GTEST_SKIP() << locale_->Why();
+        if (!locale_->Active())
+            GTEST_SKIP() << locale_->Why();
     }
     void TearDown() override
     {

@@ -2,20 +2,20 @@
 // the inner control as Sender, and the caption streamed with the field.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 
 #include "../../support/LocaleFolder.h"
 #include "ScrollSupport.h"
 #include "vg_colorbutton.h"
 #include "vg_colorcontrols.h"
+#include "vg_compound.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_imagecontrol.h"
-#include "vg_memo.h"
-#include "vg_compound.h"
 #include "vg_indicators.h"
+#include "vg_memo.h"
 #include "vg_popupbox.h"
 #include "vg_registry.h"
 #include "vg_spinbox.h"
@@ -33,14 +33,16 @@ using testlocale::UserLocale;
 class Compound : public ScrollFixture {
 protected:
     template <class T>
-    T* Add() {
+    T* Add()
+    {
         auto* c = new T(nullptr);
         root.AddObject(c);
         return c;
     }
 };
 
-TEST_F(Compound, ValueTextsFollowTheLocale) {
+TEST_F(Compound, ValueTextsFollowTheLocale)
+{
     struct Case {
         const char* locale;
         float frequency, value;
@@ -48,10 +50,8 @@ TEST_F(Compound, ValueTextsFollowTheLocale) {
         const char* suffix;
         const char* text;
     } cases[] = {
-        {"C", 0, 12.345f, 1, " px", "12.3 px"},
-        {"de_DE.UTF-8", 0, 12.345f, 1, " px", "12,3 px"},
-        {"C", 1, 12, 1, " px", "12 px"},
-        {"de_DE.UTF-8", 1, 12, 1, " px", "12 px"},
+        {"C", 0, 12.345f, 1, " px", "12.3 px"}, {"de_DE.UTF-8", 0, 12.345f, 1, " px", "12,3 px"},
+        {"C", 1, 12, 1, " px", "12 px"},        {"de_DE.UTF-8", 1, 12, 1, " px", "12 px"},
         {"C", 0.5f, 12.5f, 2, "", "12.50"},
     };
     for (const Case& k : cases) {
@@ -84,7 +84,8 @@ TEST_F(Compound, ValueTextsFollowTheLocale) {
 }
 
 // The label shows the value however the inner bar moved: an arrow key, a value set on the bar.
-TEST_F(Compound, TrackLabelFollowsTheInnerBar) {
+TEST_F(Compound, TrackLabelFollowsTheInnerBar)
+{
     UserLocale locale("C");
     auto* t = Add<TvgCompoundTrackBar>();
     t->TrackBar()->SetFrequency(1);
@@ -96,11 +97,13 @@ TEST_F(Compound, TrackLabelFollowsTheInnerBar) {
         const char* text;
     } cases[] = {
         {"value set on the bar", [&] { t->TrackBar()->SetValue(7); }, "7"},
-        {"arrow key", [&] {
+        {"arrow key",
+         [&] {
              uint16_t key = 39;  // Right
              char32_t ch = 0;
              t->TrackBar()->KeyDown(key, ch, 0);
-         }, "8"},
+         },
+         "8"},
     };
     for (const auto& c : cases) {
         c.act();
@@ -108,7 +111,8 @@ TEST_F(Compound, TrackLabelFollowsTheInnerBar) {
     }
 }
 
-TEST_F(Compound, ChangesArriveWithTheInnerControlAsSender) {
+TEST_F(Compound, ChangesArriveWithTheInnerControlAsSender)
+{
     TPersistent* sender = nullptr;
     int changes = 0;
     auto count = [&](TPersistent* S) {
@@ -148,7 +152,8 @@ TEST_F(Compound, ChangesArriveWithTheInnerControlAsSender) {
     EXPECT_TRUE(TvgCompoundTextBox::StaticClassInfo().FindEvent("OnChange")->Assigned(*text));
 }
 
-TEST_F(Compound, MemoAndColourButtonPassTheirValueAndChanges) {
+TEST_F(Compound, MemoAndColourButtonPassTheirValueAndChanges)
+{
     TPersistent* sender = nullptr;
     int changes = 0;
     auto count = [&](TPersistent* S) {
@@ -182,7 +187,8 @@ TEST_F(Compound, MemoAndColourButtonPassTheirValueAndChanges) {
     EXPECT_EQ(color->Value(), "#FF2E9E5B");
 }
 
-TEST_F(Compound, CaptionIsStreamedWithTheField) {
+TEST_F(Compound, CaptionIsStreamedWithTheField)
+{
     RegisterClass(TvgCompoundTextBox::StaticClassInfo());
     TComponent owner(nullptr);
     auto* c = new TvgCompoundTextBox(&owner);
@@ -202,7 +208,8 @@ TEST_F(Compound, CaptionIsStreamedWithTheField) {
 }
 
 // All eight fields under the default style, as a property sheet shows them.
-TEST_F(Compound, GalleryLooksAsItsReference) {
+TEST_F(Compound, GalleryLooksAsItsReference)
+{
     vgRegisterColorControlClasses();
     style = std::make_unique<FreshDefaultStyle>();
     root.Fill()->SetSolidColor(0xFFF4F6F8);

@@ -12,7 +12,9 @@
 class ControlScene : public TestScene {
 public:
     explicit ControlScene(TvgResources* AStyle = nullptr, int AWidth = 0, int AHeight = 0)
-        : TestScene(AWidth, AHeight), style(AStyle) {}
+        : TestScene(AWidth, AHeight),
+          style(AStyle)
+    {}
     TvgResources* GetStyle() override { return style; }
     TComponent* GetComponent() override { return component; }
     TComponent* GetOwner() override { return component ? component->Owner() : nullptr; }
@@ -23,7 +25,8 @@ public:
 };
 
 // A style container whose tree is read from Text (the object text form).
-inline std::unique_ptr<TvgResources> StyleFromText(const std::string& Text) {
+inline std::unique_ptr<TvgResources> StyleFromText(const std::string& Text)
+{
     auto r = std::make_unique<TvgResources>(nullptr);
     r->Resource().SetTextStr(Text);
     return r;

@@ -3,12 +3,12 @@
 // through the design clipboard, loading an object file, the style copies and the tab order editor.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -151,10 +151,7 @@ protected:
                 out.push_back(t);
         return out;
     }
-    static std::filesystem::path TempFile(const std::string& Name)
-    {
-        return TempDir() / Name;
-    }
+    static std::filesystem::path TempFile(const std::string& Name) { return TempDir() / Name; }
 
     std::unique_ptr<TComponent> owner;
     TvgScene* scene = nullptr;

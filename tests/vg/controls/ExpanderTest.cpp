@@ -50,7 +50,8 @@ end
 
 class Expanders : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControls();
         style = StyleFromText(Style);
@@ -60,16 +61,19 @@ protected:
         root->SetBounds(0, 0, 300, 300);
         scene->SetRoot(root);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete root;
         scene.reset();
         style.reset();
         SceneFixture::TearDown();
     }
-    TvgExpander* Add(const char* Resource = "") {
+    TvgExpander* Add(const char* Resource = "")
+    {
         auto* e = new TvgExpander(nullptr);
         root->AddObject(e);
-        if (*Resource) e->SetResource(Resource);
+        if (*Resource)
+            e->SetResource(Resource);
         e->ApplyResource();
         e->OnCheckChange = [this](TPersistent* s) {
             ++checkChanges;
@@ -86,7 +90,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Expanders, ChildrenGoIntoTheContentWhichFoldsAway) {
+TEST_F(Expanders, ChildrenGoIntoTheContentWhichFoldsAway)
+{
     TvgExpander* e = Add();
     EXPECT_EQ(e->Width(), 130);
     EXPECT_EQ(e->Height(), 130);
@@ -114,7 +119,8 @@ TEST_F(Expanders, ChildrenGoIntoTheContentWhichFoldsAway) {
     EXPECT_FALSE(e->IsExpanded());
 }
 
-TEST_F(Expanders, ContentHeightTravelsAsContentSize) {
+TEST_F(Expanders, ContentHeightTravelsAsContentSize)
+{
     TvgExpander* saved = Add();
     saved->Realign();
     saved->SetIsExpanded(false);
@@ -131,7 +137,8 @@ TEST_F(Expanders, ContentHeightTravelsAsContentSize) {
     EXPECT_EQ(loaded->Height(), 130);
 }
 
-TEST_F(Expanders, CaptionCheckBoxEnablesTheContent) {
+TEST_F(Expanders, CaptionCheckBoxEnablesTheContent)
+{
     TvgExpander* e = Add();
     ASSERT_NE(e->CheckPart(), nullptr);
     EXPECT_FALSE(e->CheckPart()->Visible());

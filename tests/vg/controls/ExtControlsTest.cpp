@@ -20,7 +20,8 @@ namespace {
 
 class ExtControls : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterControls();
     }
@@ -28,7 +29,8 @@ protected:
 
 // ---------------------------------------------------------------- dock bar
 
-TEST_F(ExtControls, DockBarMagnifiesTheItemsNearTheMouse) {
+TEST_F(ExtControls, DockBarMagnifiesTheItemsNearTheMouse)
+{
     const float neighbour = 32 + 32 * std::sin(float(M_PI) / 2 + float(M_PI) / 2 / 3);  // 59.7
     struct Case {
         const char* what;
@@ -37,9 +39,17 @@ TEST_F(ExtControls, DockBarMagnifiesTheItemsNearTheMouse) {
         float x[3], size[3];
     } cases[] = {
         {"no mouse: small squares centred at the bottom", true, 0, {52, 84, 116}, {32, 32, 32}},
-        {"over the middle item", false, 100, {100 - (96 + 32 + 2 * (neighbour - 32)) / 2, 0, 0}, {neighbour, 64, neighbour}},
+        {"over the middle item",
+         false,
+         100,
+         {100 - (96 + 32 + 2 * (neighbour - 32)) / 2, 0, 0},
+         {neighbour, 64, neighbour}},
         {"a mouse at x = 0 counts as none", false, 0, {52, 84, 116}, {32, 32, 32}},
-        {"over the middle item again", false, 100, {100 - (96 + 32 + 2 * (neighbour - 32)) / 2, 0, 0}, {neighbour, 64, neighbour}},
+        {"over the middle item again",
+         false,
+         100,
+         {100 - (96 + 32 + 2 * (neighbour - 32)) / 2, 0, 0},
+         {neighbour, 64, neighbour}},
         {"mouse gone", true, 0, {52, 84, 116}, {32, 32, 32}},
     };
     auto* bar = new TvgDockBar(nullptr);
@@ -80,7 +90,8 @@ TEST_F(ExtControls, DockBarMagnifiesTheItemsNearTheMouse) {
     EXPECT_EQ(items[0]->Position()->X(), 70);
 }
 
-TEST_F(ExtControls, DockBarSortsItsItemsByTheirX) {
+TEST_F(ExtControls, DockBarSortsItsItemsByTheirX)
+{
     auto* bar = new TvgDockBar(nullptr);
     bar->SetBounds(0, 0, 200, 80);
     root.AddObject(bar);
@@ -107,17 +118,20 @@ TEST_F(ExtControls, DockBarSortsItsItemsByTheirX) {
 class ImageViewer : public ExtControls {
 protected:
     // A viewer whose view (the content layout) is W x H.
-    TvgImageViewer* Viewer(float W, float H) {
+    TvgImageViewer* Viewer(float W, float H)
+    {
         auto* v = Make<TvgImageViewer>(0, 0, W, H);
         EXPECT_NE(v->ContentLayout(), nullptr);
-        if (!v->ContentLayout()) return v;
+        if (!v->ContentLayout())
+            return v;
         const float dw = v->Width() - v->ContentLayout()->Width(), dh = v->Height() - v->ContentLayout()->Height();
         v->SetBounds(0, 0, W + dw, H + dh);
         return v;
     }
 };
 
-TEST_F(ImageViewer, ScaleStaysWithinItsRangeAndFollowsTheWheel) {
+TEST_F(ImageViewer, ScaleStaysWithinItsRangeAndFollowsTheWheel)
+{
     auto* v = Viewer(200, 150);
     v->SetBitmap(TvgBitmap(50, 40));
     struct Case {
@@ -126,14 +140,14 @@ TEST_F(ImageViewer, ScaleStaysWithinItsRangeAndFollowsTheWheel) {
         int wheel;
         float scale;
     } cases[] = {
-        {"above the top", 20, 0, 10},   {"below the bottom", 0, 0, 0.01f},
-        {"in range", 2, 0, 2},          {"a notch up", 1, 120, 1.04f},
-        {"two notches down", 1, -240, 0.92f},
+        {"above the top", 20, 0, 10},  {"below the bottom", 0, 0, 0.01f},    {"in range", 2, 0, 2},
+        {"a notch up", 1, 120, 1.04f}, {"two notches down", 1, -240, 0.92f},
     };
     for (const Case& k : cases) {
         v->SetBitmapScale(k.set);
         bool handled = false;
-        if (k.wheel) v->MouseWheel(0, k.wheel, handled);
+        if (k.wheel)
+            v->MouseWheel(0, k.wheel, handled);
         EXPECT_NEAR(v->BitmapScale(), k.scale, 1e-5) << k.what;
         EXPECT_EQ(handled, k.wheel != 0) << k.what;
     }
@@ -146,7 +160,8 @@ TEST_F(ImageViewer, ScaleStaysWithinItsRangeAndFollowsTheWheel) {
     EXPECT_TRUE(handled);  // a bar is shown at 200 x 160, so the box scrolled
 }
 
-TEST_F(ImageViewer, BestFitNeverEnlargesAndCentresASmallPicture) {
+TEST_F(ImageViewer, BestFitNeverEnlargesAndCentresASmallPicture)
+{
     struct Case {
         int w, h;
         float scale;
@@ -172,7 +187,8 @@ TEST_F(ImageViewer, BestFitNeverEnlargesAndCentresASmallPicture) {
     EXPECT_FALSE(v->HScrollBar() && v->HScrollBar()->Visible());
 }
 
-TEST_F(ImageViewer, DataIsTheBitmap) {
+TEST_F(ImageViewer, DataIsTheBitmap)
+{
     auto* v = Viewer(200, 150);
     TvgBitmap pic(30, 20);
     pic.GetScanline(0)[0] = 0xFF112233;
@@ -187,7 +203,9 @@ TEST_F(ImageViewer, DataIsTheBitmap) {
     EXPECT_EQ(v->Bitmap().Width(), 7);
 
     const auto path = std::filesystem::path(TempDir()) / "viewer-not-an-image.png";
-    { std::ofstream(path) << "words, not pixels"; }
+    {
+        std::ofstream(path) << "words, not pixels";
+    }
     v->SetData(TVariant(path.string()));
     EXPECT_EQ(v->Bitmap().Width(), 7);  // unchanged
     const auto png = std::filesystem::path(TempDir()) / "viewer-picture.png";
@@ -203,7 +221,8 @@ TEST_F(ImageViewer, DataIsTheBitmap) {
 
 // ---------------------------------------------------------------- phone button, drop target
 
-TEST_F(ExtControls, PhoneButtonTileTakesItsBackgroundBrush) {
+TEST_F(ExtControls, PhoneButtonTileTakesItsBackgroundBrush)
+{
     auto* b = Make<TvgIPhoneButton>(10, 10, 50, 60);
     auto* tile = dynamic_cast<TvgShape*>(b->FindResource("background"));
     ASSERT_NE(tile, nullptr);
@@ -220,7 +239,8 @@ TEST_F(ExtControls, PhoneButtonTileTakesItsBackgroundBrush) {
     EXPECT_NE(b->FindResource("text"), nullptr);
 }
 
-TEST_F(ExtControls, DropTargetTakesEveryDropAndHandsItOn) {
+TEST_F(ExtControls, DropTargetTakesEveryDropAndHandsItOn)
+{
     auto* t = Make<TvgDropTarget>(100, 50, 120, 120);
     EXPECT_TRUE(t->DragDisableHighlight());
     EXPECT_EQ(TvgDropTarget(nullptr).Width(), 120);
@@ -239,7 +259,8 @@ TEST_F(ExtControls, DropTargetTakesEveryDropAndHandsItOn) {
     // As the scene delivers a drop: the target under the point is asked, then dropped on.
     auto drop = [&](const TvgDragObject& d, TvgPoint p) {
         TvgVisualObject* target = root.FindTarget(p, d);
-        if (!target) return false;
+        if (!target)
+            return false;
         target->DragEnter(d, p);
         bool accept = false;
         target->DragOver(d, p, accept);
@@ -265,10 +286,12 @@ TEST_F(ExtControls, DropTargetTakesEveryDropAndHandsItOn) {
 
 // ---------------------------------------------------------------- the unit
 
-TEST_F(ExtControls, PaletteAndStreams) {
+TEST_F(ExtControls, PaletteAndStreams)
+{
     auto in = [](const std::string& category, const std::string& name) {
         for (const auto& [cat, cls] : ObjectClassCategories())
-            if (cat == category && cls->Name() == name) return true;
+            if (cat == category && cls->Name() == name)
+                return true;
         return false;
     };
     struct Case {
@@ -281,7 +304,8 @@ TEST_F(ExtControls, PaletteAndStreams) {
         {"Compound", "TvgCalendar"},          {"Boxes", "TvgCalendarBox"},
         {"Text Edits", "TvgCalendarTextBox"},
     };
-    for (const Case& k : cases) EXPECT_TRUE(in(k.category, k.name)) << k.category << " " << k.name;
+    for (const Case& k : cases)
+        EXPECT_TRUE(in(k.category, k.name)) << k.category << " " << k.name;
     EXPECT_EQ(GetClass("TvgDockBar"), nullptr);  // made from code only
     EXPECT_NE(TvgDropTarget::StaticClassInfo().FindEvent("OnDroped"), nullptr);
 
@@ -315,7 +339,8 @@ TEST_F(ExtControls, PaletteAndStreams) {
     }
 }
 
-TEST_F(ExtControls, PlotGridFrequencyHasAFloor) {
+TEST_F(ExtControls, PlotGridFrequencyHasAFloor)
+{
     TvgPlotGrid g(nullptr);
     struct Case {
         float set, stored;
@@ -328,7 +353,8 @@ TEST_F(ExtControls, PlotGridFrequencyHasAFloor) {
 
 // 100 x 100 with the defaults: the axis two pixels wide at 50..52, thin lines at 55.5, 60.5 ... and
 // 45.5, 40.5 ..., each a full pixel column; full colour only every Marks-th line.
-TEST_F(ExtControls, PlotGridDrawsAxesGridLinesAndMarks) {
+TEST_F(ExtControls, PlotGridDrawsAxesGridLinesAndMarks)
+{
     auto* g = Make<TvgPlotGrid>(0, 0, 100, 100);
     g->LineFill().SetSolidColor(0xFF000000);
     struct Case {

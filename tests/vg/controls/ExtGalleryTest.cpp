@@ -16,7 +16,8 @@ namespace {
 const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pictures";
 
 // A white mark on transparent ground, as an icon would be.
-void DrawIcon(TvgBitmap& B) {
+void DrawIcon(TvgBitmap& B)
+{
     TvgCanvas* c = B.GetCanvas();
     ASSERT_TRUE(c && c->BeginScene());
     c->Clear(0);
@@ -29,7 +30,8 @@ void DrawIcon(TvgBitmap& B) {
 }
 
 // A landscape of bands, large enough for the viewer to scroll.
-void DrawPicture(TvgBitmap& B) {
+void DrawPicture(TvgBitmap& B)
+{
     TvgCanvas* c = B.GetCanvas();
     ASSERT_TRUE(c && c->BeginScene());
     const uint32_t bands[] = {0xFF9CC6EE, 0xFF6FA8DC, 0xFF2E9E5B, 0xFF1F6B3E};
@@ -47,7 +49,8 @@ void DrawPicture(TvgBitmap& B) {
 class ExtGallery : public ScrollFixture {
 protected:
     template <class T>
-    T* Put(float X, float Y, float W, float H) {
+    T* Put(float X, float Y, float W, float H)
+    {
         auto* c = new T(nullptr);
         c->SetBounds(X, Y, W, H);
         root.AddObject(c);
@@ -56,7 +59,8 @@ protected:
     }
 };
 
-TEST_F(ExtGallery, ExtendedControls) {
+TEST_F(ExtGallery, ExtendedControls)
+{
     vgRegisterControls();
     root.Fill()->SetSolidColor(0xFFF4F6F8);
 
@@ -77,7 +81,8 @@ TEST_F(ExtGallery, ExtendedControls) {
         auto* b = Put<TvgIPhoneButton>(10 + float(i) * 56, 134, 50, 60);
         b->SetText(phones[i].text);
         b->Background().SetSolidColor(phones[i].colour);
-        if (i != 2) b->SetBitmap(icon);
+        if (i != 2)
+            b->SetBitmap(icon);
     }
 
     auto* viewer = Put<TvgImageViewer>(260, 10, 130, 120);

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "Clock.h"
-#include "Folders.h"
 #include "FakeTimerQueue.h"
+#include "Folders.h"
 #include "TextBoxSupport.h"
 #include "vg_animation.h"
 #include "vg_combo.h"
@@ -26,7 +26,8 @@ namespace {
 fs::path MakeTree()
 {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const fs::path d = fs::temp_directory_path() / (test == "LooksAsBefore" ? "jek-filedialog" : "jek-filedialog-" + test);
+    const fs::path d =
+        fs::temp_directory_path() / (test == "LooksAsBefore" ? "jek-filedialog" : "jek-filedialog-" + test);
     fs::remove_all(d);
     fs::create_directories(d / "Plans");
     fs::create_directories(d / "attic");
@@ -161,12 +162,13 @@ protected:
     {
         const size_t colon = Name.find(':');
         std::function<TvgObject*(TvgObject*)> find = [&](TvgObject* o) -> TvgObject* {
-            if (colon == std::string::npos ? o->Name() == Name
-                                           : o->Name().rfind(Name.substr(0, colon), 0) == 0 &&
-                                                 o->TagString == Name.substr(colon + 1))
+            if (colon == std::string::npos
+                    ? o->Name() == Name
+                    : o->Name().rfind(Name.substr(0, colon), 0) == 0 && o->TagString == Name.substr(colon + 1))
                 return o;
             for (int i = 0; i < o->ChildrenCount(); ++i)
-                if (TvgObject* r = find(o->GetChild(i))) return r;
+                if (TvgObject* r = find(o->GetChild(i)))
+                    return r;
             return nullptr;
         };
         return find(dialog);

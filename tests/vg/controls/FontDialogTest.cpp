@@ -21,7 +21,8 @@ namespace {
 
 class FontDialogTest : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterControls();
         style = std::make_unique<FreshDefaultStyle>();
@@ -31,20 +32,24 @@ protected:
     TvgFontDialog* dialog = nullptr;
 };
 
-TEST(FontFamilies, TheInstalledFamiliesComeSortedAndOnce) {
+TEST(FontFamilies, TheInstalledFamiliesComeSortedAndOnce)
+{
     vgStartBackend();
     const std::vector<std::string> families = vgInstalledFamilies();
     vgStopBackend();
     ASSERT_FALSE(families.empty());
     EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
     auto lower = [](std::string s) {
-        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
-    for (size_t i = 1; i < families.size(); ++i) EXPECT_LT(lower(families[i - 1]), lower(families[i])) << i;
+    for (size_t i = 1; i < families.size(); ++i)
+        EXPECT_LT(lower(families[i - 1]), lower(families[i])) << i;
 }
 
-TEST_F(FontDialogTest, ListsFollowTheChoiceAndAFamilyNotOfferedIsKept) {
+TEST_F(FontDialogTest, ListsFollowTheChoiceAndAFamilyNotOfferedIsKept)
+{
     const struct {
         const char* family;
         TvgFontStyle style;
@@ -52,7 +57,7 @@ TEST_F(FontDialogTest, ListsFollowTheChoiceAndAFamilyNotOfferedIsKept) {
         int familyIndex, sizeIndex;
     } cases[] = {
         {"Beta Serif", vgFontBold, 12, 1, 4},
-        {"gamma mono", vgFontItalic, 72, 2, 13},   // the family found without regard to case
+        {"gamma mono", vgFontItalic, 72, 2, 13},       // the family found without regard to case
         {"Not Installed", vgFontRegular, 13, -1, -1},  // no list entry, nothing lost
     };
     for (const auto& c : cases) {
@@ -71,7 +76,8 @@ TEST_F(FontDialogTest, ListsFollowTheChoiceAndAFamilyNotOfferedIsKept) {
     }
 }
 
-TEST_F(FontDialogTest, PicksChangeTheChoiceAndOutOfRangeSizesAreIgnored) {
+TEST_F(FontDialogTest, PicksChangeTheChoiceAndOutOfRangeSizesAreIgnored)
+{
     dialog->FamilyList()->SetItemIndex(2);
     dialog->StyleList()->SetItemIndex(3);
     dialog->SizeList()->SetItemIndex(6);  // 16
@@ -94,19 +100,24 @@ TEST_F(FontDialogTest, PicksChangeTheChoiceAndOutOfRangeSizesAreIgnored) {
     EXPECT_TRUE(dialog->Confirmed());
 }
 
-TEST_F(FontDialogTest, WithoutADisplayNothingIsShownAndTheFontStays) {
+TEST_F(FontDialogTest, WithoutADisplayNothingIsShownAndTheFontStays)
+{
     // An on-screen test of this program may have started a display: the loop is made anew
     // without it for this case (with one the dialog would wait modally for a user).
     struct WithoutDisplay {
         std::optional<std::string> saved;
-        WithoutDisplay() {
+        WithoutDisplay()
+        {
             TEventLoop::Shutdown();
-            if (const char* d = std::getenv("DISPLAY")) saved = d;
+            if (const char* d = std::getenv("DISPLAY"))
+                saved = d;
             unsetenv("DISPLAY");
         }
-        ~WithoutDisplay() {
+        ~WithoutDisplay()
+        {
             TEventLoop::Shutdown();
-            if (saved) setenv("DISPLAY", saved->c_str(), 1);
+            if (saved)
+                setenv("DISPLAY", saved->c_str(), 1);
         }
     } none;
     ASSERT_EQ(TEventLoop::Instance().Windows(), nullptr);

@@ -5,13 +5,15 @@
 #include "vg_form.h"
 
 namespace {
-std::map<TComponent*, int>& Closes() {
+std::map<TComponent*, int>& Closes()
+{
     static std::map<TComponent*, int> closes;
     return closes;
 }
 }  // namespace
 
-std::unique_ptr<TComponent> MakeTestForm() {
+std::unique_ptr<TComponent> MakeTestForm()
+{
     auto form = std::make_unique<TvgForm>(nullptr);
     TComponent* key = form.get();
     Closes()[key] = 0;
@@ -22,6 +24,15 @@ std::unique_ptr<TComponent> MakeTestForm() {
     return form;
 }
 
-int TestFormModalResult(TComponent* Form) { return static_cast<TvgForm*>(Form)->ModalResult(); }
-void SetTestFormModalResult(TComponent* Form, int Value) { static_cast<TvgForm*>(Form)->SetModalResult(Value); }
-int TestFormCloses(TComponent* Form) { return Closes()[Form]; }
+int TestFormModalResult(TComponent* Form)
+{
+    return static_cast<TvgForm*>(Form)->ModalResult();
+}
+void SetTestFormModalResult(TComponent* Form, int Value)
+{
+    static_cast<TvgForm*>(Form)->SetModalResult(Value);
+}
+int TestFormCloses(TComponent* Form)
+{
+    return Closes()[Form];
+}

@@ -21,14 +21,17 @@ namespace {
 
 const std::filesystem::path Fixtures = JEK_FIXTURES;
 
-void RegisterBasicControls() {
+void RegisterBasicControls()
+{
     vgRegisterControlClasses();
     for (auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses()})
-        for (const TClassInfo* c : *list) RegisterClass(*c);
+        for (const TClassInfo* c : *list)
+            RegisterClass(*c);
 }
 
 // A small picture of our own for the bitmap buttons: an accent disc with a white dot.
-std::unique_ptr<TvgBitmap> Glyph() {
+std::unique_ptr<TvgBitmap> Glyph()
+{
     auto holder = std::make_unique<TvgBitmap>(32, 32);
     TvgBitmap& b = *holder;
     b.Clear(0);
@@ -46,14 +49,16 @@ std::unique_ptr<TvgBitmap> Glyph() {
 
 class Gallery : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgFreeAniThread();
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
         RegisterBasicControls();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgFreeAniThread();
         SetDefaultTimerQueue(nullptr);
         SetDefaultClock(nullptr);
@@ -63,15 +68,19 @@ protected:
     FakeTimerQueue queue{clock};
 };
 
-TvgObject* FindNamed(TvgObject* O, const std::string& Name) {
-    if (O->Name() == Name) return O;
+TvgObject* FindNamed(TvgObject* O, const std::string& Name)
+{
+    if (O->Name() == Name)
+        return O;
     for (int i = 0; i < O->ChildrenCount(); ++i)
-        if (TvgObject* f = FindNamed(O->GetChild(i), Name)) return f;
+        if (TvgObject* f = FindNamed(O->GetChild(i), Name))
+            return f;
     return nullptr;
 }
 
 template <class T>
-T* Named(TvgObject* Root, const char* Name) {
+T* Named(TvgObject* Root, const char* Name)
+{
     auto* found = dynamic_cast<T*>(FindNamed(Root, Name));
     EXPECT_NE(found, nullptr) << Name;
     return found;
@@ -79,32 +88,54 @@ T* Named(TvgObject* Root, const char* Name) {
 
 // Every class finds its style of the default style by its name, and a text-bearing style has its
 // text part.
-TEST_F(Gallery, EachClassFindsItsDefaultStyle) {
+TEST_F(Gallery, EachClassFindsItsDefaultStyle)
+{
     struct Case {
         const char* cls;
         const char* style;  // nullptr: none
     } cases[] = {
-        {"TvgTextControl", nullptr},        {"TvgSelectionItem", nullptr},
-        {"TvgLabel", "labelstyle"},         {"TvgValueLabel", "valuelabelstyle"},
-        {"TvgHudLabel", "hudlabelstyle"},   {"TvgPanel", "panelstyle"},
-        {"TvgHudPanel", "hudpanelstyle"},   {"TvgPathPanel", "pathpanelstyle"},
-        {"TvgCalloutPanel", "calloutpanelstyle"}, {"TvgStatusBar", "statusbarstyle"},
-        {"TvgHudStatusBar", "hudstatusbarstyle"}, {"TvgToolBar", "toolbarstyle"},
-        {"TvgButton", "buttonstyle"},       {"TvgRoundButton", "roundbuttonstyle"},
-        {"TvgCircleButton", "circlebuttonstyle"}, {"TvgPopupButton", "popupbuttonstyle"},
-        {"TvgBitmapButton", "bitmapbuttonstyle"}, {"TvgToolButton", "toolbuttonstyle"},
-        {"TvgPathButton", "pathbuttonstyle"}, {"TvgToolPathButton", "toolpathbuttonstyle"},
-        {"TvgSpeedButton", "speedbuttonstyle"}, {"TvgCornerButton", "cornerbuttonstyle"},
-        {"TvgHudButton", "hudbuttonstyle"}, {"TvgHudRoundButton", "hudroundbuttonstyle"},
-        {"TvgHudCircleButton", "hudcirclebuttonstyle"}, {"TvgHudCornerButton", "hudcornerbuttonstyle"},
-        {"TvgHudSpeedButton", "hudspeedbuttonstyle"}, {"TvgCheckBox", "checkboxstyle"},
-        {"TvgPathCheckBox", "pathcheckboxstyle"}, {"TvgHudCheckBox", "hudcheckboxstyle"},
-        {"TvgRadioButton", "radiobuttonstyle"}, {"TvgHudRadioButton", "hudradiobuttonstyle"},
-        {"TvgCloseButton", "closebuttonstyle"}, {"TvgHudCloseButton", "hudclosebuttonstyle"},
-        {"TvgSizeGrip", "sizegripstyle"},   {"TvgHudSizeGrip", "hudsizegripstyle"},
-        {"TvgGroupBox", "groupboxstyle"},   {"TvgHudGroupBox", "hudgroupboxstyle"},
-        {"TvgTabItem", "tabitemstyle"},     {"TvgHudTabItem", "hudtabitemstyle"},
-        {"TvgTabControl", "tabcontrolstyle"}, {"TvgHudTabControl", "hudtabcontrolstyle"},
+        {"TvgTextControl", nullptr},
+        {"TvgSelectionItem", nullptr},
+        {"TvgLabel", "labelstyle"},
+        {"TvgValueLabel", "valuelabelstyle"},
+        {"TvgHudLabel", "hudlabelstyle"},
+        {"TvgPanel", "panelstyle"},
+        {"TvgHudPanel", "hudpanelstyle"},
+        {"TvgPathPanel", "pathpanelstyle"},
+        {"TvgCalloutPanel", "calloutpanelstyle"},
+        {"TvgStatusBar", "statusbarstyle"},
+        {"TvgHudStatusBar", "hudstatusbarstyle"},
+        {"TvgToolBar", "toolbarstyle"},
+        {"TvgButton", "buttonstyle"},
+        {"TvgRoundButton", "roundbuttonstyle"},
+        {"TvgCircleButton", "circlebuttonstyle"},
+        {"TvgPopupButton", "popupbuttonstyle"},
+        {"TvgBitmapButton", "bitmapbuttonstyle"},
+        {"TvgToolButton", "toolbuttonstyle"},
+        {"TvgPathButton", "pathbuttonstyle"},
+        {"TvgToolPathButton", "toolpathbuttonstyle"},
+        {"TvgSpeedButton", "speedbuttonstyle"},
+        {"TvgCornerButton", "cornerbuttonstyle"},
+        {"TvgHudButton", "hudbuttonstyle"},
+        {"TvgHudRoundButton", "hudroundbuttonstyle"},
+        {"TvgHudCircleButton", "hudcirclebuttonstyle"},
+        {"TvgHudCornerButton", "hudcornerbuttonstyle"},
+        {"TvgHudSpeedButton", "hudspeedbuttonstyle"},
+        {"TvgCheckBox", "checkboxstyle"},
+        {"TvgPathCheckBox", "pathcheckboxstyle"},
+        {"TvgHudCheckBox", "hudcheckboxstyle"},
+        {"TvgRadioButton", "radiobuttonstyle"},
+        {"TvgHudRadioButton", "hudradiobuttonstyle"},
+        {"TvgCloseButton", "closebuttonstyle"},
+        {"TvgHudCloseButton", "hudclosebuttonstyle"},
+        {"TvgSizeGrip", "sizegripstyle"},
+        {"TvgHudSizeGrip", "hudsizegripstyle"},
+        {"TvgGroupBox", "groupboxstyle"},
+        {"TvgHudGroupBox", "hudgroupboxstyle"},
+        {"TvgTabItem", "tabitemstyle"},
+        {"TvgHudTabItem", "hudtabitemstyle"},
+        {"TvgTabControl", "tabcontrolstyle"},
+        {"TvgHudTabControl", "hudtabcontrolstyle"},
     };
     for (const Case& k : cases) {
         // The base of the text controls is not registered: streams cannot make one.
@@ -125,7 +156,8 @@ TEST_F(Gallery, EachClassFindsItsDefaultStyle) {
     }
 }
 
-TEST_F(Gallery, EveryBasicControlInItsStatesLooksAsBefore) {
+TEST_F(Gallery, EveryBasicControlInItsStatesLooksAsBefore)
+{
     TFileStream file((Fixtures / "scenes" / "basic-controls-gallery.vg").string(), TFileStream::fmOpenRead);
     const TBytes bytes = file.ReadRest();
     auto owner = std::make_unique<TvgBackground>(nullptr);

@@ -15,13 +15,15 @@ const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pi
 
 class GridTest : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterTreeCalendarGridClasses();
         style = std::make_unique<FreshDefaultStyle>();
     }
     template <class G = TvgGrid, class C = TvgColumn>
-    G* MakeGrid(int Columns, int Rows = 100) {
+    G* MakeGrid(int Columns, int Rows = 100)
+    {
         auto* g = Make<G>(10, 10, 330, 200);
         g->SetRowCount(Rows);
         g->BeginUpdate();
@@ -35,14 +37,16 @@ protected:
         g->Realign();
         return g;
     }
-    void Key(TvgVisualObject* O, uint16_t K, char32_t Ch = 0, TShiftState Shift = 0) {
+    void Key(TvgVisualObject* O, uint16_t K, char32_t Ch = 0, TShiftState Shift = 0)
+    {
         O->KeyDown(K, Ch, Shift);
         lastKey = K;
     }
     uint16_t lastKey = 0;
 };
 
-TEST_F(GridTest, RowsAndGeometry) {
+TEST_F(GridTest, RowsAndGeometry)
+{
     auto* g = MakeGrid(2, 3);
     EXPECT_EQ(g->ColumnByIndex(0)->CellControls().size(), 3u);
     g->SetRowCount(10);
@@ -72,7 +76,8 @@ TEST_F(GridTest, RowsAndGeometry) {
     EXPECT_TRUE(g->FocusPart()->Visible());
 }
 
-TEST_F(GridTest, KeysMoveRowAndColumn) {
+TEST_F(GridTest, KeysMoveRowAndColumn)
+{
     auto* g = MakeGrid(3, 100);
     const int page = g->VisibleRows();
     struct {
@@ -80,16 +85,16 @@ TEST_F(GridTest, KeysMoveRowAndColumn) {
         TShiftState shift;
         int row, col;
     } steps[] = {
-        {38, 0, 0, 0},              // Up at row 0: consumed, nothing moves
-        {34, 0, page, 0},           // PageDown
-        {33, 0, 0, 0},              // PageUp clamps at 0
-        {35, ssCtrl, 99, 0},        // Ctrl+End: last row
-        {35, 0, 99, 2},             // End: last column
-        {37, 0, 99, 1},             // Left
-        {36, ssCtrl, 0, 1},         // Ctrl+Home: first row
-        {36, 0, 0, 0},              // Home: first column
-        {40, 0, 1, 0},              // Down
-        {39, 0, 1, 1},              // Right
+        {38, 0, 0, 0},        // Up at row 0: consumed, nothing moves
+        {34, 0, page, 0},     // PageDown
+        {33, 0, 0, 0},        // PageUp clamps at 0
+        {35, ssCtrl, 99, 0},  // Ctrl+End: last row
+        {35, 0, 99, 2},       // End: last column
+        {37, 0, 99, 1},       // Left
+        {36, ssCtrl, 0, 1},   // Ctrl+Home: first row
+        {36, 0, 0, 0},        // Home: first column
+        {40, 0, 1, 0},        // Down
+        {39, 0, 1, 1},        // Right
     };
     for (const auto& s : steps) {
         Key(g, s.key, 0, s.shift);
@@ -108,7 +113,8 @@ TEST_F(GridTest, KeysMoveRowAndColumn) {
     EXPECT_EQ(g->Selected(), 0);
 }
 
-TEST_F(GridTest, ColumnIndexOutOfRangeIsRefused) {
+TEST_F(GridTest, ColumnIndexOutOfRangeIsRefused)
+{
     auto* g = MakeGrid(2, 10);
     for (int bad : {-1, 2, 50}) {
         g->SetColumnIndex(bad);
@@ -123,18 +129,22 @@ TEST_F(GridTest, ColumnIndexOutOfRangeIsRefused) {
     EXPECT_FALSE(g->Highlights().empty() ? g->Highlights()[0]->Visible() : false);
 }
 
-TEST_F(GridTest, ValuesComeFromTheEventAndNullWithout) {
+TEST_F(GridTest, ValuesComeFromTheEventAndNullWithout)
+{
     auto* g = MakeGrid(2, 10);
     auto* cell = dynamic_cast<TvgTextCell*>(g->ColumnByIndex(0)->CellControls()[0]);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->Text(), "");
-    g->OnGetValue = [](TPersistent*, int Col, int Row, TVariant& V) { V = TVariant("r" + std::to_string(Row) + "c" + std::to_string(Col)); };
+    g->OnGetValue = [](TPersistent*, int Col, int Row, TVariant& V) {
+        V = TVariant("r" + std::to_string(Row) + "c" + std::to_string(Col));
+    };
     g->Realign();
     EXPECT_EQ(cell->Text(), "r0c0");
     EXPECT_EQ(dynamic_cast<TvgTextCell*>(g->ColumnByIndex(1)->CellControls()[3])->Text(), "r3c1");
 }
 
-TEST_F(GridTest, EditingTheCurrentCellWithTheKeyboard) {
+TEST_F(GridTest, EditingTheCurrentCellWithTheKeyboard)
+{
     auto* g = MakeGrid(2, 10);
     std::map<std::pair<int, int>, std::string> values;
     int writes = 0, done = 0;
@@ -180,7 +190,8 @@ TEST_F(GridTest, EditingTheCurrentCellWithTheKeyboard) {
     EXPECT_EQ(writes, 1);
 }
 
-TEST_F(GridTest, StringGridKeepsTextsForItsRowsOnly) {
+TEST_F(GridTest, StringGridKeepsTextsForItsRowsOnly)
+{
     auto* g = MakeGrid<TvgStringGrid, TvgStringColumn>(2, 10);
     g->SetCells(0, 5, "x");
     EXPECT_EQ(g->GetCells(0, 5), "x");
@@ -199,7 +210,8 @@ TEST_F(GridTest, StringGridKeepsTextsForItsRowsOnly) {
     EXPECT_EQ(dynamic_cast<TvgTextCell*>(g->ColumnByIndex(1)->CellControlByRow(1))->Text(), "shown");
 }
 
-TEST_F(GridTest, HeaderLaysItemsOutLikeTabs) {
+TEST_F(GridTest, HeaderLaysItemsOutLikeTabs)
+{
     auto* h = Make<TvgHeader>(0, 0, 300, 22);
     h->Margins()->SetLeft(4);
     h->Margins()->SetRight(6);
@@ -226,7 +238,8 @@ TEST_F(GridTest, HeaderLaysItemsOutLikeTabs) {
     EXPECT_EQ(h->GetItem(4), nullptr);
 }
 
-TEST_F(GridTest, HeaderItemsReorderAndResizeTheirColumns) {
+TEST_F(GridTest, HeaderItemsReorderAndResizeTheirColumns)
+{
     auto* g = MakeGrid(4, 10);
     TvgHeader* h = g->HeaderPart();
     ASSERT_NE(h, nullptr);
@@ -272,7 +285,8 @@ TEST_F(GridTest, HeaderItemsReorderAndResizeTheirColumns) {
 }
 
 // A column dragged to another place by its header keeps showing and receiving its own values.
-TEST_F(GridTest, ValuesMoveWithTheirColumnWhenReordered) {
+TEST_F(GridTest, ValuesMoveWithTheirColumnWhenReordered)
+{
     auto* g = MakeGrid(3, 10);
     const char* names[] = {"a", "b", "c"};
     std::vector<std::pair<int, int>> writes;
@@ -318,7 +332,8 @@ TEST_F(GridTest, ValuesMoveWithTheirColumnWhenReordered) {
 }
 
 // Odd rows are tinted by their row number, not by their place on screen.
-TEST_F(GridTest, AlternatingRowsFollowTheRowNumberWhenScrolled) {
+TEST_F(GridTest, AlternatingRowsFollowTheRowNumberWhenScrolled)
+{
     auto* g = MakeGrid(2, 40);
     g->SetAlternatingRowBackground(true);
     g->SetShowHorzLines(false);
@@ -336,7 +351,8 @@ TEST_F(GridTest, AlternatingRowsFollowTheRowNumberWhenScrolled) {
     EXPECT_LT(pixel(3) & 0xFF, pixel(4) & 0xFF);  // row 3, the top one, is the darker
 }
 
-TEST_F(GridTest, PictureOfGrids) {
+TEST_F(GridTest, PictureOfGrids)
+{
     scene.Resize(360, 230);
     root.SetBounds(0, 0, 360, 230);
     root.SetFill(TvgBrush(vgBrushSolid, 0xFFF4F6F8));
@@ -360,10 +376,10 @@ TEST_F(GridTest, PictureOfGrids) {
     g->SetAlternatingRowBackground(true);
     g->OnGetValue = [](TPersistent*, int Col, int Row, TVariant& V) {
         switch (Col) {
-            case 0: V = TVariant("Dimmer " + std::to_string(Row + 1)); break;
-            case 1: V = TVariant(Row % 3 != 0); break;
-            case 2: V = TVariant(double(Row * 11 % 100)); break;
-            default: V = TVariant(int64_t(Row % 2)); break;
+        case 0: V = TVariant("Dimmer " + std::to_string(Row + 1)); break;
+        case 1: V = TVariant(Row % 3 != 0); break;
+        case 2: V = TVariant(double(Row * 11 % 100)); break;
+        default: V = TVariant(int64_t(Row % 2)); break;
         }
     };
     g->SetRowCount(40);

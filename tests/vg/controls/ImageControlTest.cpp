@@ -26,7 +26,8 @@ end
 
 class ImageControls : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControlClasses();
         style = StyleFromText(Style);
@@ -38,28 +39,33 @@ protected:
         dir = TempDir() / "imagecontrol";
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgSetOpenDialogProc(nullptr);
         delete root;
         scene.reset();
         style.reset();
         SceneFixture::TearDown();
     }
-    TvgImageControl* Add(const char* Resource = "") {
+    TvgImageControl* Add(const char* Resource = "")
+    {
         auto* c = new TvgImageControl(nullptr);
         c->SetBounds(0, 0, 40, 20);
         root->AddObject(c);
-        if (*Resource) c->SetResource(Resource);
+        if (*Resource)
+            c->SetResource(Resource);
         c->ApplyResource();
         c->OnChange = [this](TPersistent*) { ++changes; };
         return c;
     }
-    static std::unique_ptr<TvgBitmap> Solid(int w, int h, uint32_t color) {
+    static std::unique_ptr<TvgBitmap> Solid(int w, int h, uint32_t color)
+    {
         auto b = std::make_unique<TvgBitmap>(w, h);
         b->Clear(color);
         return b;
     }
-    std::string PngFile(const char* name, int w, int h) {
+    std::string PngFile(const char* name, int w, int h)
+    {
         const std::string path = (dir / name).string();
         Solid(w, h, 0xFF00FF00)->SaveToFile((dir / "tmp.png").string());
         std::filesystem::rename(dir / "tmp.png", path);
@@ -74,7 +80,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ImageControls, ImagePartHoldsAReducedCopyAfterEveryChange) {
+TEST_F(ImageControls, ImagePartHoldsAReducedCopyAfterEveryChange)
+{
     TvgImageControl* c = Add();  // found by class name
     ASSERT_NE(c->ImagePart(), nullptr);
     EXPECT_TRUE(c->CanFocused());
@@ -103,7 +110,8 @@ TEST_F(ImageControls, ImagePartHoldsAReducedCopyAfterEveryChange) {
     EXPECT_EQ(bare->Bitmap().Width(), 8);
 }
 
-TEST_F(ImageControls, ClickChoosesAFileThroughTheDialogHook) {
+TEST_F(ImageControls, ClickChoosesAFileThroughTheDialogHook)
+{
     TvgImageControl* c = Add();
     int clicks = 0;
     c->OnClick = [&](TPersistent*) { ++clicks; };
@@ -131,7 +139,8 @@ TEST_F(ImageControls, ClickChoosesAFileThroughTheDialogHook) {
     EXPECT_EQ(clicks, 3);
 }
 
-TEST_F(ImageControls, AcceptsDropsOfListedImageFilesAndImages) {
+TEST_F(ImageControls, AcceptsDropsOfListedImageFilesAndImages)
+{
     TvgImageControl* c = Add();
     TvgImage image(nullptr);
     image.SetBitmap(*Solid(7, 7, 0xFFFF0000));
@@ -154,7 +163,8 @@ TEST_F(ImageControls, AcceptsDropsOfListedImageFilesAndImages) {
         SCOPED_TRACE(k.what);
         TvgDragObject d;
         d.Source = k.source;
-        if (!k.file.empty()) d.Files = {k.file};
+        if (!k.file.empty())
+            d.Files = {k.file};
         bool accept = !k.accept;
         c->DragOver(d, {}, accept);
         EXPECT_EQ(accept, k.accept);
@@ -169,7 +179,8 @@ TEST_F(ImageControls, AcceptsDropsOfListedImageFilesAndImages) {
     EXPECT_EQ(c->Bitmap().Width(), 5);
 }
 
-TEST_F(ImageControls, DataCarriesTheBitmap) {
+TEST_F(ImageControls, DataCarriesTheBitmap)
+{
     TvgImageControl* a = Add();
     TvgImageControl* b = Add();
     a->SetBitmap(*Solid(9, 3, 0xFF123456));

@@ -18,14 +18,16 @@ namespace fs = std::filesystem;
 
 class ImageListBox : public ListFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TEventLoop::Instance();  // made first: the fixture's fake clock then takes the timers back
         ListFixture::SetUp();
         dir = TempDir() / ("image-list-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Deliver();
         ListFixture::TearDown();
         TEventLoop::Shutdown();
@@ -33,7 +35,8 @@ protected:
     }
 
     // A picture file W x H of one colour.
-    std::string Picture(const std::string& Name, int W = 40, int H = 30, uint32_t Color = 0xFF1F6FD1) {
+    std::string Picture(const std::string& Name, int W = 40, int H = 30, uint32_t Color = 0xFF1F6FD1)
+    {
         TvgBitmap b(W, H);
         b.Clear(Color);
         const std::string path = (dir / Name).string();
@@ -42,15 +45,18 @@ protected:
     }
 
     // Runs the loop until every loader has handed over its picture (bounded).
-    static void Deliver() {
-        for (int i = 0; i < 500 && TvgImageThread::Running() > 0; ++i) TEventLoop::Instance().ProcessOne(true, 20);
+    static void Deliver()
+    {
+        for (int i = 0; i < 500 && TvgImageThread::Running() > 0; ++i)
+            TEventLoop::Instance().ProcessOne(true, 20);
         EXPECT_EQ(TvgImageThread::Running(), 0);
     }
 
     fs::path dir;
 };
 
-TEST_F(ImageListBox, OnlyPictureFilesMakeItemsAndTheFirstIsSelected) {
+TEST_F(ImageListBox, OnlyPictureFilesMakeItemsAndTheFirstIsSelected)
+{
     auto* list = Make<TvgImageListBox>(0, 0, 120, 200);
     list->AddFile((dir / "notes.txt").string());
     EXPECT_EQ(list->Count(), 0);
@@ -66,7 +72,8 @@ TEST_F(ImageListBox, OnlyPictureFilesMakeItemsAndTheFirstIsSelected) {
     EXPECT_FLOAT_EQ(list->ItemByIndex(0)->Height(), 100);
 }
 
-TEST_F(ImageListBox, AFolderAddsItsPicturesButNotItsSubfolders) {
+TEST_F(ImageListBox, AFolderAddsItsPicturesButNotItsSubfolders)
+{
     Picture("one.png");
     Picture("two.png");
     Picture("three.bmp");
@@ -78,7 +85,8 @@ TEST_F(ImageListBox, AFolderAddsItsPicturesButNotItsSubfolders) {
     EXPECT_EQ(list->ItemIndex(), 0);
 }
 
-TEST_F(ImageListBox, BitmapsAreReducedToThumbnailsWhenAsked) {
+TEST_F(ImageListBox, BitmapsAreReducedToThumbnailsWhenAsked)
+{
     struct Case {
         int w, h;
         bool thumbnails;
@@ -103,9 +111,11 @@ TEST_F(ImageListBox, BitmapsAreReducedToThumbnailsWhenAsked) {
     }
 }
 
-TEST_F(ImageListBox, OnlyItemsThatArePaintedLoadTheirPictures) {
+TEST_F(ImageListBox, OnlyItemsThatArePaintedLoadTheirPictures)
+{
     auto* list = Make<TvgImageListBox>(10, 10, 120, 230);
-    for (int i = 0; i < 10; ++i) list->AddFile(Picture("p" + std::to_string(i) + ".png"));
+    for (int i = 0; i < 10; ++i)
+        list->AddFile(Picture("p" + std::to_string(i) + ".png"));
     list->Realign();
     EXPECT_EQ(TvgImageThread::Running(), 0);  // adding loads nothing
     scene.PaintAll();
@@ -113,7 +123,8 @@ TEST_F(ImageListBox, OnlyItemsThatArePaintedLoadTheirPictures) {
     EXPECT_GE(started, 2);
     EXPECT_LE(started, 3);
     Deliver();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(list->GetImage(i)->Bitmap().IsEmpty(), i >= started) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(list->GetImage(i)->Bitmap().IsEmpty(), i >= started) << i;
 
     // Scrolled to the end, the rest load; the loaded ones do not load again.
     list->VScrollBar()->SetValue(list->VScrollBar()->Max());
@@ -126,9 +137,11 @@ TEST_F(ImageListBox, OnlyItemsThatArePaintedLoadTheirPictures) {
     EXPECT_EQ(TvgImageThread::Running(), 0);
 }
 
-TEST_F(ImageListBox, PicturesLoadedForItemsFreedMeanwhileAreDropped) {
+TEST_F(ImageListBox, PicturesLoadedForItemsFreedMeanwhileAreDropped)
+{
     auto* list = Make<TvgImageListBox>(10, 10, 120, 230);
-    for (int i = 0; i < 3; ++i) list->AddFile(Picture("p" + std::to_string(i) + ".png"));
+    for (int i = 0; i < 3; ++i)
+        list->AddFile(Picture("p" + std::to_string(i) + ".png"));
     list->Realign();
     scene.PaintAll();
     ASSERT_GT(TvgImageThread::Running(), 0);
@@ -141,7 +154,8 @@ TEST_F(ImageListBox, PicturesLoadedForItemsFreedMeanwhileAreDropped) {
     list->AddFile(Picture("late.png"));
     list->AddFile(Picture("later.png"));
     list->Clear();
-    for (int i = 0; i < 4; ++i) list->AddFile(Picture("q" + std::to_string(i) + ".png"));
+    for (int i = 0; i < 4; ++i)
+        list->AddFile(Picture("q" + std::to_string(i) + ".png"));
     list->Realign();
     scene.PaintAll();
     ASSERT_GT(TvgImageThread::Running(), 0);
@@ -151,7 +165,8 @@ TEST_F(ImageListBox, PicturesLoadedForItemsFreedMeanwhileAreDropped) {
     delete list;
 }
 
-TEST_F(ImageListBox, AFileThatIsNoPictureLeavesItsItemEmpty) {
+TEST_F(ImageListBox, AFileThatIsNoPictureLeavesItsItemEmpty)
+{
     const std::string fake = (dir / "fake.png").string();
     std::ofstream(fake) << "this is text, not a picture";
     auto* list = Make<TvgImageListBox>(10, 10, 120, 230);
@@ -169,7 +184,8 @@ TEST_F(ImageListBox, AFileThatIsNoPictureLeavesItsItemEmpty) {
     EXPECT_EQ(item->Text()->Text(), "fake.png");
 }
 
-TEST_F(ImageListBox, HorizontalListsAreAsTallAsTheyAreAndItemsSideBySide) {
+TEST_F(ImageListBox, HorizontalListsAreAsTallAsTheyAreAndItemsSideBySide)
+{
     auto* list = Make<TvgHorzImageListBox>(0, 0, 400, 100);
     EXPECT_EQ(list->ListStyle(), vgListHorizontal);
     EXPECT_FLOAT_EQ(list->TvgListBox::ItemWidth(), 110);  // the height at construction (100) + 10

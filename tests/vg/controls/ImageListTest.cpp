@@ -10,14 +10,16 @@ namespace {
 
 class ImageListTest : public CanvasFixture {
 protected:
-    static TvgBitmap& Solid(int w, int h) {
+    static TvgBitmap& Solid(int w, int h)
+    {
         static std::unique_ptr<TvgBitmap> b;
         b = std::make_unique<TvgBitmap>(w, h);
         b->Clear(0xFFFF0000);
         return *b;
     }
     // The rows and columns of opaque pixels of B, as a rect.
-    static TvgRect Opaque(const TvgBitmap& b) {
+    static TvgRect Opaque(const TvgBitmap& b)
+    {
         int l = b.Width(), t = b.Height(), r = 0, bo = 0;
         for (int y = 0; y < b.Height(); ++y)
             for (int x = 0; x < b.Width(); ++x)
@@ -30,13 +32,14 @@ protected:
 
 }  // namespace
 
-TEST_F(ImageListTest, FitsEveryBitmapIntoItsSize) {
+TEST_F(ImageListTest, FitsEveryBitmapIntoItsSize)
+{
     struct Case {
         int w, h;
         TvgRect placed;
     } const cases[] = {
-        {64, 32, vgRect(0, 8, 32, 24)},   // scaled to 32 x 16, 8 from the top
-        {16, 16, vgRect(8, 8, 24, 24)},   // kept, centred
+        {64, 32, vgRect(0, 8, 32, 24)},  // scaled to 32 x 16, 8 from the top
+        {16, 16, vgRect(8, 8, 24, 24)},  // kept, centred
         {32, 32, vgRect(0, 0, 32, 32)},
         {20, 100, vgRect(13, 0, 19, 32)},  // 6.4 x 32 centred
     };
@@ -59,7 +62,8 @@ TEST_F(ImageListTest, FitsEveryBitmapIntoItsSize) {
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST_F(ImageListTest, StreamsItsBitmapsAfterThoseAlreadyHeld) {
+TEST_F(ImageListTest, StreamsItsBitmapsAfterThoseAlreadyHeld)
+{
     TvgImageList empty(nullptr);
     EXPECT_FALSE(Define(empty).Writes("Images"));
 
@@ -83,7 +87,8 @@ TEST_F(ImageListTest, StreamsItsBitmapsAfterThoseAlreadyHeld) {
     EXPECT_EQ(target.GetBitmap(1)->GetPixels(16, 16), 0xFFFF0000u);
 }
 
-TEST_F(ImageListTest, TruncatedStreamDataFailsKeepingWhatWasRead) {
+TEST_F(ImageListTest, TruncatedStreamDataFailsKeepingWhatWasRead)
+{
     TvgImageList source(nullptr);
     source.Add(Solid(16, 16));
     source.Add(Solid(16, 16));

@@ -12,7 +12,8 @@ namespace {
 
 class ProgressBar : public ScrollFixture {};
 
-TEST_F(ProgressBar, IndicatorLength) {
+TEST_F(ProgressBar, IndicatorLength)
+{
     struct Case {
         const char* what;
         TvgOrientation orientation;
@@ -31,7 +32,8 @@ TEST_F(ProgressBar, IndicatorLength) {
     };
     for (const Case& k : cases) {
         auto* bar = Make<TvgProgressBar>(0, 0, 100, 20);
-        if (k.orientation == vgVertical) bar->SetBounds(0, 0, 20, 100);
+        if (k.orientation == vgVertical)
+            bar->SetBounds(0, 0, 20, 100);
         bar->SetOrientation(k.orientation);
         bar->SetMin(k.min);
         bar->SetMax(k.max);
@@ -49,7 +51,8 @@ TEST_F(ProgressBar, IndicatorLength) {
     }
 }
 
-TEST_F(ProgressBar, RangeChangesWaitForTheNextValue) {
+TEST_F(ProgressBar, RangeChangesWaitForTheNextValue)
+{
     auto* bar = Make<TvgProgressBar>(0, 0, 100, 20);
     bar->SetValue(50);
     auto* h = static_cast<TvgVisualObject*>(bar->FindResource("hindicator"));
@@ -68,10 +71,12 @@ TEST_F(ProgressBar, RangeChangesWaitForTheNextValue) {
 
 // A new value moves the indicator alone: it ends where a whole layout of the bar puts it, and
 // asks for no repaint outside the bar.
-TEST_F(ProgressBar, AValueMovesTheIndicatorAloneWithinTheBar) {
+TEST_F(ProgressBar, AValueMovesTheIndicatorAloneWithinTheBar)
+{
     for (TvgOrientation o : {vgHorizontal, vgVertical}) {
         auto* bar = Make<TvgProgressBar>(20, 30, 100, 20);
-        if (o == vgVertical) bar->SetBounds(20, 30, 20, 100);
+        if (o == vgVertical)
+            bar->SetBounds(20, 30, 20, 100);
         bar->SetOrientation(o);
         auto* ind = static_cast<TvgVisualObject*>(bar->FindResource(o == vgHorizontal ? "hindicator" : "vindicator"));
         ASSERT_NE(ind, nullptr);
@@ -102,7 +107,8 @@ TEST_F(ProgressBar, AValueMovesTheIndicatorAloneWithinTheBar) {
 
 // The parts are kept between values: a new style, a part deleted and a bar sized off the scene
 // are each followed.
-TEST_F(ProgressBar, PartsFollowTheStyleAndTheBarsSize) {
+TEST_F(ProgressBar, PartsFollowTheStyleAndTheBarsSize)
+{
     auto* bar = Make<TvgProgressBar>(0, 0, 100, 20);
     bar->SetValue(30);
     auto* old = static_cast<TvgVisualObject*>(bar->FindResource("hindicator"));
@@ -134,7 +140,8 @@ TEST_F(ProgressBar, PartsFollowTheStyleAndTheBarsSize) {
 
 // A style whose body is the groove and holds the indicator itself, with no track part: the bar
 // shows its value all the same. Read from the pixels of a row through the bar's middle.
-TEST_F(ProgressBar, AStyleWithoutATrackShowsTheValue) {
+TEST_F(ProgressBar, AStyleWithoutATrackShowsTheValue)
+{
     auto style = StyleFromText(R"(object TvgBackground
   object TvgRectangle
     ResourceName = 'groovestyle'
@@ -164,7 +171,10 @@ end
     back.AddObject(bar);
     bar->SetResource("groovestyle");
     bar->ApplyResource();
-    const struct { float value; int accentColumns; } cases[] = {{0, 0}, {10, 20}, {40, 80}, {100, 200}};
+    const struct {
+        float value;
+        int accentColumns;
+    } cases[] = {{0, 0}, {10, 20}, {40, 80}, {100, 200}};
     for (const auto& k : cases) {
         bar->SetValue(k.value);
         styled.PaintAll();
@@ -181,18 +191,18 @@ end
 
 class AngleButton : public ScrollFixture {};
 
-TEST_F(AngleButton, DraggedFromTheCentre) {
+TEST_F(AngleButton, DraggedFromTheCentre)
+{
     struct Case {
         float x, y, frequency, expected;
     } cases[] = {
-        {15, 0, 0, 90},    // up
-        {15, 30, 0, -90},  // down
-        {30, 15, 0, 0},    // right
-        {0, 15, 0, -180},  // left: the lower half's sign
-        {25, 5, 0, 45},
-        {29, 7, 15, 30},  // 29.7 degrees snaps to 30
-        {27, 8, 15, 30},  // 30.3 degrees
-        {24, 3, 15, 60},  // 53.1 degrees
+        {15, 0, 0, 90},                     // up
+        {15, 30, 0, -90},                   // down
+        {30, 15, 0, 0},                     // right
+        {0, 15, 0, -180},                   // left: the lower half's sign
+        {25, 5, 0, 45},   {29, 7, 15, 30},  // 29.7 degrees snaps to 30
+        {27, 8, 15, 30},                    // 30.3 degrees
+        {24, 3, 15, 60},                    // 53.1 degrees
     };
     for (const Case& k : cases) {
         auto* b = Make<TvgAngleButton>(0, 0, 30, 30);
@@ -208,16 +218,17 @@ TEST_F(AngleButton, DraggedFromTheCentre) {
     }
 }
 
-TEST_F(AngleButton, EventsWithAndWithoutTracking) {
+TEST_F(AngleButton, EventsWithAndWithoutTracking)
+{
     struct Case {
         bool tracking;
         std::vector<TvgPoint> moves;
         int changes;
     } cases[] = {
-        {true, {{15, 0}, {30, 0}}, 3},              // each changing move, and once more at the release
-        {true, {{15, 0}, {15, 0}}, 2},              // a move that changes nothing reports nothing
-        {false, {{15, 0}, {30, 0}, {0, 15}}, 1},    // only at the release
-        {false, {{15, 0}, {30, 15}}, 0},            // back where it started: nothing at the release
+        {true, {{15, 0}, {30, 0}}, 3},            // each changing move, and once more at the release
+        {true, {{15, 0}, {15, 0}}, 2},            // a move that changes nothing reports nothing
+        {false, {{15, 0}, {30, 0}, {0, 15}}, 1},  // only at the release
+        {false, {{15, 0}, {30, 15}}, 0},          // back where it started: nothing at the release
     };
     for (const Case& k : cases) {
         auto* b = Make<TvgAngleButton>(0, 0, 30, 30);
@@ -225,7 +236,8 @@ TEST_F(AngleButton, EventsWithAndWithoutTracking) {
         int changes = 0;
         b->OnChange = [&](TPersistent*) { ++changes; };
         b->MouseDown(mbLeft, ssLeft, 15, 15);
-        for (TvgPoint p : k.moves) b->MouseMove(ssLeft, p.X, p.Y, 0, 0);
+        for (TvgPoint p : k.moves)
+            b->MouseMove(ssLeft, p.X, p.Y, 0, 0);
         b->MouseMove(0, 15, 30, 0, 0);  // without the button nothing turns
         b->MouseUp(mbLeft, ssLeft, 15, 15);
         EXPECT_EQ(changes, k.changes) << "tracking " << k.tracking << ", " << k.moves.size() << " moves";
@@ -233,7 +245,8 @@ TEST_F(AngleButton, EventsWithAndWithoutTracking) {
     }
 }
 
-TEST_F(AngleButton, ShowsItsValueRoundedHalfToEven) {
+TEST_F(AngleButton, ShowsItsValueRoundedHalfToEven)
+{
     struct Case {
         float value;
         const char* text;
@@ -255,7 +268,8 @@ TEST_F(AngleButton, ShowsItsValueRoundedHalfToEven) {
 
 class AniIndicator : public ScrollFixture {};
 
-TEST_F(AniIndicator, TurnsOnlyWhileEnabled) {
+TEST_F(AniIndicator, TurnsOnlyWhileEnabled)
+{
     auto* a = Make<TvgAniIndicator>(0, 0, 40, 40);
     EXPECT_FALSE(a->Animation()->Running());
     queue.Advance(1000);
@@ -271,7 +285,8 @@ TEST_F(AniIndicator, TurnsOnlyWhileEnabled) {
     EXPECT_TRUE(a->AbsoluteEnabled());
 }
 
-TEST_F(AniIndicator, DrawsGreyMarksAndADarkerRunningShade) {
+TEST_F(AniIndicator, DrawsGreyMarksAndADarkerRunningShade)
+{
     for (TvgAniIndicatorStyle style : {vgAniIndicatorLine, vgAniIndicatorCircle}) {
         auto* a = Make<TvgAniIndicator>(0, 0, 40, 40);
         a->SetStyle(style);

@@ -31,7 +31,8 @@ namespace {
 enum TThingKind { tkOne, tkTwo, tkThree };
 using TPokeEvent = std::function<void(TPersistent* Sender, int Strength)>;
 
-const TEnumInfo& KindInfo() {
+const TEnumInfo& KindInfo()
+{
     static const TEnumInfo info{"TThingKind", {"tkOne", "tkTwo", "tkThree"}};
     return info;
 }
@@ -56,23 +57,31 @@ public:
     TPokeEvent OnPush;
 };
 
-const TClassInfo& TThing::StaticClassInfo() {
+const TClassInfo& TThing::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         using T = TThing;
         TClassInfo c("TThing", &TvgObject::StaticClassInfo(), TComponent::Factory<T>());
-        c.AddProperty<T>("Count", TPropKind::Integer, [](const T& t) { return t.Count; },
-                         [](T& t, const TVariant& v) { t.Count = v.ToInt(); });
-        c.AddProperty<T>("Ratio", TPropKind::Float, [](const T& t) { return t.Ratio; },
-                         [](T& t, const TVariant& v) { t.Ratio = v.ToFloat(); });
-        c.AddProperty<T>("Flag", TPropKind::Boolean, [](const T& t) { return t.Flag; },
-                         [](T& t, const TVariant& v) { t.Flag = v.ToBool(); });
-        c.AddEnum<T>("Kind", KindInfo(), [](const T& t) { return int64_t(t.Kind); },
-                     [](T& t, const TVariant& v) { t.Kind = TThingKind(v.ToInt()); });
-        c.AddProperty<T>("Caption", TPropKind::String, [](const T& t) { return t.Caption; },
-                         [](T& t, const TVariant& v) { t.Caption = v.ToString(); });
-        c.AddSet<T>("Options", KindInfo(), [](const T& t) { return t.Options; },
-                    [](T& t, const TVariant& v) { t.Options = v.ToInt(); });
-        c.AddProperty<T>("Serial", TPropKind::Integer, [](const T&) { return int64_t(7); }, nullptr);
+        c.AddProperty<T>(
+            "Count", TPropKind::Integer, [](const T& t) { return t.Count; },
+            [](T& t, const TVariant& v) { t.Count = v.ToInt(); });
+        c.AddProperty<T>(
+            "Ratio", TPropKind::Float, [](const T& t) { return t.Ratio; },
+            [](T& t, const TVariant& v) { t.Ratio = v.ToFloat(); });
+        c.AddProperty<T>(
+            "Flag", TPropKind::Boolean, [](const T& t) { return t.Flag; },
+            [](T& t, const TVariant& v) { t.Flag = v.ToBool(); });
+        c.AddEnum<T>(
+            "Kind", KindInfo(), [](const T& t) { return int64_t(t.Kind); },
+            [](T& t, const TVariant& v) { t.Kind = TThingKind(v.ToInt()); });
+        c.AddProperty<T>(
+            "Caption", TPropKind::String, [](const T& t) { return t.Caption; },
+            [](T& t, const TVariant& v) { t.Caption = v.ToString(); });
+        c.AddSet<T>(
+            "Options", KindInfo(), [](const T& t) { return t.Options; },
+            [](T& t, const TVariant& v) { t.Options = v.ToInt(); });
+        c.AddProperty<T>(
+            "Serial", TPropKind::Integer, [](const T&) { return int64_t(7); }, nullptr);
         c.AddObject<T>("Fill", [](T& t) { return static_cast<TPersistent*>(&t.Fill); });
         c.AddObject<T>("Margins", [](T& t) { return static_cast<TPersistent*>(&t.Margins); });
         c.AddObject<T>("Font", [](T& t) { return static_cast<TPersistent*>(&t.Font); });
@@ -99,11 +108,14 @@ public:
         std::vector<std::string>* Calls;
         void operator()(TPersistent*) const { Calls->push_back(Name); }
     };
-    TvgMethod AddMethod(const std::string& MethodName) override {
-        if (MethodName.empty()) return {};
+    TvgMethod AddMethod(const std::string& MethodName) override
+    {
+        if (MethodName.empty())
+            return {};
         return Handler{MethodName, &calls};
     }
-    std::string GetMethodName(const TvgMethod& Method) override {
+    std::string GetMethodName(const TvgMethod& Method) override
+    {
         const Handler* h = Method.target<Handler>();
         return h ? h->Name : std::string();
     }
@@ -113,12 +125,14 @@ public:
 // Answers every message popup at once and keeps the texts it showed.
 class AnsweringHost : public IvgMessagePopupHost {
 public:
-    int RunModal(TvgMessagePopup& Popup) override {
+    int RunModal(TvgMessagePopup& Popup) override
+    {
         std::vector<TvgObject*> all;
         Popup.AddObjectsToList(all);
         std::string text;
         for (TvgObject* o : all)
-            if (auto* l = dynamic_cast<TvgLabel*>(o)) text += l->Text() + "\n";
+            if (auto* l = dynamic_cast<TvgLabel*>(o))
+                text += l->Text() + "\n";
         texts.push_back(text);
         return mrOk;
     }
@@ -128,7 +142,8 @@ public:
 
 class InspectorTest : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         // Registering the controls anywhere in this program installs the windowed message layer;
         // with a display a refusal would then wait modally for a user. Answered here instead.
@@ -140,34 +155,42 @@ protected:
         thing = std::make_unique<TThing>(nullptr);
         inspector->OnChangeProperty = [this](TPersistent*, const std::string& Name) { changes.push_back(Name); };
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         GlobalDesigner = nullptr;
         thing.reset();
         vgSetMessagePopupHost(previousHost);
         ScrollFixture::TearDown();
     }
     // The top-level row names in order.
-    std::vector<std::string> TopRows() {
+    std::vector<std::string> TopRows()
+    {
         std::vector<std::string> out;
-        for (int i = 0; i < inspector->Count(); ++i) out.push_back(inspector->ItemByIndex(i)->Text());
+        for (int i = 0; i < inspector->Count(); ++i)
+            out.push_back(inspector->ItemByIndex(i)->Text());
         return out;
     }
-    std::vector<std::string> ChildRows(const std::string& Path) {
+    std::vector<std::string> ChildRows(const std::string& Path)
+    {
         std::vector<std::string> out;
         TvgTreeViewItem* row = inspector->RowOf(Path);
-        for (int i = 0; row && i < row->Count(); ++i) out.push_back(row->ItemByIndex(i)->Text());
+        for (int i = 0; row && i < row->Count(); ++i)
+            out.push_back(row->ItemByIndex(i)->Text());
         return out;
     }
-    std::string Label(const std::string& Path) {
+    std::string Label(const std::string& Path)
+    {
         TvgLabel* l = TvgInspector::ValueLabel(inspector->RowOf(Path));
         return l ? l->Text() : "<no label>";
     }
-    void Select(const std::string& Path) {
+    void Select(const std::string& Path)
+    {
         TvgTreeViewItem* row = inspector->RowOf(Path);
         ASSERT_NE(row, nullptr) << Path;
         inspector->SetSelected(row);
     }
-    static bool Has(const std::vector<std::string>& V, const std::string& S) {
+    static bool Has(const std::vector<std::string>& V, const std::string& S)
+    {
         return std::find(V.begin(), V.end(), S) != V.end();
     }
 
@@ -178,20 +201,23 @@ protected:
     IvgMessagePopupHost* previousHost = nullptr;
 };
 
-TEST_F(InspectorTest, ListsWritablePublishedPropertiesSortedWithTheirValueTexts) {
+TEST_F(InspectorTest, ListsWritablePublishedPropertiesSortedWithTheirValueTexts)
+{
     inspector->SetSelectedObject(thing.get());
     const std::vector<std::string> rows = TopRows();
-    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
-                               [](const std::string& a, const std::string& b) { return vgCompareWideText(a, b, false) < 0; }));
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+        return vgCompareWideText(a, b, false) < 0;
+    }));
     const struct {
         const char* path;
         const char* label;
     } values[] = {
-        {"Count", "3"},        {"Ratio", "0.25"},           {"Flag", "False"},   {"Kind", "tkTwo"},
-        {"Caption", "hello"},  {"Options", "[tkOne]"},      {"Fill", "TvgBrush"}, {"Margins", "TvgBounds"},
-        {"Font", "TvgFont"},   {"Fill.Color", "#FFFF0000"}, {"Margins.Left", "1"}, {"Font.Size", "11"},
+        {"Count", "3"},       {"Ratio", "0.25"},           {"Flag", "False"},     {"Kind", "tkTwo"},
+        {"Caption", "hello"}, {"Options", "[tkOne]"},      {"Fill", "TvgBrush"},  {"Margins", "TvgBounds"},
+        {"Font", "TvgFont"},  {"Fill.Color", "#FFFF0000"}, {"Margins.Left", "1"}, {"Font.Size", "11"},
     };
-    for (const auto& v : values) EXPECT_EQ(Label(v.path), v.label) << v.path;
+    for (const auto& v : values)
+        EXPECT_EQ(Label(v.path), v.label) << v.path;
     // Read-only members are left out: a value without setter and a sub-object marked so.
     EXPECT_FALSE(Has(rows, "Serial"));
     EXPECT_FALSE(Has(rows, "Frozen"));
@@ -202,7 +228,8 @@ TEST_F(InspectorTest, ListsWritablePublishedPropertiesSortedWithTheirValueTexts)
     EXPECT_FALSE(Has(rows, "OnPoke"));
 }
 
-TEST_F(InspectorTest, RowsShownAndHidden) {
+TEST_F(InspectorTest, RowsShownAndHidden)
+{
     const struct {
         const char* name;
         std::vector<std::string> disabled;
@@ -219,22 +246,27 @@ TEST_F(InspectorTest, RowsShownAndHidden) {
         SCOPED_TRACE(c.name);
         inspector->SetSelectedObject(nullptr);
         TvgWideStringList list;
-        for (const std::string& d : c.disabled) list.Add(d);
+        for (const std::string& d : c.disabled)
+            list.Add(d);
         inspector->SetDisabledProperties(list);
         inspector->SetShowProperties(c.showProperties);
         inspector->SetShowEvents(c.showEvents);
         inspector->SetSelectedObject(thing.get());
         const std::vector<std::string> rows = TopRows();
-        for (const std::string& s : c.shown) EXPECT_TRUE(Has(rows, s)) << s;
-        for (const std::string& h : c.hidden) EXPECT_FALSE(Has(rows, h)) << h;
+        for (const std::string& s : c.shown)
+            EXPECT_TRUE(Has(rows, s)) << s;
+        for (const std::string& h : c.hidden)
+            EXPECT_FALSE(Has(rows, h)) << h;
     }
     // Events have empty values, and those of nested objects are never listed.
     EXPECT_EQ(Label("OnPush"), "");
     inspector->SetShowProperties(true);
-    for (const std::string& n : ChildRows("Font")) EXPECT_NE(n.rfind("On", 0), 0u) << n;
+    for (const std::string& n : ChildRows("Font"))
+        EXPECT_NE(n.rfind("On", 0), 0u) << n;
 }
 
-TEST_F(InspectorTest, EachKindGetsItsEditor) {
+TEST_F(InspectorTest, EachKindGetsItsEditor)
+{
     inspector->SetSelectedObject(thing.get());
     enum Editor { None, Text, Popup, Button };
     const struct {
@@ -242,16 +274,24 @@ TEST_F(InspectorTest, EachKindGetsItsEditor) {
         Editor editor;
         const char* text;
     } cases[] = {
-        {"Count", Text, "3"},         {"Ratio", Text, "0.25"},    {"Caption", Text, "hello"},
-        {"Options", Text, "[tkOne]"}, {"Kind", Popup, "tkTwo"},   {"Flag", Popup, "False"},
-        {"Fill", Button, "Edit..."},  {"Font", Button, "Edit..."}, {"Bitmap", Button, "Edit..."},
-        {"Path", Button, "Edit..."},  {"Fill.Gradient", Button, "Edit..."}, {"Margins", None, ""},
+        {"Count", Text, "3"},
+        {"Ratio", Text, "0.25"},
+        {"Caption", Text, "hello"},
+        {"Options", Text, "[tkOne]"},
+        {"Kind", Popup, "tkTwo"},
+        {"Flag", Popup, "False"},
+        {"Fill", Button, "Edit..."},
+        {"Font", Button, "Edit..."},
+        {"Bitmap", Button, "Edit..."},
+        {"Path", Button, "Edit..."},
+        {"Fill.Gradient", Button, "Edit..."},
+        {"Margins", None, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         Select(c.path);
-        const Editor shown = inspector->ComboBox()->Visible()    ? Popup
-                             : inspector->EditBox()->Visible()   ? Text
+        const Editor shown = inspector->ComboBox()->Visible()     ? Popup
+                             : inspector->EditBox()->Visible()    ? Text
                              : inspector->EditButton()->Visible() ? Button
                                                                   : None;
         EXPECT_EQ(shown, c.editor);
@@ -259,7 +299,7 @@ TEST_F(InspectorTest, EachKindGetsItsEditor) {
         ASSERT_NE(label, nullptr);
         // The editor covers the label; a row without editor keeps its label.
         EXPECT_EQ(label->Visible(), c.editor == None);
-        const std::string text = c.editor == Text    ? inspector->EditBox()->Text()
+        const std::string text = c.editor == Text     ? inspector->EditBox()->Text()
                                  : c.editor == Popup  ? inspector->ComboBox()->Text()
                                  : c.editor == Button ? inspector->EditButton()->Text()
                                                       : std::string();
@@ -276,7 +316,8 @@ TEST_F(InspectorTest, EachKindGetsItsEditor) {
     EXPECT_EQ(inspector->ComboBox()->Items().Count(), 3);
 }
 
-TEST_F(InspectorTest, CommitsTypedValuesAndRefusesOnesThatDoNotConvert) {
+TEST_F(InspectorTest, CommitsTypedValuesAndRefusesOnesThatDoNotConvert)
+{
     inspector->SetSelectedObject(thing.get());
     const struct {
         const char* path;
@@ -284,13 +325,21 @@ TEST_F(InspectorTest, CommitsTypedValuesAndRefusesOnesThatDoNotConvert) {
         bool accepted;
         const char* label;
     } cases[] = {
-        {"Count", "42", true, "42"},          {"Count", "4x2", false, "42"},     {"Count", "", false, "42"},
-        {"Ratio", "1.23456", true, "1.235"},  {"Ratio", "0,5", true, "0.5"},     {"Ratio", "half", false, "0.5"},
-        {"Caption", "Wörter", true, "Wörter"}, {"Options", "[tkTwo,tkThree]", true, "[tkTwo,tkThree]"},
-        {"Options", "[tkFour]", false, "[tkTwo,tkThree]"}, {"Fill.Color", "#FF00FF00", true, "#FF00FF00"},
+        {"Count", "42", true, "42"},
+        {"Count", "4x2", false, "42"},
+        {"Count", "", false, "42"},
+        {"Ratio", "1.23456", true, "1.235"},
+        {"Ratio", "0,5", true, "0.5"},
+        {"Ratio", "half", false, "0.5"},
+        {"Caption", "Wörter", true, "Wörter"},
+        {"Options", "[tkTwo,tkThree]", true, "[tkTwo,tkThree]"},
+        {"Options", "[tkFour]", false, "[tkTwo,tkThree]"},
+        {"Fill.Color", "#FF00FF00", true, "#FF00FF00"},
         // A colour row takes colours only; six digits are opaque.
-        {"Fill.Color", "hello", false, "#FF00FF00"}, {"Fill.Color", "", false, "#FF00FF00"},
-        {"Fill.Color", "#12", false, "#FF00FF00"}, {"Fill.Color", "#0000FF", true, "#FF0000FF"},
+        {"Fill.Color", "hello", false, "#FF00FF00"},
+        {"Fill.Color", "", false, "#FF00FF00"},
+        {"Fill.Color", "#12", false, "#FF00FF00"},
+        {"Fill.Color", "#0000FF", true, "#FF0000FF"},
         {"Fill.Color", "#FF00FF00", true, "#FF00FF00"},
     };
     for (const auto& c : cases) {
@@ -321,13 +370,15 @@ TEST_F(InspectorTest, CommitsTypedValuesAndRefusesOnesThatDoNotConvert) {
     EXPECT_EQ(thing->Fill.GetSolidColor(), 0xFF00FF00u);
 }
 
-TEST_F(InspectorTest, EnumerationsChangeThroughThePopupBox) {
+TEST_F(InspectorTest, EnumerationsChangeThroughThePopupBox)
+{
     inspector->SetSelectedObject(thing.get());
     changes.clear();
     Select("Kind");
     // Setting the box up notifies while it is hidden: reported, nothing written.
     ASSERT_FALSE(changes.empty());
-    for (const std::string& c : changes) EXPECT_EQ(c, "Kind");
+    for (const std::string& c : changes)
+        EXPECT_EQ(c, "Kind");
     EXPECT_EQ(thing->Kind, tkTwo);
     changes.clear();
     inspector->ComboBox()->SetItemIndex(2);
@@ -344,7 +395,8 @@ TEST_F(InspectorTest, EnumerationsChangeThroughThePopupBox) {
     EXPECT_EQ(thing->Count, 9);
 }
 
-TEST_F(InspectorTest, KeysMoveBetweenRowsAndFoldThem) {
+TEST_F(InspectorTest, KeysMoveBetweenRowsAndFoldThem)
+{
     inspector->SetSelectedObject(thing.get());
     inspector->Realign();
     const int count = inspector->GlobalCount();
@@ -388,7 +440,8 @@ TEST_F(InspectorTest, KeysMoveBetweenRowsAndFoldThem) {
     EXPECT_EQ(inspector->GlobalCount(), count);
 }
 
-TEST_F(InspectorTest, EditorFollowsItsRowAndTurnsTransparentOutOfView) {
+TEST_F(InspectorTest, EditorFollowsItsRowAndTurnsTransparentOutOfView)
+{
     inspector->SetSelectedObject(thing.get());
     inspector->Realign();
     Select("Caption");
@@ -417,13 +470,15 @@ TEST_F(InspectorTest, EditorFollowsItsRowAndTurnsTransparentOutOfView) {
     EXPECT_NEAR(e->Position()->Y(), before, 0.5);
 }
 
-TEST_F(InspectorTest, ChangingWhatIsListedKeepsTheTypedValueAndHidesTheEditor) {
+TEST_F(InspectorTest, ChangingWhatIsListedKeepsTheTypedValueAndHidesTheEditor)
+{
     const struct {
         const char* name;
         std::function<void()> change;
     } cases[] = {
         {"events shown or hidden", [this] { inspector->SetShowEvents(!inspector->ShowEvents()); }},
-        {"properties hidden and shown again", [this] {
+        {"properties hidden and shown again",
+         [this] {
              inspector->SetShowProperties(false);
              inspector->SetShowProperties(true);
          }},
@@ -446,7 +501,8 @@ TEST_F(InspectorTest, ChangingWhatIsListedKeepsTheTypedValueAndHidesTheEditor) {
     EXPECT_FALSE(inspector->ComboBox()->Visible());
 }
 
-TEST_F(InspectorTest, EventsGoThroughTheDesigner) {
+TEST_F(InspectorTest, EventsGoThroughTheDesigner)
+{
     inspector->SetShowEvents(true);
     inspector->SetSelectedObject(thing.get());
     // Without a designer the box shows nothing and commits nothing.
@@ -476,7 +532,8 @@ TEST_F(InspectorTest, EventsGoThroughTheDesigner) {
     EXPECT_EQ(inspector->EditBox()->Text(), "ThingOnPush");
 }
 
-TEST_F(InspectorTest, EditOpensTheEditorOfTheValuesClass) {
+TEST_F(InspectorTest, EditOpensTheEditorOfTheValuesClass)
+{
     TvgInspectorEditors saved = vgInspectorEditors();
     std::vector<std::string> opened;
     TvgInspectorEditors& e = vgInspectorEditors();
@@ -514,7 +571,8 @@ TEST_F(InspectorTest, EditOpensTheEditorOfTheValuesClass) {
     vgInspectorEditors() = saved;
 }
 
-TEST_F(InspectorTest, FreeingTheSelectedObjectEmptiesTheInspector) {
+TEST_F(InspectorTest, FreeingTheSelectedObjectEmptiesTheInspector)
+{
     auto* button = new TvgButton(nullptr);
     inspector->SetSelectedObject(button);
     EXPECT_GT(inspector->Count(), 10);
@@ -528,8 +586,10 @@ TEST_F(InspectorTest, FreeingTheSelectedObjectEmptiesTheInspector) {
     auto* other = new TvgButton(nullptr);
     inspector->SetSelectedObject(other);
     const std::vector<std::string> rows = TopRows();
-    for (const char* hidden : {"IsMouseOver", "IsFocused", "IsVisible", "OnClick"}) EXPECT_FALSE(Has(rows, hidden)) << hidden;
-    for (const char* shown : {"Text", "Opacity", "Font", "FontFill", "Position"}) EXPECT_TRUE(Has(rows, shown)) << shown;
+    for (const char* hidden : {"IsMouseOver", "IsFocused", "IsVisible", "OnClick"})
+        EXPECT_FALSE(Has(rows, hidden)) << hidden;
+    for (const char* shown : {"Text", "Opacity", "Font", "FontFill", "Position"})
+        EXPECT_TRUE(Has(rows, shown)) << shown;
     inspector->SetShowEvents(true);
     EXPECT_TRUE(Has(TopRows(), "OnClick"));
     inspector->SetSelectedObject(nullptr);
@@ -537,7 +597,8 @@ TEST_F(InspectorTest, FreeingTheSelectedObjectEmptiesTheInspector) {
 }
 
 // Written and read back: its settings come along, its rows and editors do not.
-TEST_F(InspectorTest, TravelsThroughAStreamWithItsSettingsOnly) {
+TEST_F(InspectorTest, TravelsThroughAStreamWithItsSettingsOnly)
+{
     TvgWideStringList hidden;
     hidden.Add("Opacity");
     inspector->SetDisabledProperties(hidden);
@@ -558,11 +619,13 @@ TEST_F(InspectorTest, TravelsThroughAStreamWithItsSettingsOnly) {
     EXPECT_EQ(copy->Count(), 0);
 }
 
-TEST(InspectorText, FloatsAreWrittenWithAtMostThreeDecimals) {
-    const std::map<double, std::string> cases{{0, "0"},       {1, "1"},         {0.5, "0.5"},
+TEST(InspectorText, FloatsAreWrittenWithAtMostThreeDecimals)
+{
+    const std::map<double, std::string> cases{{0, "0"},           {1, "1"},       {0.5, "0.5"},
                                               {1.23456, "1.235"}, {-0.0001, "0"}, {1234567.125, "1234567.125"},
                                               {-2.5, "-2.5"}};
-    for (const auto& [v, text] : cases) EXPECT_EQ(vgInspectorFloatText(v), text) << v;
+    for (const auto& [v, text] : cases)
+        EXPECT_EQ(vgInspectorFloatText(v), text) << v;
     // Shown with the user's decimal separator.
     EXPECT_EQ(vgInspectorFloatText(1.23456, ","), "1,235");
     EXPECT_EQ(vgInspectorFloatText(-2, ","), "-2");

@@ -12,7 +12,8 @@
 #include "vg_registry.h"
 #include "vg_timer.h"
 
-void PrintTo(const TvgRect& r, std::ostream* os) {
+void PrintTo(const TvgRect& r, std::ostream* os)
+{
     *os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
 }
 
@@ -24,30 +25,83 @@ struct GridCase {
     float width, height, item;
     float margin, padding;
     int children;
-    int hidden;  // index of an invisible child, -1 for none
+    int hidden;                  // index of an invisible child, -1 for none
     std::vector<TvgRect> cells;  // expected bounds, child by child
 };
 
-TvgRect At(float x, float y, float w, float h) { return vgRect(x, y, x + w, y + h); }
-TvgRect Cell(const TvgVisualObject& o) {
+TvgRect At(float x, float y, float w, float h)
+{
+    return vgRect(x, y, x + w, y + h);
+}
+TvgRect Cell(const TvgVisualObject& o)
+{
     return At(o.Position()->X(), o.Position()->Y(), o.Width(), o.Height());
 }
 
 }  // namespace
 
-TEST(GridLayout, PlacesChildrenInCells) {
+TEST(GridLayout, PlacesChildrenInCells)
+{
     const GridCase cases[] = {
-        {"an invisible child keeps its cell", vgHorizontal, 40, 40, 20, 0, 0, 2, 0,
+        {"an invisible child keeps its cell",
+         vgHorizontal,
+         40,
+         40,
+         20,
+         0,
+         0,
+         2,
+         0,
          {At(0, 0, 20, 20), At(20, 0, 20, 20)}},
-        {"a row holds what fits", vgHorizontal, 100, 100, 30, 0, 0, 5, -1,
+        {"a row holds what fits",
+         vgHorizontal,
+         100,
+         100,
+         30,
+         0,
+         0,
+         5,
+         -1,
          {At(0, 0, 30, 30), At(30, 0, 30, 30), At(60, 0, 30, 30), At(0, 30, 30, 30), At(30, 30, 30, 30)}},
-        {"padding is inner spacing of the cell", vgHorizontal, 200, 200, 64, 0, 2, 2, -1,
+        {"padding is inner spacing of the cell",
+         vgHorizontal,
+         200,
+         200,
+         64,
+         0,
+         2,
+         2,
+         -1,
          {At(2, 2, 60, 60), At(66, 2, 60, 60)}},
-        {"margins move the cursor and narrow the rows", vgHorizontal, 100, 100, 30, 10, 0, 3, -1,
+        {"margins move the cursor and narrow the rows",
+         vgHorizontal,
+         100,
+         100,
+         30,
+         10,
+         0,
+         3,
+         -1,
          {At(10, 10, 30, 30), At(40, 10, 30, 30), At(10, 40, 30, 30)}},
-        {"vertical fills columns", vgVertical, 100, 70, 30, 0, 0, 3, -1,
+        {"vertical fills columns",
+         vgVertical,
+         100,
+         70,
+         30,
+         0,
+         0,
+         3,
+         -1,
          {At(0, 0, 30, 30), At(0, 30, 30, 30), At(30, 0, 30, 30)}},
-        {"a cell wider than the layout still takes one per row", vgHorizontal, 20, 100, 30, 0, 0, 2, -1,
+        {"a cell wider than the layout still takes one per row",
+         vgHorizontal,
+         20,
+         100,
+         30,
+         0,
+         0,
+         2,
+         -1,
          {At(0, 0, 30, 30), At(0, 30, 30, 30)}},
     };
     for (const GridCase& c : cases) {
@@ -62,7 +116,8 @@ TEST(GridLayout, PlacesChildrenInCells) {
             auto* k = new TvgVisualObject(&grid);
             k->SetAlign(vaClient);  // ignored by the grid
             k->Padding()->SetRect(vgRect(c.padding, c.padding, c.padding, c.padding));
-            if (i == c.hidden) k->SetVisible(false);
+            if (i == c.hidden)
+                k->SetVisible(false);
             k->SetParent(&grid);
             kids.push_back(k);
         }
@@ -75,7 +130,8 @@ TEST(GridLayout, PlacesChildrenInCells) {
     }
 }
 
-TEST(ScaledLayout, ScalesChildrenByItsSizeOverTheOriginal) {
+TEST(ScaledLayout, ScalesChildrenByItsSizeOverTheOriginal)
+{
     TvgScaledLayout l(nullptr);
     l.SetOriginalWidth(100);
     l.SetOriginalHeight(50);
@@ -91,7 +147,8 @@ TEST(ScaledLayout, ScalesChildrenByItsSizeOverTheOriginal) {
     EXPECT_EQ(l.OriginalWidth(), 1);
 }
 
-TEST(ScaledLayout, FollowsItsSizeAtDesignTime) {
+TEST(ScaledLayout, FollowsItsSizeAtDesignTime)
+{
     TestScene scene(50, 50);
     TvgScaledLayout l(nullptr);
     scene.SetRoot(&l);
@@ -107,7 +164,8 @@ TEST(ScaledLayout, FollowsItsSizeAtDesignTime) {
 
 class LayoutPaint : public SceneFixture {};
 
-TEST_F(LayoutPaint, DashedFrameOnlyAtDesignTime) {
+TEST_F(LayoutPaint, DashedFrameOnlyAtDesignTime)
+{
     TestScene scene(40, 40);
     TvgLayout l(nullptr);
     l.SetBounds(0, 0, 40, 40);
@@ -118,7 +176,8 @@ TEST_F(LayoutPaint, DashedFrameOnlyAtDesignTime) {
     scene.designTime = true;
     scene.PaintAll();
     int grey = 0;
-    for (int y = 0; y < 40; ++y) grey += Red(scene.Pixel(0, y)) < 0xD0;
+    for (int y = 0; y < 40; ++y)
+        grey += Red(scene.Pixel(0, y)) < 0xD0;
     EXPECT_GT(grey, 5);   // dashes ...
     EXPECT_LT(grey, 38);  // ... with gaps
     EXPECT_EQ(scene.Pixel(20, 20), 0xFFFFFFFFu);
@@ -127,7 +186,8 @@ TEST_F(LayoutPaint, DashedFrameOnlyAtDesignTime) {
     EXPECT_EQ(scene.Pixel(0, 20), 0xFFFFFFFFu);
 }
 
-TEST(Layouts, StreamHitTestOffAsTheirDefault) {
+TEST(Layouts, StreamHitTestOffAsTheirDefault)
+{
     vgRegisterControls();
     for (const char* cls : {"TvgLayout", "TvgSplitLayout"}) {
         SCOPED_TRACE(cls);
@@ -148,7 +208,8 @@ namespace {
 class View : public TvgHostedView {
 public:
     int placed = 0;
-    void SetBounds(int l, int t, int w, int h) override {
+    void SetBounds(int l, int t, int w, int h) override
+    {
         ++placed;
         TvgHostedView::SetBounds(l, t, w, h);
     }
@@ -156,11 +217,13 @@ public:
 
 class NonVGLayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetDefaultTimerQueue(nullptr);
         SetDefaultClock(nullptr);
     }
@@ -170,7 +233,8 @@ protected:
 
 }  // namespace
 
-TEST_F(NonVGLayoutTest, PlacesTheViewOverItsAbsoluteRectRoundedHalfToEven) {
+TEST_F(NonVGLayoutTest, PlacesTheViewOverItsAbsoluteRectRoundedHalfToEven)
+{
     TvgVisualObject page(nullptr);
     page.SetBounds(10.5f, 20, 300, 300);
     auto* l = new TvgNonVGLayout(&page);
@@ -188,7 +252,8 @@ TEST_F(NonVGLayoutTest, PlacesTheViewOverItsAbsoluteRectRoundedHalfToEven) {
     EXPECT_EQ(v.Left(), 32);
 }
 
-TEST_F(NonVGLayoutTest, HidesAndShowsTheViewWithItsAncestorsWithinOneTick) {
+TEST_F(NonVGLayoutTest, HidesAndShowsTheViewWithItsAncestorsWithinOneTick)
+{
     TvgVisualObject page(nullptr);
     page.SetBounds(0, 0, 300, 300);
     auto* l = new TvgNonVGLayout(&page);
@@ -220,7 +285,8 @@ TEST_F(NonVGLayoutTest, HidesAndShowsTheViewWithItsAncestorsWithinOneTick) {
     EXPECT_EQ(v.Left(), 45);
 }
 
-TEST_F(NonVGLayoutTest, ForgetsAViewFreedFirst) {
+TEST_F(NonVGLayoutTest, ForgetsAViewFreedFirst)
+{
     TvgNonVGLayout l(nullptr);
     {
         View v;

@@ -10,27 +10,30 @@
 
 #include "ControlsSupport.h"
 #include "ListSupport.h"
-#include "vg_registration.h"
-#include "vg_filter_pixbuf.h"
 #include "vg_boxes.h"
 #include "vg_effects.h"
+#include "vg_filter_pixbuf.h"
+#include "vg_registration.h"
 #include "vg_text_image.h"
 
 namespace {
 
 class ListBox : public ListFixture {
 protected:
-    TvgListBox* MakeList(int N, float W = 120, float H = 100) {
+    TvgListBox* MakeList(int N, float W = 120, float H = 100)
+    {
         auto* list = Make<TvgListBox>(0, 0, W, H);
         std::vector<std::string> texts;
-        for (int i = 0; i < N; ++i) texts.push_back("i" + std::to_string(i));
+        for (int i = 0; i < N; ++i)
+            texts.push_back("i" + std::to_string(i));
         items = Fill(list, texts);
         return list;
     }
     std::vector<TvgListBoxItem*> items;
 };
 
-TEST_F(ListBox, ChangeEventsFollowEachWayTheSelectionMoves) {
+TEST_F(ListBox, ChangeEventsFollowEachWayTheSelectionMoves)
+{
     struct Case {
         const char* name;
         bool multiSelect;
@@ -48,14 +51,14 @@ TEST_F(ListBox, ChangeEventsFollowEachWayTheSelectionMoves) {
         {"cleared to -1", false, [](auto* l, auto&) { l->SetItemIndex(1); },
          [](auto* l, auto&) { l->SetItemIndex(-1); }, "nil,nil", -1},
         {"item selects itself", false, none, [](auto*, auto& it) { it[3]->SetIsSelected(true); }, "i3", 3},
-        {"Clear, single select", false, [](auto* l, auto&) { l->SetItemIndex(3); },
-         [](auto* l, auto&) { l->Clear(); }, "", -1},
-        {"Clear, multi select", true, [](auto* l, auto&) { l->SetItemIndex(3); },
-         [](auto* l, auto&) { l->Clear(); }, "", 0},
+        {"Clear, single select", false, [](auto* l, auto&) { l->SetItemIndex(3); }, [](auto* l, auto&) { l->Clear(); },
+         "", -1},
+        {"Clear, multi select", true, [](auto* l, auto&) { l->SetItemIndex(3); }, [](auto* l, auto&) { l->Clear(); },
+         "", 0},
         {"selected item freed", false, [](auto* l, auto&) { l->SetItemIndex(3); },
          [](auto*, auto& it) { delete it[3]; }, "nil", -1},
-        {"item above freed", false, [](auto* l, auto&) { l->SetItemIndex(3); },
-         [](auto*, auto& it) { delete it[1]; }, "", 2},
+        {"item above freed", false, [](auto* l, auto&) { l->SetItemIndex(3); }, [](auto*, auto& it) { delete it[1]; },
+         "", 2},
         {"index without item", false, none, [](auto* l, auto&) { l->SetItemIndex(9); }, "nil", 9},
         {"Clear, then a first selection", false, [](auto* l, auto&) { l->SetItemIndex(3); },
          [](auto* l, auto&) {
@@ -79,7 +82,8 @@ TEST_F(ListBox, ChangeEventsFollowEachWayTheSelectionMoves) {
     }
 }
 
-TEST_F(ListBox, MovingTheSelectionDeselectsTheOldItem) {
+TEST_F(ListBox, MovingTheSelectionDeselectsTheOldItem)
+{
     TvgListBox* list = MakeList(3);
     list->SetItemIndex(0);
     list->SetItemIndex(2);
@@ -88,7 +92,8 @@ TEST_F(ListBox, MovingTheSelectionDeselectsTheOldItem) {
     EXPECT_EQ(list->Selected(), items[2]);
 }
 
-TEST_F(ListBox, AnIndexSetBeforeItemsExistIsHighlightedAtTheNextLayout) {
+TEST_F(ListBox, AnIndexSetBeforeItemsExistIsHighlightedAtTheNextLayout)
+{
     auto* list = Make<TvgListBox>(0, 0, 120, 100);
     list->SetItemIndex(0);
     ChangeLog log;
@@ -102,14 +107,16 @@ TEST_F(ListBox, AnIndexSetBeforeItemsExistIsHighlightedAtTheNextLayout) {
 
 // A fill in one update is laid out once at its end: the bar it brings takes its room before the
 // rows are placed, so every row fits beside it.
-TEST_F(ListBox, AFillInOneUpdateShowsTheBarAndFitsTheRowsBesideIt) {
+TEST_F(ListBox, AFillInOneUpdateShowsTheBarAndFitsTheRowsBesideIt)
+{
     auto* list = Make<TvgListBox>(0, 0, 120, 100);
     list->BeginUpdate();
     std::vector<TvgListBoxItem*> rows = Fill(list, 40, 20);
     list->EndUpdate();
     auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
     strings->BeginUpdate();
-    for (int i = 0; i < 40; ++i) strings->Items().Add("s" + std::to_string(100 + i));
+    for (int i = 0; i < 40; ++i)
+        strings->Items().Add("s" + std::to_string(100 + i));
     strings->EndUpdate();
     for (TvgListBox* box : {static_cast<TvgListBox*>(list), static_cast<TvgListBox*>(strings)}) {
         ASSERT_TRUE(box->VScrollBar()->Visible());
@@ -126,7 +133,8 @@ TEST_F(ListBox, AFillInOneUpdateShowsTheBarAndFitsTheRowsBesideIt) {
 // The rows' places and the bar right after each change, made inside an update or alone (a change
 // alone lays the list out at once); and a bar that takes its room from a list of columns leaves
 // fewer columns, whose rows the bar then reaches to the end of.
-TEST_F(ListBox, RowsAndTheBarStandRightAfterEachChangeInsideAndOutsideAnUpdate) {
+TEST_F(ListBox, RowsAndTheBarStandRightAfterEachChangeInsideAndOutsideAnUpdate)
+{
     struct Case {
         const char* name;
         int before;
@@ -137,7 +145,12 @@ TEST_F(ListBox, RowsAndTheBarStandRightAfterEachChangeInsideAndOutsideAnUpdate) 
         {"filled", 0, [](auto* l, auto&) { Fill(l, 12, 20); }, 12},
         {"one added at the end", 12, [](auto* l, auto&) { Fill(l, 1, 20); }, 13},
         {"one taken from the middle", 12, [](auto*, auto& rows) { delete rows[5]; }, 11},
-        {"all but two taken", 12, [](auto*, auto& rows) { for (int i = 2; i < 12; ++i) delete rows[i]; }, 2},
+        {"all but two taken", 12,
+         [](auto*, auto& rows) {
+             for (int i = 2; i < 12; ++i)
+                 delete rows[i];
+         },
+         2},
         {"a short list grown past the view", 2, [](auto* l, auto&) { Fill(l, 10, 20); }, 12},
     };
     for (const Case& c : cases)
@@ -145,9 +158,11 @@ TEST_F(ListBox, RowsAndTheBarStandRightAfterEachChangeInsideAndOutsideAnUpdate) 
             SCOPED_TRACE(std::string(c.name) + (inUpdate ? " in an update" : " alone"));
             auto* list = Make<TvgListBox>(0, 0, 120, 100);
             std::vector<TvgListBoxItem*> rows = Fill(list, c.before, 20);
-            if (inUpdate) list->BeginUpdate();
+            if (inUpdate)
+                list->BeginUpdate();
             c.change(list, rows);
-            if (inUpdate) list->EndUpdate();
+            if (inUpdate)
+                list->EndUpdate();
             ASSERT_EQ(list->Count(), c.after);
             TvgVisualObject* layout = list->ContentLayout();
             const bool bar = 20.0f * float(c.after) > layout->Height();
@@ -178,7 +193,8 @@ TEST_F(ListBox, RowsAndTheBarStandRightAfterEachChangeInsideAndOutsideAnUpdate) 
 }
 
 // A string list box's rows carry the list's settings, whatever order they are given in.
-TEST_F(ListBox, StringRowsCarryTheListsSettings) {
+TEST_F(ListBox, StringRowsCarryTheListsSettings)
+{
     auto* list = Make<TvgStringListBox>(0, 0, 120, 100);
     list->SetAutoTranslate(false);
     list->SetItemHeight(25);
@@ -186,7 +202,8 @@ TEST_F(ListBox, StringRowsCarryTheListsSettings) {
     list->SetItemResource("hudlistboxitemstyle");
     list->Font().SetSize(14);
     list->BeginUpdate();
-    for (const char* s : {"c", "a", "b"}) list->Items().Add(s);
+    for (const char* s : {"c", "a", "b"})
+        list->Items().Add(s);
     list->EndUpdate();
     ASSERT_EQ(list->Count(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -217,10 +234,12 @@ TEST_F(ListBox, StringRowsCarryTheListsSettings) {
 // Rows made in one update are whole objects all the same: found by name, held weakly across
 // their end, styled with their parts, in the order they came; rows taken out or cleared within the
 // update leave no gap and no stale place behind.
-TEST_F(ListBox, RowsMadeInAnUpdateAreWholeObjectsAndRemovalsWithinItLeaveNoGap) {
+TEST_F(ListBox, RowsMadeInAnUpdateAreWholeObjectsAndRemovalsWithinItLeaveNoGap)
+{
     auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
     strings->BeginUpdate();
-    for (int i = 0; i < 30; ++i) strings->Items().Add("s" + std::to_string(100 + i));
+    for (int i = 0; i < 30; ++i)
+        strings->Items().Add("s" + std::to_string(100 + i));
     strings->EndUpdate();
     ASSERT_EQ(strings->Count(), 30);
     auto* row = dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(7));
@@ -247,8 +266,18 @@ TEST_F(ListBox, RowsMadeInAnUpdateAreWholeObjectsAndRemovalsWithinItLeaveNoGap) 
     const Case cases[] = {
         {"one removed", [](auto*, auto& rows) { delete rows[5]; }, 39, true},
         {"cleared", [](auto* l, auto&) { l->Clear(); }, 0, false},
-        {"cleared and filled again", [](auto* l, auto&) { l->Clear(); Fill(l, 8, 20); }, 8, true},
-        {"cleared and filled short", [](auto* l, auto&) { l->Clear(); Fill(l, 3, 20); }, 3, false},
+        {"cleared and filled again",
+         [](auto* l, auto&) {
+             l->Clear();
+             Fill(l, 8, 20);
+         },
+         8, true},
+        {"cleared and filled short",
+         [](auto* l, auto&) {
+             l->Clear();
+             Fill(l, 3, 20);
+         },
+         3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +303,8 @@ TEST_F(ListBox, RowsMadeInAnUpdateAreWholeObjectsAndRemovalsWithinItLeaveNoGap) 
 
 // A child that keeps its own height against the list's row height: the rows stand where it
 // puts them, and the bar reaches the last row's end.
-TEST_F(ListBox, AChildRefusingTheRowHeightStillGetsTheBarRight) {
+TEST_F(ListBox, AChildRefusingTheRowHeightStillGetsTheBarRight)
+{
     struct Stubborn : TvgListBoxItem {
         using TvgListBoxItem::TvgListBoxItem;
         void SetHeight(float) override {}
@@ -294,7 +324,8 @@ TEST_F(ListBox, AChildRefusingTheRowHeightStillGetsTheBarRight) {
     EXPECT_FLOAT_EQ(tall->Width(), list->ContentLayout()->Width());
 }
 
-TEST_F(ListBox, KeysAndFirstLettersMoveTheIndex) {
+TEST_F(ListBox, KeysAndFirstLettersMoveTheIndex)
+{
     struct Case {
         std::vector<std::string> texts;
         int columns, start;
@@ -307,13 +338,13 @@ TEST_F(ListBox, KeysAndFirstLettersMoveTheIndex) {
         {{"apple", "Banana", "berry"}, 1, 0, 0, U'x', 0},
         {{"apple", "Banana", "", "Zeta"}, 1, 0, 0, U'Z', 3},
         {{"0", "1", "2", "3", "4", "5", "6"}, 3, 0, 35, 0, 4},  // End: Count - Columns
-        {{"0", "1"}, 3, 1, 35, 0, 0},                            // End with fewer items than columns
-        {{"0", "1", "2", "3", "4", "5", "6"}, 1, 3, 36, 0, 0},   // Home
-        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 5, 40, 0, 6},   // Down past the end stops at the last
-        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 1, 38, 0, 0},   // Up above the start stops at 0
-        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 4, 38, 0, 1},   // Up by a row
-        {{"0", "1", "2"}, 1, 0, 37, 0, 0},                       // Left at the start
-        {{"0", "1", "2"}, 1, 2, 39, 0, 2},                       // Right at the end
+        {{"0", "1"}, 3, 1, 35, 0, 0},                           // End with fewer items than columns
+        {{"0", "1", "2", "3", "4", "5", "6"}, 1, 3, 36, 0, 0},  // Home
+        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 5, 40, 0, 6},  // Down past the end stops at the last
+        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 1, 38, 0, 0},  // Up above the start stops at 0
+        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 4, 38, 0, 1},  // Up by a row
+        {{"0", "1", "2"}, 1, 0, 37, 0, 0},                      // Left at the start
+        {{"0", "1", "2"}, 1, 2, 39, 0, 2},                      // Right at the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " char " << char(c.ch) << " start " << c.start);
@@ -333,11 +364,13 @@ TEST_F(ListBox, KeysAndFirstLettersMoveTheIndex) {
     }
 }
 
-TEST_F(ListBox, RowsAndColumnsAreLaidOutInTheContentArea) {
+TEST_F(ListBox, RowsAndColumnsAreLaidOutInTheContentArea)
+{
     // The content area is the box less its 2-unit frame: 860 wide.
     auto* list = Make<TvgListBox>(0, 0, 864, 300);
     std::vector<TvgListBoxItem*> its = Fill(list, 6, 30);
-    for (auto* it : its) it->Padding()->SetRect(vgRect(3, 2, 5, 2));
+    for (auto* it : its)
+        it->Padding()->SetRect(vgRect(3, 2, 5, 2));
     list->SetItemWidth(211);
     EXPECT_EQ(list->ContentLayout()->Width(), 860);
     EXPECT_EQ(list->Columns(), 4);
@@ -355,7 +388,8 @@ TEST_F(ListBox, RowsAndColumnsAreLaidOutInTheContentArea) {
     EXPECT_FLOAT_EQ(rows[2]->Position()->Y(), 26);
 }
 
-TEST_F(ListBox, HorizontalListsFillColumnsFromTheTop) {
+TEST_F(ListBox, HorizontalListsFillColumnsFromTheTop)
+{
     auto* list = Make<TvgHorzListBox>(0, 0, 300, 64);
     std::vector<TvgListBoxItem*> its = Fill(list, 5);
     list->SetItemHeight(30);
@@ -367,23 +401,28 @@ TEST_F(ListBox, HorizontalListsFillColumnsFromTheTop) {
     EXPECT_FLOAT_EQ(its[4]->Position()->X(), 140);
 }
 
-TEST_F(ListBox, AdjacentSelectedItemsShareOneHighlightShownOnlyWithFocus) {
+TEST_F(ListBox, AdjacentSelectedItemsShareOneHighlightShownOnlyWithFocus)
+{
     TvgListBox* list = MakeList(6, 120, 200);
     list->SetMultiSelect(true);
     list->SetFocus();
-    for (int i : {0, 1, 2, 4}) items[size_t(i)]->SetIsSelected(true);
+    for (int i : {0, 1, 2, 4})
+        items[size_t(i)]->SetIsSelected(true);
     ASSERT_NE(list->SelectionPart(), nullptr);
     int shown = 0;
-    for (TvgVisualObject* s : list->Selections()) shown += s->Visible();
+    for (TvgVisualObject* s : list->Selections())
+        shown += s->Visible();
     EXPECT_EQ(shown, 2);
     EXPECT_FLOAT_EQ(list->Selections()[0]->Height(), 3 * 19);
     EXPECT_FALSE(list->SelectionPart()->Visible());
 
     scene.SetFocused(nullptr);
-    for (TvgVisualObject* s : list->Selections()) EXPECT_FALSE(s->Visible());
+    for (TvgVisualObject* s : list->Selections())
+        EXPECT_FALSE(s->Visible());
 }
 
-TEST_F(ListBox, MultiSelectByMouseWithCtrlAndShift) {
+TEST_F(ListBox, MultiSelectByMouseWithCtrlAndShift)
+{
     TvgListBox* list = MakeList(6, 120, 200);
     list->SetMultiSelect(true);
     auto click = [&](int i, TShiftState shift) {
@@ -393,7 +432,8 @@ TEST_F(ListBox, MultiSelectByMouseWithCtrlAndShift) {
     };
     auto selected = [&] {
         std::string s;
-        for (auto* it : items) s += it->IsSelected() ? '1' : '0';
+        for (auto* it : items)
+            s += it->IsSelected() ? '1' : '0';
         return s;
     };
     click(1, 0);
@@ -420,7 +460,8 @@ TEST_F(ListBox, MultiSelectByMouseWithCtrlAndShift) {
     EXPECT_EQ(list->ItemIndex(), 0);
 }
 
-TEST_F(ListBox, ClickingAnItemSelectsItAndFiresItsOnClick) {
+TEST_F(ListBox, ClickingAnItemSelectsItAndFiresItsOnClick)
+{
     TvgListBox* list = MakeList(4);
     int clicks = 0;
     items[2]->OnClick = [&](TPersistent* Sender) { clicks += Sender == items[2]; };
@@ -430,7 +471,8 @@ TEST_F(ListBox, ClickingAnItemSelectsItAndFiresItsOnClick) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(ListBox, APressOnTheSelectedItemStartsADragWithAPictureOfTheList) {
+TEST_F(ListBox, APressOnTheSelectedItemStartsADragWithAPictureOfTheList)
+{
     TvgListBox* list = MakeList(3);
     list->SetItemIndex(1);
     const float y = 2 + 19 + 5;
@@ -445,7 +487,8 @@ TEST_F(ListBox, APressOnTheSelectedItemStartsADragWithAPictureOfTheList) {
     EXPECT_EQ(scene.dragImage.Y, 100);
 }
 
-TEST_F(ListBox, WithMouseTrackingATapSelectsAndADragOnlyScrolls) {
+TEST_F(ListBox, WithMouseTrackingATapSelectsAndADragOnlyScrolls)
+{
     TvgListBox* list = MakeList(20);
     list->SetMouseTracking(true);
     list->SetAnimated(false);
@@ -461,7 +504,8 @@ TEST_F(ListBox, WithMouseTrackingATapSelectsAndADragOnlyScrolls) {
     EXPECT_FLOAT_EQ(list->VScrollBar()->Value(), 30);
 }
 
-TEST_F(ListBox, AlternatingRowsShadeOddRowsOnly) {
+TEST_F(ListBox, AlternatingRowsShadeOddRowsOnly)
+{
     struct Case {
         int n;
         std::vector<bool> shaded;
@@ -483,7 +527,8 @@ TEST_F(ListBox, AlternatingRowsShadeOddRowsOnly) {
     }
 }
 
-TEST_F(ListBox, SelectingAnItemOutOfViewScrollsItIn) {
+TEST_F(ListBox, SelectingAnItemOutOfViewScrollsItIn)
+{
     TvgListBox* list = MakeList(20, 120, 104);  // a 100-unit view: five rows and a bit
     items[7]->Padding()->SetRect(vgRect(0, 1, 0, 2));
     list->Realign();
@@ -497,7 +542,8 @@ TEST_F(ListBox, SelectingAnItemOutOfViewScrollsItIn) {
     EXPECT_FLOAT_EQ(v->Value(), items[1]->Position()->Y());
 }
 
-TEST_F(ListBox, AHorizontalListScrollsTheSelectedColumnIntoView) {
+TEST_F(ListBox, AHorizontalListScrollsTheSelectedColumnIntoView)
+{
     auto* list = Make<TvgHorzListBox>(0, 0, 150, 64);
     std::vector<TvgListBoxItem*> its = Fill(list, 12);
     list->SetItemHeight(30);
@@ -514,7 +560,8 @@ TEST_F(ListBox, AHorizontalListScrollsTheSelectedColumnIntoView) {
     EXPECT_FLOAT_EQ(h->Value(), 0);
 }
 
-TEST_F(ListBox, AChildTakingFocusSelectsItsItemAlone) {
+TEST_F(ListBox, AChildTakingFocusSelectsItsItemAlone)
+{
     TvgListBox* list = MakeList(4, 120, 200);
     list->SetMultiSelect(true);
     list->SelectAll();
@@ -524,18 +571,21 @@ TEST_F(ListBox, AChildTakingFocusSelectsItsItemAlone) {
     box->SetFocus();
     EXPECT_EQ(list->ItemIndex(), 2);
     std::string selected;
-    for (auto* it : items) selected += it->IsSelected() ? '1' : '0';
+    for (auto* it : items)
+        selected += it->IsSelected() ? '1' : '0';
     EXPECT_EQ(selected, "0010");
 }
 
-TEST_F(ListBox, DroppingAnItemOnAnotherSwapsThemUnlessRefused) {
+TEST_F(ListBox, DroppingAnItemOnAnotherSwapsThemUnlessRefused)
+{
     for (bool refuse : {true, false}) {
         SCOPED_TRACE(refuse);
         root.DeleteChildren();
         TvgListBox* list = MakeList(3);
         list->SetAllowDrag(true);
         list->SetItemIndex(0);
-        if (refuse) list->OnDragChange = [](TvgListBoxItem*, TvgListBoxItem*, bool& Allow) { Allow = false; };
+        if (refuse)
+            list->OnDragChange = [](TvgListBoxItem*, TvgListBoxItem*, bool& Allow) { Allow = false; };
         TvgDragObject data;
         data.Source = items[0];
         const TvgPoint onItem2 = vgPoint(20, 2 + 2 * 19 + 5);
@@ -549,10 +599,12 @@ TEST_F(ListBox, DroppingAnItemOnAnotherSwapsThemUnlessRefused) {
     }
 }
 
-TEST_F(ListBox, ACheckBoxChangeSelectsTheItemAndIsReported) {
+TEST_F(ListBox, ACheckBoxChangeSelectsTheItemAndIsReported)
+{
     TvgListBox* list = MakeList(3);
     list->SetShowCheckboxes(true);
-    for (auto* it : items) it->ApplyResource();
+    for (auto* it : items)
+        it->ApplyResource();
     ASSERT_NE(items[1]->CheckPart(), nullptr);
     EXPECT_TRUE(items[1]->CheckPart()->Visible());
     TPersistent* reported = nullptr;
@@ -565,18 +617,22 @@ TEST_F(ListBox, ACheckBoxChangeSelectsTheItemAndIsReported) {
     EXPECT_FALSE(items[1]->CheckPart()->Visible());
 }
 
-TEST_F(ListBox, SortedListsOrderTheirItems) {
+TEST_F(ListBox, SortedListsOrderTheirItems)
+{
     TvgListBox* list = MakeList(0);
     Fill(list, {"pear", "Apple", "fig"});
     list->SetSorted(true);
     EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(0))->Text(), "Apple");
     EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(2))->Text(), "pear");
-    list->OnCompare = [](TvgListBoxItem* a, TvgListBoxItem* b) { return int(a->Text().size()) - int(b->Text().size()); };
+    list->OnCompare = [](TvgListBoxItem* a, TvgListBoxItem* b) {
+        return int(a->Text().size()) - int(b->Text().size());
+    };
     list->Realign();
     EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(0))->Text(), "fig");
 }
 
-TEST_F(ListBox, DataIsTheSelectedText) {
+TEST_F(ListBox, DataIsTheSelectedText)
+{
     TvgListBox* list = MakeList(3);
     EXPECT_EQ(list->GetData().ToString(), "");
     list->SetData(TVariant(std::string("lost")));  // nothing selected: nothing written
@@ -586,7 +642,8 @@ TEST_F(ListBox, DataIsTheSelectedText) {
     EXPECT_EQ(items[1]->Text(), "renamed");
 }
 
-TEST_F(ListBox, StringListsShowTheirStringsSorted) {
+TEST_F(ListBox, StringListsShowTheirStringsSorted)
+{
     auto* list = Make<TvgStringListBox>(0, 0, 120, 100);
     list->Items().Add("b");
     list->Items().Add("a");
@@ -607,9 +664,11 @@ TEST_F(ListBox, StringListsShowTheirStringsSorted) {
 // A long list keeps looks only for the items near the view: those far off give theirs back and
 // take them again, unchanged, when they come back. The item objects stay (a page may hold one),
 // and what happens to them while they have no looks (selected, checked, renamed) shows on return.
-TEST_F(ListBox, ItemsFarOffScreenReleaseTheirLooksAndReturnAsTheyWere) {
+TEST_F(ListBox, ItemsFarOffScreenReleaseTheirLooksAndReturnAsTheyWere)
+{
     TvgListBox* list = MakeList(300, 120, 100);
-    for (TvgListBoxItem* item : items) item->SetReleasableLooks(true);
+    for (TvgListBoxItem* item : items)
+        item->SetReleasableLooks(true);
     list->SetMultiSelect(true);
     list->SetHideSelectionUnfocused(false);
     list->SetShowCheckboxes(true);
@@ -624,7 +683,8 @@ TEST_F(ListBox, ItemsFarOffScreenReleaseTheirLooksAndReturnAsTheyWere) {
         scene.PaintAll();
         std::vector<uint32_t> px;
         for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 120; ++x) px.push_back(scene.Pixel(x, y));
+            for (int x = 0; x < 120; ++x)
+                px.push_back(scene.Pixel(x, y));
         return px;
     };
     const std::vector<uint32_t> first = picture();
@@ -670,7 +730,8 @@ TEST_F(ListBox, ItemsFarOffScreenReleaseTheirLooksAndReturnAsTheyWere) {
 // Items a page makes keep their looks however far they scroll: the page wires handlers on their
 // parts and hides some, and a restyle would make none of that again. The string list's own rows
 // (made from strings alone) are the ones given back.
-TEST_F(ListBox, PageMadeItemsKeepWhatThePageDidToTheirParts) {
+TEST_F(ListBox, PageMadeItemsKeepWhatThePageDidToTheirParts)
+{
     TvgListBox* list = MakeList(300, 120, 100);
     TvgScrollBar* v = list->VScrollBar();
     ASSERT_TRUE(v->Visible());
@@ -702,7 +763,8 @@ TEST_F(ListBox, PageMadeItemsKeepWhatThePageDidToTheirParts) {
     // The same scroll through a string list gives its rows' looks back and keeps a few pages' worth.
     auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
     strings->BeginUpdate();
-    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(i));
+    for (int i = 0; i < 300; ++i)
+        strings->Items().Add("s" + std::to_string(i));
     strings->EndUpdate();
     TvgScrollBar* sv = strings->VScrollBar();
     ASSERT_TRUE(sv->Visible());
@@ -722,12 +784,14 @@ TEST_F(ListBox, PageMadeItemsKeepWhatThePageDidToTheirParts) {
 // itself asked for their place while far off too), every row in view is painted, the highlight
 // covers the selected rows in view, and a row the page moved out of the list's order is painted
 // where it now stands.
-TEST_F(ListBox, ALongListScrolledThroughKeepsEveryRowInPlaceAndPaintsWhatShows) {
+TEST_F(ListBox, ALongListScrolledThroughKeepsEveryRowInPlaceAndPaintsWhatShows)
+{
     for (const bool horizontal : {false, true}) {
         SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
         TvgListBox* list = horizontal ? Make<TvgHorzListBox>(0, 0, 150, 64) : Make<TvgListBox>(0, 0, 120, 100);
         std::vector<TvgListBoxItem*> its = Fill(list, 300);
-        for (TvgListBoxItem* it : its) it->SetReleasableLooks(true);
+        for (TvgListBoxItem* it : its)
+            it->SetReleasableLooks(true);
         if (horizontal) {
             list->SetItemHeight(30);
             list->SetItemWidth(70);
@@ -750,24 +814,29 @@ TEST_F(ListBox, ALongListScrolledThroughKeepsEveryRowInPlaceAndPaintsWhatShows) 
             bool anySelected = false;
             for (size_t i = 0; i < its.size(); ++i) {
                 TvgListBoxItem* it = its[i];
-                const TvgPoint want = list->Content()->LocalToAbsolute(vgPoint(it->Position()->X(), it->Position()->Y()));
+                const TvgPoint want =
+                    list->Content()->LocalToAbsolute(vgPoint(it->Position()->X(), it->Position()->Y()));
                 const TvgPoint got = it->LocalToAbsolute(vgPoint(0, 0));
                 ASSERT_FLOAT_EQ(got.X, want.X) << "row " << i << " at " << at;
                 ASSERT_FLOAT_EQ(got.Y, want.Y) << "row " << i << " at " << at;
                 const TvgRect r = it->GetAbsoluteRect();
-                if (!meets(r, view)) continue;
+                if (!meets(r, view))
+                    continue;
                 ASSERT_NE(it->ResourceLink(), nullptr) << "row " << i << " in view unpainted at " << at;
-                if (!it->IsSelected()) continue;
+                if (!it->IsSelected())
+                    continue;
                 selected = anySelected ? vgUnionRect(selected, r) : r;
                 anySelected = true;
             }
-            if (!anySelected) continue;
+            if (!anySelected)
+                continue;
             ++highlighted;
             bool covered = false;
             for (TvgVisualObject* h : list->Selections()) {
                 const TvgRect hr = h->GetAbsoluteRect();
-                covered = covered || (h->Visible() && hr.Left <= selected.Left + 0.01f && hr.Top <= selected.Top + 0.01f &&
-                                      hr.Right >= selected.Right - 0.01f && hr.Bottom >= selected.Bottom - 0.01f);
+                covered =
+                    covered || (h->Visible() && hr.Left <= selected.Left + 0.01f && hr.Top <= selected.Top + 0.01f &&
+                                hr.Right >= selected.Right - 0.01f && hr.Bottom >= selected.Bottom - 0.01f);
             }
             EXPECT_TRUE(covered) << "selected rows in view without their highlight at " << at;
         }
@@ -795,10 +864,12 @@ TEST_F(ListBox, ALongListScrolledThroughKeepsEveryRowInPlaceAndPaintsWhatShows) 
 // Rows of a string list take their looks in batches as they come into view, the style looked up
 // once a batch. A style changed between passes reaches every row: those shown at the change, those
 // that gave their looks back and take them again, and those never shown before.
-TEST_F(ListBox, AChangedStyleReachesShownReleasedAndNewRows) {
+TEST_F(ListBox, AChangedStyleReachesShownReleasedAndNewRows)
+{
     auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
     strings->BeginUpdate();
-    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(i));
+    for (int i = 0; i < 300; ++i)
+        strings->Items().Add("s" + std::to_string(i));
     strings->EndUpdate();
     TvgScrollBar* v = strings->VScrollBar();
     ASSERT_TRUE(v->Visible());
@@ -836,7 +907,8 @@ TEST_F(ListBox, AChangedStyleReachesShownReleasedAndNewRows) {
 
 // A row look holding a selection trigger (an animation, or an effect alone) fires it for the row's
 // state whenever the row takes its looks: a new copy, and a copy taken again after a release.
-TEST_F(ListBox, RowLooksWithSelectionTriggersFollowTheRowsStateWhenTaken) {
+TEST_F(ListBox, RowLooksWithSelectionTriggersFollowTheRowsStateWhenTaken)
+{
     struct Case {
         const char* What;
         const char* Part;
@@ -847,8 +919,7 @@ TEST_F(ListBox, RowLooksWithSelectionTriggersFollowTheRowsStateWhenTaken) {
          "    object TvgFloatAnimation\n      PropertyName = 'Opacity'\n      StartValue = 1\n"
          "      StopValue = 0.5\n      Duration = 0.2\n      Trigger = 'IsSelected=true'\n    end\n",
          [](TvgObject* p) { return dynamic_cast<IvgAnimation*>(p)->GetRunning(); }},
-        {"an effect",
-         "    object TvgGlowEffect\n      Trigger = 'IsSelected=true'\n    end\n",
+        {"an effect", "    object TvgGlowEffect\n      Trigger = 'IsSelected=true'\n    end\n",
          [](TvgObject* p) { return dynamic_cast<TvgEffect*>(p)->Enabled(); }},
     };
     for (const Case& c : cases) {
@@ -860,7 +931,8 @@ TEST_F(ListBox, RowLooksWithSelectionTriggersFollowTheRowsStateWhenTaken) {
         text.insert(at, c.Part);
         vgSetDefaultStyleSource([text] { return text; });
         auto* list = MakeList(300);
-        for (TvgListBoxItem* item : items) item->SetReleasableLooks(true);
+        for (TvgListBoxItem* item : items)
+            item->SetReleasableLooks(true);
         list->SetItemIndex(0);
         // The trigger's part, as the row holds it now; nullptr when the row has no looks.
         auto part = [&](int i) -> TvgObject* {
@@ -892,10 +964,12 @@ TEST_F(ListBox, RowLooksWithSelectionTriggersFollowTheRowsStateWhenTaken) {
 // row shows its own text; a row given a text colour of its own passes it on to no other; and a
 // style changed after rows gave their looks back and before the rows coming into view are painted
 // reaches those rows.
-TEST_F(ListBox, LooksPassedBetweenRowsShowOnlyEachRowsOwn) {
+TEST_F(ListBox, LooksPassedBetweenRowsShowOnlyEachRowsOwn)
+{
     auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
     strings->BeginUpdate();
-    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(1000 + i));
+    for (int i = 0; i < 300; ++i)
+        strings->Items().Add("s" + std::to_string(1000 + i));
     strings->EndUpdate();
     TvgScrollBar* v = strings->VScrollBar();
     ASSERT_TRUE(v->Visible());
@@ -910,8 +984,8 @@ TEST_F(ListBox, LooksPassedBetweenRowsShowOnlyEachRowsOwn) {
     auto checkShown = [&](uint32_t colour, const char* when) {
         int shown = 0;
         for (int i = 0; i < strings->Count(); ++i) {
-            if (!row(i)->ResourceLink() || !vgRectsIntersect(row(i)->GetAbsoluteRect(),
-                                                              strings->ContentLayout()->GetAbsoluteRect()))
+            if (!row(i)->ResourceLink() ||
+                !vgRectsIntersect(row(i)->GetAbsoluteRect(), strings->ContentLayout()->GetAbsoluteRect()))
                 continue;
             ++shown;
             ASSERT_NE(text(i), nullptr) << when << ", row " << i;
@@ -943,12 +1017,15 @@ TEST_F(ListBox, LooksPassedBetweenRowsShowOnlyEachRowsOwn) {
 
 // A row taking its looks inside a pass that does not cover it (the pass redraws part of the list)
 // asks for its area to be drawn; a row the pass covers asks for nothing, the pass draws it.
-TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea) {
+TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea)
+{
     struct RecordingScene : TestScene {
         bool painting = false;
         std::vector<TvgRect> asked;
-        void AddUpdateRect(const TvgRect& R) override {
-            if (painting && !disableUpdate) asked.push_back(R);
+        void AddUpdateRect(const TvgRect& R) override
+        {
+            if (painting && !disableUpdate)
+                asked.push_back(R);
             TestScene::AddUpdateRect(R);
         }
     } rec;
@@ -961,7 +1038,8 @@ TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea) {
     top.AddObject(strings);
     strings->ApplyResource();
     strings->BeginUpdate();
-    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(i));
+    for (int i = 0; i < 300; ++i)
+        strings->Items().Add("s" + std::to_string(i));
     strings->EndUpdate();
     rec.PaintAll();
     const TvgRect view = strings->ContentLayout()->GetAbsoluteRect();
@@ -981,10 +1059,12 @@ TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea) {
         for (int i = 0; i < strings->Count(); ++i) {
             auto* item = dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(i));
             TvgRect r;
-            if (vgIntersectRect(r, item->GetAbsoluteRect(), view)) shown.push_back(item);
+            if (vgIntersectRect(r, item->GetAbsoluteRect(), view))
+                shown.push_back(item);
         }
         ASSERT_GT(shown.size(), size_t(4));
-        for (TvgListBoxItem* item : shown) item->ReleaseResource();
+        for (TvgListBoxItem* item : shown)
+            item->ReleaseResource();
         const TvgRect drawn = whole ? vgRect(0, 0, 200, 200) : vgRect(view.Left, view.Top, view.Right, view.Top + 30);
         pass(drawn);
         for (TvgListBoxItem* item : shown) {
@@ -992,7 +1072,8 @@ TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea) {
             TvgRect part;
             ASSERT_TRUE(vgIntersectRect(part, item->GetUpdateRect(), view));
             bool drawnOrAsked = inside(part, drawn);
-            for (const TvgRect& r : rec.asked) drawnOrAsked = drawnOrAsked || inside(part, r);
+            for (const TvgRect& r : rec.asked)
+                drawnOrAsked = drawnOrAsked || inside(part, r);
             EXPECT_TRUE(drawnOrAsked) << item->Text();
         }
         if (whole) {
@@ -1012,7 +1093,8 @@ namespace {
 // popup's border, as list rows do: at least 4 units of the row's background right of the ink.
 class ListRowLooks : public SceneFixture {};
 
-TEST_F(ListRowLooks, AddMenuTextIsPaddedLikeListRows) {
+TEST_F(ListRowLooks, AddMenuTextIsPaddedLikeListRows)
+{
     vgRegisterControls();
     std::ifstream in(JEK_SOURCE_DIR "/resources/bundle/style.txt", std::ios::binary);
     ASSERT_TRUE(in);
@@ -1034,7 +1116,8 @@ TEST_F(ListRowLooks, AddMenuTextIsPaddedLikeListRows) {
     int right = -1;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 125; ++x)
-            if ((scene.Pixel(x, y) & 0xFF) < 160) right = std::max(right, x);
+            if ((scene.Pixel(x, y) & 0xFF) < 160)
+                right = std::max(right, x);
     ASSERT_GT(right, 60) << "no text drawn";
     EXPECT_LE(right, 2 + 121 - 1 - 4) << "the text touches the row's right edge";
 }

@@ -7,10 +7,10 @@
 
 #include "EventLoop.h"
 #include "ListSupport.h"
-#include "vg_popup.h"
 #include "vg_combos.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_imagelists.h"
+#include "vg_popup.h"
 #include "vg_shapes.h"
 #include "vg_text_image.h"
 
@@ -20,14 +20,16 @@ const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pi
 
 class ListGallery : public ListFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TEventLoop::Instance();  // made first: the fixture's fake clock then takes the timers back
         vgRegisterPopupClasses();
         ListFixture::SetUp();
         screen.Displays = {{0, 0, 800, 600}};
         vgSetPopupScreen(&screen);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CloseAllPopups();
         ListFixture::TearDown();
         TEventLoop::Instance().ProcessPending();
@@ -36,7 +38,8 @@ protected:
     }
     TvgPopupScreen screen;
 
-    void Caption(TvgObject* Parent, const std::string& Text, float X, float Y, float W, uint32_t Color = 0xFF5B6B7C) {
+    void Caption(TvgObject* Parent, const std::string& Text, float X, float Y, float W, uint32_t Color = 0xFF5B6B7C)
+    {
         auto* t = new TvgText(nullptr);
         t->SetBounds(X, Y, W, 16);
         t->SetText(Text);
@@ -46,7 +49,8 @@ protected:
         Parent->AddObject(t);
     }
     template <class T>
-    T* Add(TvgObject* Parent, float X, float Y, float W, float H) {
+    T* Add(TvgObject* Parent, float X, float Y, float W, float H)
+    {
         auto* c = new T(nullptr);
         c->SetBounds(X, Y, W, H);
         Parent->AddObject(c);
@@ -55,7 +59,8 @@ protected:
     }
 };
 
-TEST_F(ListGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
+TEST_F(ListGallery, EveryStyleOfTheFamilyIsThereWithItsParts)
+{
     TvgObject* def = LoadDefaultStyleRoot();
     ASSERT_NE(def, nullptr) << DefaultStyleError();
     EXPECT_EQ(DefaultStyleError(), "");
@@ -63,8 +68,9 @@ TEST_F(ListGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
         const char* style;
         std::vector<const char*> parts;
     } styles[] = {
-        {"listboxstyle", {"AlternatingRowBackground", "background", "content", "selection", "vscrollbar", "hscrollbar",
-                          "vsmallscrollbar", "hsmallscrollbar"}},
+        {"listboxstyle",
+         {"AlternatingRowBackground", "background", "content", "selection", "vscrollbar", "hscrollbar",
+          "vsmallscrollbar", "hsmallscrollbar"}},
         {"hudlistboxstyle", {"AlternatingRowBackground", "content", "selection", "vscrollbar", "vsmallscrollbar"}},
         {"listboxitemstyle", {"text", "check"}},
         {"hudlistboxitemstyle", {"text", "check"}},
@@ -78,13 +84,16 @@ TEST_F(ListGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
     for (const auto& k : styles) {
         TvgObject* s = def->FindResource(k.style);
         ASSERT_NE(s, nullptr) << k.style;
-        for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
+        for (const char* part : k.parts)
+            EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
     }
     // The palette lists the family's classes in the order the family gives them.
     std::vector<std::string> palette;
-    for (const auto& [category, names] : vgListControlCategories()) palette.insert(palette.end(), names.begin(), names.end());
+    for (const auto& [category, names] : vgListControlCategories())
+        palette.insert(palette.end(), names.begin(), names.end());
     std::vector<std::string> given;
-    for (const TClassInfo* info : vgListControlClasses()) given.push_back(info->Name());
+    for (const TClassInfo* info : vgListControlClasses())
+        given.push_back(info->Name());
     EXPECT_EQ(palette, given);
     // Each registered class finds a look.
     for (const TClassInfo* info : vgListControlClasses()) {
@@ -96,7 +105,8 @@ TEST_F(ListGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
     }
 }
 
-TEST_F(ListGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
+TEST_F(ListGallery, ControlsUnderTheDefaultStyleLookAsBefore)
+{
     const int W = 620, H = 372;
     scene.Resize(W, H);
     root.SetBounds(0, 0, W, H);
@@ -122,7 +132,8 @@ TEST_F(ListGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     its[1]->SetIsSelected(true);
     its[2]->SetIsSelected(true);
     its[4]->SetIsSelected(true);
-    for (auto* it : its) it->ApplyResource();
+    for (auto* it : its)
+        it->ApplyResource();
     its[0]->SetIsChecked(true);
     its[2]->SetIsChecked(true);
     multi->Realign();
@@ -131,7 +142,8 @@ TEST_F(ListGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     Caption(&root, "String list", 336, 8, 120);
     auto* strings = Add<TvgStringListBox>(&root, 336, 28, 120, 130);
     strings->SetTextAlign(vgTextAlignNear);
-    for (const char* s : {"Dimmer", "Blind", "Switch", "Actuator"}) strings->Items().Add(s);
+    for (const char* s : {"Dimmer", "Blind", "Switch", "Actuator"})
+        strings->Items().Add(s);
     strings->Realign();
     strings->SetItemIndex(2);
     strings->SetHideSelectionUnfocused(false);
@@ -154,11 +166,13 @@ TEST_F(ListGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     // Combo boxes: closed with a choice, closed empty, and one dropped down.
     Caption(&root, "Combo boxes", 12, 172, 150);
     auto* combo = Add<TvgStringComboBox>(&root, 12, 192, 150, 22);
-    for (const char* s : {"Off", "On", "Toggle", "Timer"}) combo->Items().Add(s);
+    for (const char* s : {"Off", "On", "Toggle", "Timer"})
+        combo->Items().Add(s);
     combo->SetItemIndex(2);
     Add<TvgStringComboBox>(&root, 12, 222, 150, 22);
     auto* open = Add<TvgStringComboBox>(&root, 174, 192, 150, 22);
-    for (int i = 1; i <= 12; ++i) open->Items().Add("Network " + std::to_string(i));
+    for (int i = 1; i <= 12; ++i)
+        open->Items().Add("Network " + std::to_string(i));
     open->SetItemIndex(1);
     // Over this scene rather than in a window of its own, so that the picture shows it.
     open->DropDownPopup()->SetPlacementScene(vgPlacementSceneTarget);
@@ -185,13 +199,15 @@ TEST_F(ListGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     hud->SetyRadius(8);
     root.AddObject(hud);
     auto* hudList = Add<TvgHudStringListBox>(hud, 8, 8, 120, 62);
-    for (const char* s : {"Scene 1", "Scene 2", "Scene 3"}) hudList->Items().Add(s);
+    for (const char* s : {"Scene 1", "Scene 2", "Scene 3"})
+        hudList->Items().Add(s);
     hudList->SetAlternatingRowBackground(true);
     hudList->SetHideSelectionUnfocused(false);
     hudList->Realign();
     hudList->SetItemIndex(1);
     auto* hudCombo = Add<TvgHudStringComboBox>(hud, 140, 8, 124, 22);
-    for (const char* s : {"Day", "Night"}) hudCombo->Items().Add(s);
+    for (const char* s : {"Day", "Night"})
+        hudCombo->Items().Add(s);
     hudCombo->SetItemIndex(1);
 
     list->SetFocus();

@@ -10,14 +10,15 @@
 
 class ListFixture : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         vgRegisterListControlClasses();
         ScrollFixture::SetUp();
     }
 
     // Items with these texts, each Height high, added to List in order.
-    static std::vector<TvgListBoxItem*> Fill(TvgListBox* List, const std::vector<std::string>& Texts,
-                                             float Height = 19) {
+    static std::vector<TvgListBoxItem*> Fill(TvgListBox* List, const std::vector<std::string>& Texts, float Height = 19)
+    {
         std::vector<TvgListBoxItem*> items;
         for (const std::string& t : Texts) {
             auto* item = new TvgListBoxItem(nullptr);
@@ -28,9 +29,11 @@ protected:
         }
         return items;
     }
-    static std::vector<TvgListBoxItem*> Fill(TvgListBox* List, int N, float Height = 19) {
+    static std::vector<TvgListBoxItem*> Fill(TvgListBox* List, int N, float Height = 19)
+    {
         std::vector<std::string> texts;
-        for (int i = 0; i < N; ++i) texts.push_back("Item " + std::to_string(i));
+        for (int i = 0; i < N; ++i)
+            texts.push_back("Item " + std::to_string(i));
         return Fill(List, texts, Height);
     }
 };
@@ -38,10 +41,12 @@ protected:
 // The Senders of OnChange, as item texts or "nil", comma separated.
 struct ChangeLog {
     std::string text;
-    void Attach(TvgListBox* List) {
+    void Attach(TvgListBox* List)
+    {
         List->OnChange = [this](TPersistent* Sender) {
             auto* item = dynamic_cast<TvgListBoxItem*>(Sender);
-            if (!text.empty()) text += ",";
+            if (!text.empty())
+                text += ",";
             text += item ? item->Text() : std::string("nil");
         };
     }

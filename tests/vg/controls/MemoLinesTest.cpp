@@ -8,12 +8,16 @@
 namespace {
 
 // Every character 10 units wide: the breaks of a table are easy to follow.
-float TenPerChar(std::u32string_view S) { return 10.0f * float(S.size()); }
+float TenPerChar(std::u32string_view S)
+{
+    return 10.0f * float(S.size());
+}
 
 std::vector<std::string> LineTexts(TvgMemoText& m)
 {
     std::vector<std::string> out;
-    for (int i = 0; i < m.Lines().Count(); ++i) out.push_back(m.Lines().Items(i));
+    for (int i = 0; i < m.Lines().Count(); ++i)
+        out.push_back(m.Lines().Items(i));
     return out;
 }
 
@@ -54,12 +58,14 @@ TEST(MemoLines, PositionsConvertBothWays)
         int32_t offset;
         TCaretPosition pos;
     } toPos[] = {{0, {0, 0}}, {1, {0, 1}}, {2, {0, 2}}, {3, {1, 0}}, {4, {1, 1}}};
-    for (const auto& c : toPos) EXPECT_EQ(m.TextPosToPos(c.offset), c.pos) << c.offset;
+    for (const auto& c : toPos)
+        EXPECT_EQ(m.TextPosToPos(c.offset), c.pos) << c.offset;
     struct {
         TCaretPosition pos;
         int32_t offset;
     } toOffset[] = {{{1, 5}, 4}, {{0, 9}, 3}, {{-2, 0}, 0}, {{7, 0}, 3}, {{1, 0}, 3}};
-    for (const auto& c : toOffset) EXPECT_EQ(m.PosToTextPos(c.pos), c.offset) << c.pos.Line << "," << c.pos.Pos;
+    for (const auto& c : toOffset)
+        EXPECT_EQ(m.PosToTextPos(c.pos), c.offset) << c.pos.Line << "," << c.pos.Pos;
     TvgMemoText empty;
     EXPECT_EQ(empty.TextPosToPos(5), (TCaretPosition{0, 0}));
     EXPECT_EQ(empty.PosToTextPos({3, 3}), 0);
@@ -72,10 +78,10 @@ TEST(MemoLines, PositionsConvertBothWays)
         int n;
         TCaretPosition to;
     } shifts[] = {
-        {{0, 1}, 1, {0, 2}},  {{0, 2}, 1, {1, 0}},   // over the whole CR LF in one step
-        {{1, 0}, -1, {0, 2}}, {{0, 0}, -1, {0, 0}},  {{1, 2}, 1, {2, 0}},
+        {{0, 1}, 1, {0, 2}},  {{0, 2}, 1, {1, 0}},  // over the whole CR LF in one step
+        {{1, 0}, -1, {0, 2}}, {{0, 0}, -1, {0, 0}}, {{1, 2}, 1, {2, 0}},
         {{2, 7}, 1, {2, 7}},  {{0, 0}, 14, {2, 7}},  // clamped to the end
-        {{0, 0}, 3, {1, 0}},  {{0, 0}, 5, {1, 1}},  // the CR LF counts as two steps
+        {{0, 0}, 3, {1, 0}},  {{0, 0}, 5, {1, 1}},   // the CR LF counts as two steps
     };
     for (const auto& c : shifts)
         EXPECT_EQ(s.ShiftPosition(c.from, c.n), c.to) << c.from.Line << "," << c.from.Pos << " by " << c.n;
@@ -114,38 +120,39 @@ TEST(MemoLines, EditsKeepTheLinesOfAFullBreak)
     // Random edits on wrapped text must leave the starts a full re-break would give (with only
     // the separators both share, so the two ways agree).
     for (bool wrap : {true, false}) {
-    std::mt19937 rng(7);
-    const std::u32string pieces[] = {U"a", U"bc ", U" ", U"word ", U"\r\n", U"\n", U"\r", U"xyz-", U"long,text "};
-    TvgMemoText m;
-    m.SetMeasure(TenPerChar);
-    m.SetContentWidth(60);
-    m.SetWordWrap(wrap);
-    m.SetText("start of the text\r\nsecond paragraph here");
-    for (int i = 0; i < 1500; ++i) {
-        const int32_t n = int32_t(m.Chars().size());
-        const int32_t at = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
-        if (rng() % 3 == 0 && n > 0) {
-            m.DeleteFrom(m.TextPosToPos(std::min(at, n - 1)), int32_t(rng() % 5) + 1, vgOpt(doCanUndo));
-        } else {
-            m.InsertAfter(m.TextPosToPos(at), pieces[rng() % std::size(pieces)], vgOpt(ioCanUndo));
+        std::mt19937 rng(7);
+        const std::u32string pieces[] = {U"a", U"bc ", U" ", U"word ", U"\r\n", U"\n", U"\r", U"xyz-", U"long,text "};
+        TvgMemoText m;
+        m.SetMeasure(TenPerChar);
+        m.SetContentWidth(60);
+        m.SetWordWrap(wrap);
+        m.SetText("start of the text\r\nsecond paragraph here");
+        for (int i = 0; i < 1500; ++i) {
+            const int32_t n = int32_t(m.Chars().size());
+            const int32_t at = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
+            if (rng() % 3 == 0 && n > 0) {
+                m.DeleteFrom(m.TextPosToPos(std::min(at, n - 1)), int32_t(rng() % 5) + 1, vgOpt(doCanUndo));
+            } else {
+                m.InsertAfter(m.TextPosToPos(at), pieces[rng() % std::size(pieces)], vgOpt(ioCanUndo));
+            }
+            TvgMemoText fresh;
+            fresh.SetMeasure(TenPerChar);
+            fresh.SetContentWidth(60);
+            fresh.SetWordWrap(wrap);
+            fresh.SetText(m.Text());
+            ASSERT_EQ(m.LinesBegs(), fresh.LinesBegs()) << "edit " << i << (wrap ? " wrapped" : "");
+            if (!wrap) {  // a widest line; among equals either
+                ASSERT_EQ(m.GetLineWidth(m.WidesLineIndex()), fresh.GetLineWidth(fresh.WidesLineIndex()))
+                    << "edit " << i;
+            }
+            // Widths kept from earlier measures follow the edits: every line as measured anew.
+            for (int line = 0; line < fresh.LineCount(); ++line)
+                ASSERT_EQ(m.GetLineWidth(line), TenPerChar(fresh.LineText(line))) << "edit " << i << " line " << line;
         }
-        TvgMemoText fresh;
-        fresh.SetMeasure(TenPerChar);
-        fresh.SetContentWidth(60);
-        fresh.SetWordWrap(wrap);
-        fresh.SetText(m.Text());
-        ASSERT_EQ(m.LinesBegs(), fresh.LinesBegs()) << "edit " << i << (wrap ? " wrapped" : "");
-        if (!wrap) {  // a widest line; among equals either
-            ASSERT_EQ(m.GetLineWidth(m.WidesLineIndex()), fresh.GetLineWidth(fresh.WidesLineIndex())) << "edit " << i;
+        // And undoing all of them gives back the first text.
+        while (m.Undo()) {
         }
-        // Widths kept from earlier measures follow the edits: every line as measured anew.
-        for (int line = 0; line < fresh.LineCount(); ++line)
-            ASSERT_EQ(m.GetLineWidth(line), TenPerChar(fresh.LineText(line))) << "edit " << i << " line " << line;
-    }
-    // And undoing all of them gives back the first text.
-    while (m.Undo()) {
-    }
-    EXPECT_EQ(m.Text(), "start of the text\r\nsecond paragraph here");
+        EXPECT_EQ(m.Text(), "start of the text\r\nsecond paragraph here");
     }
 }
 
@@ -168,37 +175,51 @@ TEST(MemoLines, UndoMergesRunsOfTypingAndDeleting)
         std::function<void(TvgMemoText&)> edit;
         std::string edited;
         int records;
-        std::string undone;     // after one undo
+        std::string undone;       // after one undo
         int selStart, selLength;  // after that undo
     } cases[] = {
         {"typing undoes as one", "", [](TvgMemoText& m) { TypeAt(m, 0, U"abc"); }, "abc", 1, "", 0, 0},
-        {"typing elsewhere is another record", "", [](TvgMemoText& m) {
+        {"typing elsewhere is another record", "",
+         [](TvgMemoText& m) {
              TypeAt(m, 0, U"ab");
              TypeAt(m, 0, U"c");
-         }, "cab", 2, "ab", 0, 0},
-        {"three backspaces restore in order", "xabc", [](TvgMemoText& m) {
+         },
+         "cab", 2, "ab", 0, 0},
+        {"three backspaces restore in order", "xabc",
+         [](TvgMemoText& m) {
              BackspaceAt(m, 4);
              BackspaceAt(m, 3);
              BackspaceAt(m, 2);
-         }, "x", 1, "xabc", 1, 3},
-        {"a gap makes two deletions", "abcde", [](TvgMemoText& m) {
+         },
+         "x", 1, "xabc", 1, 3},
+        {"a gap makes two deletions", "abcde",
+         [](TvgMemoText& m) {
              BackspaceAt(m, 5);
              BackspaceAt(m, 3);
-         }, "abd", 2, "abcd", 2, 1},
-        {"Delete after Delete appends", "abcd", [](TvgMemoText& m) {
+         },
+         "abd", 2, "abcd", 2, 1},
+        {"Delete after Delete appends", "abcd",
+         [](TvgMemoText& m) {
              m.DeleteFrom({0, 1}, 1, vgOpt(doCanUndo));
              m.DeleteFrom({0, 1}, 1, vgOpt(doCanUndo));
-         }, "ad", 1, "abcd", 1, 2},
-        {"a lone CR LF comes back unselected", "a\r\nb", [](TvgMemoText& m) {
+         },
+         "ad", 1, "abcd", 1, 2},
+        {"a lone CR LF comes back unselected", "a\r\nb",
+         [](TvgMemoText& m) {
              m.DeleteFrom({0, 1}, 2, vgOpt(doCanUndo));
-         }, "ab", 1, "a\r\nb", 3, 0},
-        {"a lone LF comes back selected", "a\nb", [](TvgMemoText& m) {
+         },
+         "ab", 1, "a\r\nb", 3, 0},
+        {"a lone LF comes back selected", "a\nb",
+         [](TvgMemoText& m) {
              m.DeleteFrom({0, 1}, 1, vgOpt(doCanUndo));
-         }, "ab", 1, "a\nb", 1, 1},
-        {"typing over a selection undoes both", "hello", [](TvgMemoText& m) {
+         },
+         "ab", 1, "a\nb", 1, 1},
+        {"typing over a selection undoes both", "hello",
+         [](TvgMemoText& m) {
              m.DeleteFrom({0, 1}, 3, vgOpt(doCanUndo) | vgOpt(doMoveCaret));
              m.InsertAfter({0, 1}, U"E\U0001F600", vgOpt(ioCanUndo) | vgOpt(ioUnDoPairedWithPriv));
-         }, "hE\U0001F600o", 2, "hello", 1, 3},
+         },
+         "hE\U0001F600o", 2, "hello", 1, 3},
     };
     for (const auto& c : cases) {
         TvgMemoText m;
@@ -231,12 +252,14 @@ TEST(MemoLines, LinesOperations)
         {"delete the only line", "x", [](TvgWideStrings& l) { l.Delete(0); }, ""},
         {"delete a middle line", "a\nb\nc", [](TvgWideStrings& l) { l.Delete(1); }, "a\nc"},
         {"clear", "a\nb", [](TvgWideStrings& l) { l.Clear(); }, ""},
-        {"assign", "old", [](TvgWideStrings& l) {
+        {"assign", "old",
+         [](TvgWideStrings& l) {
              TvgWideStringList src;
              src.Add("one");
              src.Add("two");
              l.Assign(src);
-         }, "one\r\ntwo"},
+         },
+         "one\r\ntwo"},
     };
     for (const auto& c : cases) {
         TvgMemoText m;
@@ -294,7 +317,8 @@ TEST(MemoLines, UndoOnTheWidestLineDoesNotMeasureEveryLine)
         m.SetContentWidth(1e6f);
         m.SetWordWrap(wrap);
         std::string text;
-        for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + (i == 700 ? " the longest" : "") + "\r\n";
+        for (int i = 0; i < 2000; ++i)
+            text += "line " + std::to_string(i) + (i == 700 ? " the longest" : "") + "\r\n";
         text += "end";
         m.SetText(text);
         EXPECT_EQ(m.WidesLineIndex(), 700);

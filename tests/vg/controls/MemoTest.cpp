@@ -13,7 +13,6 @@
 #include "vg_shapes.h"
 #include "vg_textchars.h"
 
-
 namespace {
 
 class MemoFixture : public EditorFixture {
@@ -45,13 +44,19 @@ protected:
 };
 
 struct Step {
-    uint16_t Key;      // 0: type Char
+    uint16_t Key;  // 0: type Char
     char32_t Char;
     TShiftState Shift;
 };
 
-constexpr Step K(uint16_t Key, TShiftState Shift = 0) { return {Key, 0, Shift}; }
-constexpr Step C(char32_t Ch, TShiftState Shift = 0) { return {0, Ch, Shift}; }
+constexpr Step K(uint16_t Key, TShiftState Shift = 0)
+{
+    return {Key, 0, Shift};
+}
+constexpr Step C(char32_t Ch, TShiftState Shift = 0)
+{
+    return {0, Ch, Shift};
+}
 
 void Press(TvgMemo* M, const std::vector<Step>& Steps)
 {
@@ -83,25 +88,28 @@ TEST_F(MemoFixture, KeysMoveSelectAndEditByCharacters)
         {"home after ctrl+end", {K(vkEnd, ssCtrl), K(vkHome)}, "1:0", kMixed, ""},
         {"left at line start", {K(vkDown), K(vkLeft)}, "0:6", kMixed, ""},
         {"shift selects the emoji", {K(vkRight), K(vkRight, ssShift)}, "0:2", kMixed, "\U0001F600"},
-        {"shift+end selects the rest", {K(vkRight, ssShift), K(vkEnd, ssShift)}, "0:6", kMixed,
-         "a\U0001F600e\u0301 b"},
+        {"shift+end selects the rest", {K(vkRight, ssShift), K(vkEnd, ssShift)}, "0:6", kMixed, "a\U0001F600e\u0301 b"},
         {"ctrl+right jumps a word", {K(vkRight, ssCtrl)}, "0:5", kMixed, ""},
         {"ctrl+left back", {K(vkEnd), K(vkLeft, ssCtrl)}, "0:5", kMixed, ""},
-        {"backspace takes the emoji whole", {K(vkRight), K(vkRight), K(vkBack)}, "0:1",
-         "ae\u0301 b\r\nxy", ""},
-        {"delete takes the mark alone", {K(vkRight), K(vkRight), K(vkRight), K(vkDelete)}, "0:3",
-         "a\U0001F600e b\r\nxy", ""},
+        {"backspace takes the emoji whole", {K(vkRight), K(vkRight), K(vkBack)}, "0:1", "ae\u0301 b\r\nxy", ""},
+        {"delete takes the mark alone",
+         {K(vkRight), K(vkRight), K(vkRight), K(vkDelete)},
+         "0:3",
+         "a\U0001F600e b\r\nxy",
+         ""},
         {"delete at line end joins", {K(vkEnd), K(vkDelete)}, "0:6", "a\U0001F600e\u0301 bxy", ""},
         {"backspace at line start joins", {K(vkDown), K(vkHome), K(vkBack)}, "0:6", "a\U0001F600e\u0301 bxy", ""},
         {"typing a non-BMP character", {K(vkEnd, ssCtrl), C(U'\U0001D11E')}, "1:3", kMixed + "\U0001D11E", ""},
         {"enter splits", {K(vkRight), K(vkReturn)}, "1:0", "a\r\n\U0001F600e\u0301 b\r\nxy", ""},
-        {"typing replaces the selection", {K(vkRight, ssShift), K(vkRight, ssShift), C(U'Z')}, "0:1",
-         "Ze\u0301 b\r\nxy", ""},
+        {"typing replaces the selection",
+         {K(vkRight, ssShift), K(vkRight, ssShift), C(U'Z')},
+         "0:1",
+         "Ze\u0301 b\r\nxy",
+         ""},
         {"ctrl+shift+letter types nothing", {C(U'Q', ssCtrl | ssShift)}, "0:0", kMixed, ""},
         {"altgr letter is text", {C(U'\u20AC', ssCtrl | ssAlt)}, "0:1", "\u20AC" + kMixed, ""},
         {"down then up keeps the line", {K(vkDown), K(vkUp)}, "0:0", kMixed, ""},
-        {"shift+down selects the line and its break", {K(vkDown, ssShift)}, "1:0", kMixed,
-         "a\U0001F600e\u0301 b\r\n"},
+        {"shift+down selects the line and its break", {K(vkDown, ssShift)}, "1:0", kMixed, "a\U0001F600e\u0301 b\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -137,7 +145,8 @@ TEST_F(MemoFixture, UndoRestoresStepByStep)
         TvgMemo* m = Memo(kMixed);
         m->SetCaretPosition({0, 0});
         Press(m, c.Steps);
-        for (int i = 0; i < c.Undos; ++i) m->UnDo();
+        for (int i = 0; i < c.Undos; ++i)
+            m->UnDo();
         EXPECT_EQ(m->Text(), c.Text);
         delete m;
     }
@@ -155,7 +164,8 @@ TEST_F(MemoFixture, CtrlZDoesNothingTheMenuUndoes)
     m->ContextMenu(vgPoint(5, 5));
     ASSERT_NE(shown, nullptr);
     std::vector<std::string> captions;
-    for (auto& i : *shown) captions.push_back(i.Caption);
+    for (auto& i : *shown)
+        captions.push_back(i.Caption);
     EXPECT_EQ(captions, (std::vector<std::string>{"Undo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
     EXPECT_TRUE((*shown)[0].Enabled);
     EXPECT_FALSE((*shown)[2].Enabled);  // nothing selected to copy
@@ -281,7 +291,8 @@ TEST_F(MemoFixture, MouseSelectsAndPointsMatchPositions)
 TEST_F(MemoFixture, PageDownKeepsTheCaretsX)
 {
     std::string text;
-    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + " with words\r\n";
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + " with words\r\n";
     TvgMemo* m = Memo(text, 200, 80);
     m->SetFocus();
     m->SetCaretPosition({0, 4});
@@ -300,7 +311,8 @@ TEST_F(MemoFixture, PageDownKeepsTheCaretsX)
 TEST_F(MemoFixture, AWheelNotchScrollsThreeStepsAndTheMemosOwn)
 {
     std::string text;
-    for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 60; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
     TvgMemo* m = Memo(text, 200, 80);
     m->SetAnimated(false);
     TvgScrollBar* bar = m->VScrollBar();

@@ -14,34 +14,41 @@
 #include "vg_buttons.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
-#include "vg_shapes.h"
 #include "vg_registration.h"
+#include "vg_shapes.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
 
 namespace {
 
-std::vector<TvgVisualObject*> Descendants(TvgObject* o) {
+std::vector<TvgVisualObject*> Descendants(TvgObject* o)
+{
     std::vector<TvgVisualObject*> out;
     for (int i = 0; i < o->ChildrenCount(); ++i) {
-        if (auto* v = dynamic_cast<TvgVisualObject*>(o->GetChild(i))) out.push_back(v);
-        for (TvgVisualObject* d : Descendants(o->GetChild(i))) out.push_back(d);
+        if (auto* v = dynamic_cast<TvgVisualObject*>(o->GetChild(i)))
+            out.push_back(v);
+        for (TvgVisualObject* d : Descendants(o->GetChild(i)))
+            out.push_back(d);
     }
     return out;
 }
 
 template <class T>
-std::vector<T*> All(TvgObject* o) {
+std::vector<T*> All(TvgObject* o)
+{
     std::vector<T*> out;
     for (TvgVisualObject* v : Descendants(o))
-        if (auto* t = dynamic_cast<T*>(v)) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(v))
+            out.push_back(t);
     return out;
 }
 
 // The icon of a popup built without a bitmap: its plain control.
-TvgControl* IconOf(TvgMessagePopup* P) {
+TvgControl* IconOf(TvgMessagePopup* P)
+{
     for (int i = 0; i < P->ChildrenCount(); ++i)
-        if (P->GetChild(i)->ClassInfo().Name() == "TvgControl") return static_cast<TvgControl*>(P->GetChild(i));
+        if (P->GetChild(i)->ClassInfo().Name() == "TvgControl")
+            return static_cast<TvgControl*>(P->GetChild(i));
     return nullptr;
 }
 
@@ -49,14 +56,17 @@ TvgControl* IconOf(TvgMessagePopup* P) {
 // belongs to a form, the keys are offered as dialog keys, and the form's modal result is the answer.
 class FakeHost : public IvgMessagePopupHost {
 public:
-    int RunModal(TvgMessagePopup& P) override {
+    int RunModal(TvgMessagePopup& P) override
+    {
         ++runs;
         popup = &P;
         last = TWeakRef<TvgMessagePopup>(&P);
-        if (watched) rootEnabledWhileRunning = watched->Enabled();
+        if (watched)
+            rootEnabledWhileRunning = watched->Enabled();
         P.ApplyPlacement();
         placed = P.PlacementPoint();
-        if (fail) throw std::runtime_error("the window went away");
+        if (fail)
+            throw std::runtime_error("the window went away");
         IvgScene* before = P.Scene();  // the popup goes back there when its window closes
         auto form = MakeTestForm();
         auto* holder = new TComponent(form.get());
@@ -65,7 +75,8 @@ public:
         scene.SetRoot(&P);
         for (uint16_t key : keys) {
             for (TvgVisualObject* v : Descendants(&P)) {
-                if (key == 0) break;
+                if (key == 0)
+                    break;
                 v->DialogKey(key, 0);
             }
         }
@@ -87,7 +98,8 @@ public:
 
 class MessagePopups : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControls();
         vgSetMessagePopupHost(&host);
@@ -99,7 +111,8 @@ protected:
         scene->SetRoot(root);
         host.watched = root;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgSetMessagePopupHost(nullptr);
         delete root;
         scene.reset();
@@ -117,7 +130,8 @@ constexpr uint16_t Enter = 13, Esc = 27;
 
 }  // namespace
 
-TEST_F(MessagePopups, DefaultAndCancelButtonsAnswerEnterAndEsc) {
+TEST_F(MessagePopups, DefaultAndCancelButtonsAnswerEnterAndEsc)
+{
     struct Case {
         const char* what;
         TvgMessageButtons buttons;
@@ -128,10 +142,16 @@ TEST_F(MessagePopups, DefaultAndCancelButtonsAnswerEnterAndEsc) {
         {"OK alone is both", vgMessageButtons({vgButtonOK}), {"OK"}, 1, 1},
         {"OK and cancel", vgMessageButtons({vgButtonOK, vgButtonCancel}), {"OK", "Cancel"}, 1, 2},
         {"abort and ignore: neither", vgMessageButtons({vgButtonAbort, vgButtonIgnore}), {"Abort", "Ignore"}, 0, 0},
-        {"retry is the default even without OK", vgMessageButtons({vgButtonRetry, vgButtonCancel}),
-         {"Cancel", "Retry"}, 4, 2},
-        {"the to-all answers", vgMessageButtons({vgButtonAll, vgButtonNoToAll, vgButtonYesToAll, vgButtonNo}),
-         {"No", "All", "NoToAll", "YesToAll"}, 0, 7},
+        {"retry is the default even without OK",
+         vgMessageButtons({vgButtonRetry, vgButtonCancel}),
+         {"Cancel", "Retry"},
+         4,
+         2},
+        {"the to-all answers",
+         vgMessageButtons({vgButtonAll, vgButtonNoToAll, vgButtonYesToAll, vgButtonNo}),
+         {"No", "All", "NoToAll", "YesToAll"},
+         0,
+         7},
         {"help ends nothing", vgMessageButtons({vgButtonHelp}), {"Help"}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -148,7 +168,8 @@ TEST_F(MessagePopups, DefaultAndCancelButtonsAnswerEnterAndEsc) {
         std::sort(buttons.begin(), buttons.end(),
                   [](TvgButton* a, TvgButton* b) { return a->Position()->X() < b->Position()->X(); });
         ASSERT_EQ(buttons.size(), c.captions.size());
-        for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->Text(), c.captions[i]);
+        for (size_t i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(buttons[i]->Text(), c.captions[i]);
         // The default button carries the accent, so a user sees what Enter does.
         for (TvgButton* b : buttons) {
             b->ApplyResource();
@@ -159,11 +180,11 @@ TEST_F(MessagePopups, DefaultAndCancelButtonsAnswerEnterAndEsc) {
     }
 }
 
-TEST_F(MessagePopups, BuilderLaysOutIconTitleMessageAndBar) {
+TEST_F(MessagePopups, BuilderLaysOutIconTitleMessageAndBar)
+{
     std::unique_ptr<TvgMessagePopup> p(BuildMessagePopup(nullptr, "Delete the set?", "It cannot be undone.",
-                                                         vgMessageWarning,
-                                                         vgMessageButtons({vgButtonYes, vgButtonNo}), scene.get(),
-                                                         nullptr, nullptr, nullptr));
+                                                         vgMessageWarning, vgMessageButtons({vgButtonYes, vgButtonNo}),
+                                                         scene.get(), nullptr, nullptr, nullptr));
     p->Realign();
     EXPECT_EQ(p->Width(), 500);
     EXPECT_EQ(p->Height(), 150);
@@ -209,7 +230,8 @@ TEST_F(MessagePopups, BuilderLaysOutIconTitleMessageAndBar) {
     EXPECT_EQ(icon->Position()->Y(), 10);
 }
 
-TEST_F(MessagePopups, IconByKindOrBitmap) {
+TEST_F(MessagePopups, IconByKindOrBitmap)
+{
     struct Case {
         TvgMessageType type;
         const char* icon;
@@ -225,21 +247,21 @@ TEST_F(MessagePopups, IconByKindOrBitmap) {
         TvgControl* icon = IconOf(p.get());
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->Resource(), c.icon);
-        EXPECT_EQ(icon->Width(), 64);  // an empty icon area keeps its place ...
+        EXPECT_EQ(icon->Width(), 64);                                     // an empty icon area keeps its place ...
         EXPECT_EQ(All<TvgLabel>(p.get()).at(0)->Padding()->Left(), 104);  // ... and the texts theirs
     }
     TvgBitmap picture(16, 16);
     picture.Clear(0xFF00FF00);
-    std::unique_ptr<TvgMessagePopup> p(BuildMessagePopup(nullptr, "T", "M", vgMessageCustom,
-                                                         vgMessageButtons({vgButtonOK}), nullptr, nullptr, &picture,
-                                                         nullptr));
+    std::unique_ptr<TvgMessagePopup> p(BuildMessagePopup(
+        nullptr, "T", "M", vgMessageCustom, vgMessageButtons({vgButtonOK}), nullptr, nullptr, &picture, nullptr));
     auto images = All<TvgImage>(p.get());
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->Bitmap().GetPixels(3, 3), 0xFF00FF00u);
     EXPECT_EQ(images[0]->Width(), 64);
 }
 
-TEST_F(MessagePopups, PlacedOverTheOwnerFormOrTheTarget) {
+TEST_F(MessagePopups, PlacedOverTheOwnerFormOrTheTarget)
+{
     SetPropValue(*form, "Left", 100);
     SetPropValue(*form, "Top", 50);
     struct Case {
@@ -266,7 +288,8 @@ TEST_F(MessagePopups, PlacedOverTheOwnerFormOrTheTarget) {
     }
 }
 
-TEST_F(MessagePopups, FreedAndPageEnabledAgainOnEveryWayOut) {
+TEST_F(MessagePopups, FreedAndPageEnabledAgainOnEveryWayOut)
+{
     struct Case {
         const char* what;
         bool fail;
@@ -301,7 +324,9 @@ TEST_F(MessagePopups, FreedAndPageEnabledAgainOnEveryWayOut) {
 
     // Without a popup layer: an error, nothing left behind.
     vgSetMessagePopupHost(nullptr);
-    const auto live = [] { return std::count_if(LiveObjects().begin(), LiveObjects().end(), [](TvgObject* o) { return o; }); };
+    const auto live = [] {
+        return std::count_if(LiveObjects().begin(), LiveObjects().end(), [](TvgObject* o) { return o; });
+    };
     const auto before = live();
     EXPECT_THROW(ShowMessagePopup("T", "M", vgMessageError, vgMessageButtons({vgButtonOK}), scene.get()),
                  std::logic_error);
@@ -309,7 +334,8 @@ TEST_F(MessagePopups, FreedAndPageEnabledAgainOnEveryWayOut) {
     EXPECT_EQ(live(), before);
 }
 
-TEST_F(MessagePopups, PopupModalDisablesTheRootOfItsOwnScene) {
+TEST_F(MessagePopups, PopupModalDisablesTheRootOfItsOwnScene)
+{
     TvgMessagePopup p(nullptr);
     root->AddObject(&p);
     host.keys = {};

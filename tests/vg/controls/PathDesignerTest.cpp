@@ -17,7 +17,8 @@ namespace {
 
 class PathDesigner : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterControlClasses();
         designer = std::make_unique<TvgPathDataDesigner>(nullptr);
@@ -25,7 +26,8 @@ protected:
         designer->Root1->SetBounds(0, 0, 682, 493);
         designer->Root1->Realign();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         designer.reset();
         vgSetClipboardProcs({});
         ScrollFixture::TearDown();
@@ -33,7 +35,8 @@ protected:
     std::unique_ptr<TvgPathDataDesigner> designer;
 };
 
-TEST_F(PathDesigner, FormIsLaidOutAsDrawn) {
+TEST_F(PathDesigner, FormIsLaidOutAsDrawn)
+{
     TvgPathDataDesigner& d = *designer;
     EXPECT_EQ(d.Caption(), "Path Designer");
     EXPECT_EQ(d.labelMemo->Text(), "Type path Data (like SVG or XAML):");
@@ -64,7 +67,8 @@ TEST_F(PathDesigner, FormIsLaidOutAsDrawn) {
     EXPECT_EQ(d.PathData->Height(), 493 - 23 - 44);
 }
 
-TEST_F(PathDesigner, PreviewFollowsTheMemoWhenItReportsAChange) {
+TEST_F(PathDesigner, PreviewFollowsTheMemoWhenItReportsAChange)
+{
     TvgPathDataDesigner& d = *designer;
     d.PathData->SetText("M 0,0 L 10,10 Z");
     EXPECT_TRUE(d.previewPath->Data().IsEmpty()) << "not before the memo reports the change";
@@ -83,10 +87,11 @@ TEST_F(PathDesigner, PreviewFollowsTheMemoWhenItReportsAChange) {
     EXPECT_EQ(d.previewPath->Data().PathData.size(), 1u) << "a hidden preview is left alone";
 }
 
-TEST_F(PathDesigner, PasteReplacesTheWholeTextAndTheButtonsEndTheForm) {
+TEST_F(PathDesigner, PasteReplacesTheWholeTextAndTheButtonsEndTheForm)
+{
     std::string clipboard = "M 0,0 L 0,10";
-    vgSetClipboardProcs({[&] { return !clipboard.empty(); }, [&] { return clipboard; },
-                         [&](const std::string& T) { clipboard = T; }});
+    vgSetClipboardProcs(
+        {[&] { return !clipboard.empty(); }, [&] { return clipboard; }, [&](const std::string& T) { clipboard = T; }});
     TvgPathDataDesigner& d = *designer;
     d.PathData->SetText("M 1,1 L 2,2\nL 3,3");
     d.Button1Click(d.Button1);

@@ -8,17 +8,16 @@ namespace {
 
 class PlotGrid : public ScrollFixture {};
 
-TEST_F(PlotGrid, AxesAndGridLines) {
+TEST_F(PlotGrid, AxesAndGridLines)
+{
     struct Case {
         const char* what;
         float marks;
         int column;
         bool inked, faint;
     } cases[] = {
-        {"vertical axis, 2 wide around 51", 25, 50, true, false},
-        {"grid line at 55.5", 25, 55, true, true},
-        {"mirrored grid line at 45.5", 25, 45, true, true},
-        {"between lines", 25, 53, false, false},
+        {"vertical axis, 2 wide around 51", 25, 50, true, false}, {"grid line at 55.5", 25, 55, true, true},
+        {"mirrored grid line at 45.5", 25, 45, true, true},       {"between lines", 25, 53, false, false},
         {"zero marks draws nothing", 0, 50, false, false},
     };
     scene.PaintAll();

@@ -13,7 +13,8 @@ namespace {
 
 class PopupBoxes : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControls();
         scene = std::make_unique<ControlScene>(nullptr, 200, 100);
@@ -27,14 +28,17 @@ protected:
             sender = s;
         };
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgSetPopupBoxMenuProc(nullptr);
         delete root;
         scene.reset();
         SceneFixture::TearDown();
     }
-    void Items(std::initializer_list<const char*> texts) {
-        for (const char* t : texts) box->Items().Add(t);
+    void Items(std::initializer_list<const char*> texts)
+    {
+        for (const char* t : texts)
+            box->Items().Add(t);
     }
     std::unique_ptr<ControlScene> scene;
     TvgBackground* root = nullptr;
@@ -45,15 +49,16 @@ protected:
 
 }  // namespace
 
-TEST_F(PopupBoxes, IndexAndTextFollowTheItems) {
+TEST_F(PopupBoxes, IndexAndTextFollowTheItems)
+{
     EXPECT_EQ(box->Height(), 21);
     EXPECT_EQ(box->Width(), 80);
     EXPECT_TRUE(box->CanFocused());
     struct Step {
         const char* what;
         bool withItems;
-        int index;            // set ItemIndex, or
-        const char* text;     // set Text when not nullptr
+        int index;         // set ItemIndex, or
+        const char* text;  // set Text when not nullptr
         int expectIndex;
         const char* expectText;
         int expectChanges;
@@ -72,7 +77,8 @@ TEST_F(PopupBoxes, IndexAndTextFollowTheItems) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         box->Items().Clear();
-        if (s.withItems) Items({"A", "B"});
+        if (s.withItems)
+            Items({"A", "B"});
         if (s.what == std::string("an item") || !s.withItems) {
             box->SetText("");
             changes = 0;
@@ -102,7 +108,8 @@ TEST_F(PopupBoxes, IndexAndTextFollowTheItems) {
     EXPECT_EQ(box->Text(), "B");
 }
 
-TEST_F(PopupBoxes, DataSetsIndexOrText) {
+TEST_F(PopupBoxes, DataSetsIndexOrText)
+{
     Items({"A", "B"});
     struct Case {
         const char* what;
@@ -123,7 +130,8 @@ TEST_F(PopupBoxes, DataSetsIndexOrText) {
     }
 }
 
-TEST_F(PopupBoxes, ClickPopsUpTheItemsCentredOnTheBox) {
+TEST_F(PopupBoxes, ClickPopsUpTheItemsCentredOnTheBox)
+{
     Items({"A", "B", "C"});
     box->SetBounds(10, 40, 80, 21);
     box->SetItemIndex(2);

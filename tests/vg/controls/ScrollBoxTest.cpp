@@ -6,8 +6,8 @@
 
 #include "ScrollSupport.h"
 #include "vg_animations.h"
-#include "vg_effects.h"
 #include "vg_boxes.h"
+#include "vg_effects.h"
 #include "vg_registry.h"
 #include "vg_scrollbox.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 class ScrollBox : public ScrollFixture {
 protected:
-    TvgVisualObject* Child(TvgScrollBox* Box, float X, float Y, float W, float H) {
+    TvgVisualObject* Child(TvgScrollBox* Box, float X, float Y, float W, float H)
+    {
         auto* c = new TvgVisualObject(nullptr);
         c->SetBounds(X, Y, W, H);
         Box->AddObject(c);
@@ -24,7 +25,8 @@ protected:
     }
 };
 
-TEST_F(ScrollBox, RoutesChildrenIntoTheContentExceptDecorations) {
+TEST_F(ScrollBox, RoutesChildrenIntoTheContentExceptDecorations)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 200, 150);
     TvgVisualObject* plain = Child(box, 0, 0, 10, 10);
     auto* fixed = new TvgVisualObject(nullptr);
@@ -50,13 +52,15 @@ public:
     void ContentAddObject(TvgObject*) override { calls.push_back("add"); }
     void ContentBeforeRemoveObject(TvgObject*) override { calls.push_back("before-remove"); }
     void ContentRemoveObject(TvgObject*) override { calls.push_back("remove"); }
-    void VScrollChange(TPersistent* Sender) override {
+    void VScrollChange(TPersistent* Sender) override
+    {
         calls.push_back("v");
         TvgScrollBox::VScrollChange(Sender);
     }
 };
 
-TEST_F(ScrollBox, DescendantsHearContentAndBarChanges) {
+TEST_F(ScrollBox, DescendantsHearContentAndBarChanges)
+{
     auto* box = Make<CountingBox>(0, 0, 100, 50);
     TvgVisualObject* c = Child(box, 0, 0, 80, 150);
     c->SetParent(nullptr);
@@ -73,7 +77,8 @@ TEST_F(ScrollBox, DescendantsHearContentAndBarChanges) {
     EXPECT_EQ(box->calls, removed);
 }
 
-TEST_F(ScrollBox, BarGeometry) {
+TEST_F(ScrollBox, BarGeometry)
+{
     struct Case {
         const char* what;
         float boxW, boxH, childW, childH;
@@ -119,15 +124,16 @@ TEST_F(ScrollBox, BarGeometry) {
     }
 }
 
-TEST_F(ScrollBox, WheelStepsAreThreeFifthsOfTheViewPerNotch) {
+TEST_F(ScrollBox, WheelStepsAreThreeFifthsOfTheViewPerNotch)
+{
     struct Case {
         bool animated;
         int delta;
         float start, expected;
     } cases[] = {
-        {false, -120, 0, 30}, {false, -240, 0, 60}, {false, 120, 50, 20}, {false, 120, 10, 0},
-        {false, -120, 90, 100},  // clamped at Max - viewport
-        {true, -120, 0, 30},     {true, 120, 50, 20},
+        {false, -120, 0, 30}, {false, -240, 0, 60},   {false, 120, 50, 20},
+        {false, 120, 10, 0},  {false, -120, 90, 100},  // clamped at Max - viewport
+        {true, -120, 0, 30},  {true, 120, 50, 20},
     };
     for (const Case& k : cases) {
         auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
@@ -150,7 +156,8 @@ TEST_F(ScrollBox, WheelStepsAreThreeFifthsOfTheViewPerNotch) {
     }
 }
 
-TEST_F(ScrollBox, WheelHandledByTheOwnerIsLeftAlone) {
+TEST_F(ScrollBox, WheelHandledByTheOwnerIsLeftAlone)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     Child(box, 0, 0, 80, 150);
     box->SetAnimated(false);
@@ -165,17 +172,18 @@ TEST_F(ScrollBox, WheelHandledByTheOwnerIsLeftAlone) {
     EXPECT_FALSE(handled);
 }
 
-TEST_F(ScrollBox, DragScrollsAndFlingsSevenTimesTheLastStep) {
+TEST_F(ScrollBox, DragScrollsAndFlingsSevenTimesTheLastStep)
+{
     struct Case {
         bool animated;
         float lastStep;  // the pointer's last move, downwards positive
         float expected;  // the value once the clock has run
     } cases[] = {
-        {true, -10, 20 + 70},   // 10 up then 10 up: 20, and the fling carries on 70
-        {true, -3, 13 + 21},    // 10 up then 3 up
-        {true, 0, 10},          // no final movement: no fling
-        {false, -10, 20},       // no fling without animation
-        {true, -30, 100},       // clamped by the bar
+        {true, -10, 20 + 70},  // 10 up then 10 up: 20, and the fling carries on 70
+        {true, -3, 13 + 21},   // 10 up then 3 up
+        {true, 0, 10},         // no final movement: no fling
+        {false, -10, 20},      // no fling without animation
+        {true, -30, 100},      // clamped by the bar
     };
     for (const Case& k : cases) {
         auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
@@ -203,7 +211,8 @@ TEST_F(ScrollBox, DragScrollsAndFlingsSevenTimesTheLastStep) {
     }
 }
 
-TEST_F(ScrollBox, PressStopsARunningFlingWhereItIs) {
+TEST_F(ScrollBox, PressStopsARunningFlingWhereItIs)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     Child(box, 0, 0, 80, 400);
     box->SetMouseTracking(true);
@@ -219,7 +228,8 @@ TEST_F(ScrollBox, PressStopsARunningFlingWhereItIs) {
     EXPECT_FLOAT_EQ(box->VScrollBar()->Value(), halfway);
 }
 
-TEST_F(ScrollBox, HiddenBarsStillScrollButTakeNoRoom) {
+TEST_F(ScrollBox, HiddenBarsStillScrollButTakeNoRoom)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     Child(box, 0, 0, 300, 150);
     TvgScrollBar* v = box->VScrollBar();
@@ -244,7 +254,8 @@ TEST_F(ScrollBox, HiddenBarsStillScrollButTakeNoRoom) {
     EXPECT_FLOAT_EQ(v->Value(), 30);  // the scroll position survives
 }
 
-TEST_F(ScrollBox, ScrollPositionSurvivesARestyleAndShrinkingContentPullsTheViewBack) {
+TEST_F(ScrollBox, ScrollPositionSurvivesARestyleAndShrinkingContentPullsTheViewBack)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     TvgVisualObject* c = Child(box, 0, 0, 80, 150);
     box->VScrollBar()->SetValue(60);
@@ -259,7 +270,8 @@ TEST_F(ScrollBox, ScrollPositionSurvivesARestyleAndShrinkingContentPullsTheViewB
     EXPECT_FLOAT_EQ(c->AbsoluteRect().Top, -30);
 }
 
-TEST_F(ScrollBox, ANewStyleTakesTheOldBarsAndTheirAnimationsAlong) {
+TEST_F(ScrollBox, ANewStyleTakesTheOldBarsAndTheirAnimationsAlong)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     Child(box, 0, 0, 80, 150);
     bool handled = false;
@@ -279,7 +291,8 @@ TEST_F(ScrollBox, ANewStyleTakesTheOldBarsAndTheirAnimationsAlong) {
     delete box;
 }
 
-TEST_F(ScrollBox, ShowsItsSizeGripOnlyWhenAsked) {
+TEST_F(ScrollBox, ShowsItsSizeGripOnlyWhenAsked)
+{
     RegisterClass(TvgSizeGrip::StaticClassInfo());
     FreshDefaultStyle fresh;  // read again with the grip's class known
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
@@ -292,7 +305,8 @@ TEST_F(ScrollBox, ShowsItsSizeGripOnlyWhenAsked) {
     EXPECT_FALSE(grip->Visible());
 }
 
-TEST_F(ScrollBox, CentreAndScrollTo) {
+TEST_F(ScrollBox, CentreAndScrollTo)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     Child(box, 0, 0, 300, 250);
     box->Centre();
@@ -304,7 +318,8 @@ TEST_F(ScrollBox, CentreAndScrollTo) {
     EXPECT_FLOAT_EQ(box->VScrollOffset(), box->VScrollBar()->Value());
 }
 
-TEST_F(ScrollBox, AFocusedDescendantIsBroughtIntoView) {
+TEST_F(ScrollBox, AFocusedDescendantIsBroughtIntoView)
+{
     // A column of rows 20 high, each holding a focusable box 16 high (the fourth row's inside a
     // panel of its own), in a view of a fourth of their height.
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
@@ -337,12 +352,12 @@ TEST_F(ScrollBox, AFocusedDescendantIsBroughtIntoView) {
         float value;  // the bar afterwards
     };
     const Step steps[] = {
-        {1, 0},            // in view: nothing moves
-        {3, 78 - view},    // 62 .. 78, below the view: its bottom edge meets the view's
-        {6, 138 - view},   // further down
-        {5, 138 - view},   // 102 .. 118, in view already
-        {2, 42},           // 42 .. 58, above the view: its top edge meets the view's
-        {9, 198 - view},   // the last row
+        {1, 0},           // in view: nothing moves
+        {3, 78 - view},   // 62 .. 78, below the view: its bottom edge meets the view's
+        {6, 138 - view},  // further down
+        {5, 138 - view},  // 102 .. 118, in view already
+        {2, 42},          // 42 .. 58, above the view: its top edge meets the view's
+        {9, 198 - view},  // the last row
     };
     for (const Step& s : steps) {
         focusable(s.row)->SetFocus();
@@ -358,7 +373,8 @@ TEST_F(ScrollBox, AFocusedDescendantIsBroughtIntoView) {
     EXPECT_FLOAT_EQ(bar->Value(), 0);
 }
 
-TEST_F(ScrollBox, ChildrenScrolledOutOfViewCannotBeHit) {
+TEST_F(ScrollBox, ChildrenScrolledOutOfViewCannotBeHit)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     TvgVisualObject* top = Child(box, 0, 0, 300, 30);
     TvgVisualObject* below = Child(box, 0, 30, 300, 120);
@@ -372,7 +388,8 @@ TEST_F(ScrollBox, ChildrenScrolledOutOfViewCannotBeHit) {
     EXPECT_FLOAT_EQ(clip.Bottom, 48);
 }
 
-TEST_F(ScrollBox, VerticalBoxKeepsItsContentAsWideAsTheView) {
+TEST_F(ScrollBox, VerticalBoxKeepsItsContentAsWideAsTheView)
+{
     auto* box = Make<TvgVertScrollBox>(0, 0, 100, 50);
     auto* row = new TvgVisualObject(nullptr);
     row->SetAlign(vaTop);
@@ -388,7 +405,8 @@ TEST_F(ScrollBox, VerticalBoxKeepsItsContentAsWideAsTheView) {
     EXPECT_FLOAT_EQ(framed->ViewportRect().Left, 2);  // inside the frame's margins
 }
 
-TEST_F(ScrollBox, WithoutAContentLayoutNothingScrolls) {
+TEST_F(ScrollBox, WithoutAContentLayoutNothingScrolls)
+{
     auto* box = new TvgScrollBox(nullptr);
     box->SetBounds(0, 0, 100, 50);
     root.AddObject(box);
@@ -408,7 +426,8 @@ namespace {
 
 // A box written to a stream and read back: the children it scrolls come back into its content,
 // its settings with it, and nothing of its own machinery is written.
-TEST_F(ScrollBox, TravelsThroughAStreamWithItsChildren) {
+TEST_F(ScrollBox, TravelsThroughAStreamWithItsChildren)
+{
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     box->SetMouseTracking(true);
     box->SetAutoHide(false);

@@ -20,7 +20,8 @@ const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pi
 
 class ScrollGallery : public ScrollFixture {
 protected:
-    TvgText* Caption(TvgObject* Parent, const std::string& Text, float X, float Y, float W, uint32_t Color = 0xFF5B6B7C) {
+    TvgText* Caption(TvgObject* Parent, const std::string& Text, float X, float Y, float W, uint32_t Color = 0xFF5B6B7C)
+    {
         auto* t = new TvgText(nullptr);
         t->SetBounds(X, Y, W, 16);
         t->SetText(Text);
@@ -31,7 +32,8 @@ protected:
         return t;
     }
     template <class T>
-    T* Add(TvgObject* Parent, float X, float Y, float W, float H) {
+    T* Add(TvgObject* Parent, float X, float Y, float W, float H)
+    {
         auto* c = new T(nullptr);
         c->SetBounds(X, Y, W, H);
         Parent->AddObject(c);
@@ -40,7 +42,8 @@ protected:
     }
 };
 
-TEST_F(ScrollGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
+TEST_F(ScrollGallery, EveryStyleOfTheFamilyIsThereWithItsParts)
+{
     TvgObject* def = LoadDefaultStyleRoot();
     ASSERT_NE(def, nullptr) << DefaultStyleError();
     EXPECT_EQ(DefaultStyleError(), "");
@@ -58,7 +61,8 @@ TEST_F(ScrollGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
         {"scrollbarhtrackstyle", {"thumb"}},
         {"scrollbarvtrackstyle", {"thumb"}},
         {"scrollboxstyle", {"background", "content", "vscrollbar", "hscrollbar", "vsmallscrollbar", "hsmallscrollbar"}},
-        {"framedscrollboxstyle", {"background", "content", "vscrollbar", "hscrollbar", "vsmallscrollbar", "hsmallscrollbar"}},
+        {"framedscrollboxstyle",
+         {"background", "content", "vscrollbar", "hscrollbar", "vsmallscrollbar", "hsmallscrollbar"}},
         {"progressbarstyle", {"track", "hindicator", "vindicator"}},
         {"splitterstyle", {"grip"}},
         {"anglebuttonstyle", {"tick", "text", "tracktext"}},
@@ -67,13 +71,17 @@ TEST_F(ScrollGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
     for (const auto& k : styles) {
         TvgObject* s = def->FindResource(k.style);
         ASSERT_NE(s, nullptr) << k.style;
-        for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
+        for (const char* part : k.parts)
+            EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
     }
     // Each class finds its own look by its name.
     const std::pair<const char*, const char*> byClass[] = {
-        {"TvgTrack", "trackstyle"},         {"TvgHudTrackBar", "hudtrackbarstyle"},
-        {"TvgSmallScrollBar", "smallscrollbarstyle"}, {"TvgHudScrollBar", "hudscrollbarstyle"},
-        {"TvgFramedScrollBox", "framedscrollboxstyle"}, {"TvgHudAngleButton", "hudanglebuttonstyle"},
+        {"TvgTrack", "trackstyle"},
+        {"TvgHudTrackBar", "hudtrackbarstyle"},
+        {"TvgSmallScrollBar", "smallscrollbarstyle"},
+        {"TvgHudScrollBar", "hudscrollbarstyle"},
+        {"TvgFramedScrollBox", "framedscrollboxstyle"},
+        {"TvgHudAngleButton", "hudanglebuttonstyle"},
     };
     for (const auto& [cls, style] : byClass) {
         auto* c = dynamic_cast<TvgControl*>(FindClass(cls).Create(nullptr));
@@ -85,7 +93,8 @@ TEST_F(ScrollGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
     }
 }
 
-TEST_F(ScrollGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
+TEST_F(ScrollGallery, ControlsUnderTheDefaultStyleLookAsBefore)
+{
     const int W = 520, H = 320;
     scene.Resize(W, H);
     root.SetBounds(0, 0, W, H);

@@ -15,15 +15,22 @@
 // The built-in default style read anew while it lives (the family's classes known by then).
 class FreshDefaultStyle {
 public:
-    FreshDefaultStyle() { vgSetDefaultStyleSource([] { return vgDefaultStyleText(); }); }
-    ~FreshDefaultStyle() { vgSetDefaultStyleSource([] { return vgDefaultStyleText(); }); }
+    FreshDefaultStyle()
+    {
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+    }
+    ~FreshDefaultStyle()
+    {
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+    }
     FreshDefaultStyle(const FreshDefaultStyle&) = delete;
     FreshDefaultStyle& operator=(const FreshDefaultStyle&) = delete;
 };
 
 class ScrollFixture : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgFreeAniThread();  // a clock another test started runs on another queue
         SetDefaultClock(&clock);
@@ -34,7 +41,8 @@ protected:
         root.SetBounds(0, 0, 400, 300);
         scene.SetRoot(&root);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         root.DeleteChildren();
         vgFreeAniThread();
         SetDefaultTimerQueue(nullptr);
@@ -45,7 +53,8 @@ protected:
 
     // A new control of class T on the root, styled at once.
     template <class T>
-    T* Make(float X, float Y, float W, float H) {
+    T* Make(float X, float Y, float W, float H)
+    {
         auto* c = new T(nullptr);
         c->SetBounds(X, Y, W, H);
         root.AddObject(c);

@@ -25,7 +25,8 @@ protected:
     {
         EditorFixture::SetUp();
         locale_ = std::make_unique<UserLocale>(GetParam().name);
-        if (!locale_->Active()) GTEST_SKIP() << locale_->Why();
+        if (!locale_->Active())
+            GTEST_SKIP() << locale_->Why();
         ASSERT_EQ(UserDecimalSeparator(), GetParam().sep);
     }
     void TearDown() override
@@ -240,7 +241,11 @@ TEST_P(SpinBox, NumberBoxDragsAndCommits)
     struct {
         float dx, dy, value;
         bool vert;
-    } moves[] = {{3, 0, 11, false}, {0, -4, 16, true}, {0, 2, 11, true}, {-1, 0, 10, false}, {0, 0, 10, false}};  // a report without motion steps nothing
+    } moves[] = {{3, 0, 11, false},
+                 {0, -4, 16, true},
+                 {0, 2, 11, true},
+                 {-1, 0, 10, false},
+                 {0, 0, 10, false}};  // a report without motion steps nothing
     box->MouseDown(mbLeft, ssLeft, 50, 11);
     float x = 50, y = 11;
     for (const auto& m : moves) {

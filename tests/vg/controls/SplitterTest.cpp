@@ -8,7 +8,8 @@ namespace {
 
 class Splitter : public ScrollFixture {
 protected:
-    TvgVisualObject* Panel(TvgVisualObject* Parent, TvgAlign A, float X, float Y, float W, float H) {
+    TvgVisualObject* Panel(TvgVisualObject* Parent, TvgAlign A, float X, float Y, float W, float H)
+    {
         auto* p = new TvgVisualObject(nullptr);
         p->SetBounds(X, Y, W, H);
         p->SetAlign(A);
@@ -17,7 +18,8 @@ protected:
     }
 };
 
-TEST_F(Splitter, StopsTheNeighbourAtMinSizeAndLeavesMinSizeBeyond) {
+TEST_F(Splitter, StopsTheNeighbourAtMinSizeAndLeavesMinSizeBeyond)
+{
     struct Case {
         const char* what;
         TvgAlign align;
@@ -41,7 +43,8 @@ TEST_F(Splitter, StopsTheNeighbourAtMinSizeAndLeavesMinSizeBeyond) {
         // The neighbour and the splitter in the order the layout places them, then the rest.
         TvgVisualObject* neighbour = nullptr;
         auto* s = new TvgSplitter(nullptr);
-        if (!leftRight) s->SetHeight(5);
+        if (!leftRight)
+            s->SetHeight(5);
         if (k.align == vaLeft || k.align == vaTop) {
             neighbour = Panel(parent, k.align, 0, 0, 100, 100);
             s->SetPosition(vgPoint(leftRight ? 100 : 0, leftRight ? 0 : 100));
@@ -66,7 +69,8 @@ TEST_F(Splitter, StopsTheNeighbourAtMinSizeAndLeavesMinSizeBeyond) {
     }
 }
 
-TEST_F(Splitter, CursorFollowsTheAlignment) {
+TEST_F(Splitter, CursorFollowsTheAlignment)
+{
     auto* s = Make<TvgSplitter>(0, 0, 5, 100);
     EXPECT_EQ(s->Cursor(), -14);
     s->SetAlign(vaTop);
@@ -79,7 +83,8 @@ TEST_F(Splitter, CursorFollowsTheAlignment) {
     EXPECT_EQ(s->FindControl(), nullptr);
 }
 
-TEST_F(Splitter, GripFollowsShowGripAndALoneSplitterDoesNothing) {
+TEST_F(Splitter, GripFollowsShowGripAndALoneSplitterDoesNothing)
+{
     auto* s = Make<TvgSplitter>(0, 0, 5, 100);
     auto* grip = static_cast<TvgVisualObject*>(s->FindResource("grip"));
     ASSERT_NE(grip, nullptr);

@@ -23,7 +23,8 @@ namespace {
 
 // The copy as the stream makes it: written without its name, read into a new object of its class
 // with every name cleared.
-std::unique_ptr<TvgObject> StreamCopy(TvgObject& O) {
+std::unique_ptr<TvgObject> StreamCopy(TvgObject& O)
+{
     const std::string name = O.Name();
     O.SetName({});
     TMemoryStream m;
@@ -36,29 +37,34 @@ std::unique_ptr<TvgObject> StreamCopy(TvgObject& O) {
 }
 
 // Everything an object and its children store: class, names, properties, collections, data.
-std::string Stored(TvgObject& O) {
+std::string Stored(TvgObject& O)
+{
     TMemoryStream m;
     O.SaveToBinStream(m);
     return std::string(m.Bytes().begin(), m.Bytes().end());
 }
 
-void Styles(TvgObject* O, std::vector<TvgObject*>& Out) {
+void Styles(TvgObject* O, std::vector<TvgObject*>& Out)
+{
     for (int i = 0; i < O->ChildrenCount(); ++i) {
         TvgObject* c = O->GetChild(i);
-        if (!c->ResourceName().empty()) Out.push_back(c);
+        if (!c->ResourceName().empty())
+            Out.push_back(c);
         Styles(c, Out);
     }
 }
 
 class StyleCopy : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControls();
     }
     // Each style and each part that has a resource name, copied twice (the second copy comes from
     // what the first kept) and compared with the stream's copy.
-    void ExpectEveryStyleCopiesAsItsStream(TvgObject* Root, const char* Which) {
+    void ExpectEveryStyleCopiesAsItsStream(TvgObject* Root, const char* Which)
+    {
         std::vector<TvgObject*> styles;
         Styles(Root, styles);
         ASSERT_FALSE(styles.empty()) << Which;
@@ -73,7 +79,8 @@ protected:
     }
 };
 
-TEST_F(StyleCopy, EveryStyleOfTheBundleAndOfTheLibraryCopiesAsItsStreamDoes) {
+TEST_F(StyleCopy, EveryStyleOfTheBundleAndOfTheLibraryCopiesAsItsStreamDoes)
+{
     std::ifstream in(JEK_SOURCE_DIR "/resources/bundle/style.txt", std::ios::binary);
     ASSERT_TRUE(in) << "resources/bundle/style.txt";
     auto bundle = StyleFromText(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -119,7 +126,8 @@ constexpr const char* PanelStyle = R"(object TvgBackground
 end
 )";
 
-TEST_F(StyleCopy, ACopyMadeAfterTheStyleChangedFollowsTheChange) {
+TEST_F(StyleCopy, ACopyMadeAfterTheStyleChangedFollowsTheChange)
+{
     struct Change {
         const char* What;
         std::function<void(TvgObject& Style)> Apply;
@@ -158,7 +166,8 @@ TEST_F(StyleCopy, ACopyMadeAfterTheStyleChangedFollowsTheChange) {
     }
 }
 
-TEST_F(StyleCopy, AControlRestyledAfterItsStyleChangedAtRunTimeShowsTheNewLook) {
+TEST_F(StyleCopy, AControlRestyledAfterItsStyleChangedAtRunTimeShowsTheNewLook)
+{
     auto style = StyleFromText(PanelStyle);
     ASSERT_NE(style->Root(), nullptr) << style->ReadError();
     ControlScene scene(style.get(), 200, 100);
@@ -191,7 +200,8 @@ TEST_F(StyleCopy, AControlRestyledAfterItsStyleChangedAtRunTimeShowsTheNewLook) 
 
 // A batch of copies (a list's rows) checks each style once and copies as the stream does; a style
 // read anew inside the batch is copied as it is now, and after the batch a copy follows a change.
-TEST_F(StyleCopy, ABatchOfCopiesCopiesAsTheStreamAndFollowsAStyleReadAnew) {
+TEST_F(StyleCopy, ABatchOfCopiesCopiesAsTheStreamAndFollowsAStyleReadAnew)
+{
     auto style = StyleFromText(PanelStyle);
     ASSERT_NE(style->Root(), nullptr) << style->ReadError();
     auto panel = [&] { return style->Root()->FindResource("panelstyle"); };

@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "ControlsSupport.h"
 #include "Clock.h"
+#include "ControlsSupport.h"
 #include "FakeTimerQueue.h"
-#include "vg_grid.h"
 #include "vg_animation.h"
 #include "vg_expander.h"
 #include "vg_filter_pixbuf.h"
+#include "vg_grid.h"
 #include "vg_imagecontrol.h"
 #include "vg_messagepopup.h"
 #include "vg_popupbox.h"
@@ -31,29 +31,38 @@ namespace {
 // The built-in default style read anew while it lives.
 class DefaultStyleScope {
 public:
-    DefaultStyleScope() { vgSetDefaultStyleSource([] { return vgDefaultStyleText(); }); }
-    ~DefaultStyleScope() { vgSetDefaultStyleSource([] { return vgDefaultStyleText(); }); }
+    DefaultStyleScope()
+    {
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+    }
+    ~DefaultStyleScope()
+    {
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+    }
 };
 
 const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pictures";
 
 class StylePictures : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgFreeAniThread();
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
         vgRegisterControls();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgFreeAniThread();
         SetDefaultTimerQueue(nullptr);
         SetDefaultClock(nullptr);
         SceneFixture::TearDown();
     }
     // Saves the picture as an artefact and compares it with its reference.
-    void Compare(const TvgBitmap& Picture, const std::string& Name) {
+    void Compare(const TvgBitmap& Picture, const std::string& Name)
+    {
         const auto artefact = TempDir() / Name;
         ASSERT_TRUE(TvgFilterPixbuf().SaveToFile(artefact.string(), const_cast<TvgBitmap&>(Picture), ""));
         const std::string reference = (Pictures / Name).string();
@@ -67,10 +76,12 @@ protected:
         EXPECT_TRUE(Matches(Picture, expected)) << "see " << artefact;
     }
     // A small picture of our own: a sky, a sun and a hill.
-    static std::unique_ptr<TvgBitmap> Landscape(int W, int H) {
+    static std::unique_ptr<TvgBitmap> Landscape(int W, int H)
+    {
         auto b = std::make_unique<TvgBitmap>(W, H);
         TvgCanvas* c = b->GetCanvas();
-        if (!c || !c->BeginScene()) return b;
+        if (!c || !c->BeginScene())
+            return b;
         c->Clear(0xFF9CC7EE);
         c->Fill().SetStyle(vgBrushSolid);
         c->Fill().SetSolidColor(0xFFF2C230);
@@ -84,15 +95,19 @@ protected:
     FakeTimerQueue queue{clock};
 };
 
-TvgObject* FindNamed(TvgObject* O, const std::string& Name) {
-    if (O->Name() == Name) return O;
+TvgObject* FindNamed(TvgObject* O, const std::string& Name)
+{
+    if (O->Name() == Name)
+        return O;
     for (int i = 0; i < O->ChildrenCount(); ++i)
-        if (TvgObject* f = FindNamed(O->GetChild(i), Name)) return f;
+        if (TvgObject* f = FindNamed(O->GetChild(i), Name))
+            return f;
     return nullptr;
 }
 
 template <class T>
-T* Named(TvgObject* Root, const char* Name) {
+T* Named(TvgObject* Root, const char* Name)
+{
     auto* found = dynamic_cast<T*>(FindNamed(Root, Name));
     EXPECT_NE(found, nullptr) << Name;
     return found;
@@ -100,16 +115,20 @@ T* Named(TvgObject* Root, const char* Name) {
 
 // Every object of the tree the text made, depth first (what controls in it build for themselves,
 // such as a header's filler item and its grips, is not counted).
-size_t Count(TvgObject* O) {
-    if (dynamic_cast<TvgHeader*>(O->Owner()) || dynamic_cast<TvgHeaderItem*>(O->Owner())) return 0;
+size_t Count(TvgObject* O)
+{
+    if (dynamic_cast<TvgHeader*>(O->Owner()) || dynamic_cast<TvgHeaderItem*>(O->Owner()))
+        return 0;
     size_t n = 1;
-    for (int i = 0; i < O->ChildrenCount(); ++i) n += Count(O->GetChild(i));
+    for (int i = 0; i < O->ChildrenCount(); ++i)
+        n += Count(O->GetChild(i));
     return n;
 }
 
 }  // namespace
 
-TEST_F(StylePictures, DefaultStyleReadsWholeWithTheseStyles) {
+TEST_F(StylePictures, DefaultStyleReadsWholeWithTheseStyles)
+{
     DefaultStyleScope fresh;
     TvgObject* root = LoadDefaultStyleRoot();
     ASSERT_NE(root, nullptr) << DefaultStyleError();
@@ -140,20 +159,22 @@ TEST_F(StylePictures, DefaultStyleReadsWholeWithTheseStyles) {
     for (const auto& k : styles) {
         TvgObject* s = root->FindResource(k.style);
         ASSERT_NE(s, nullptr) << k.style;
-        for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
+        for (const char* part : k.parts)
+            EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
     }
     // Found by class name, the layer window by its parent's.
     for (TvgControl* c : std::initializer_list<TvgControl*>{new TvgExpander(nullptr), new TvgPopupBox(nullptr),
-                                                           new TvgHudPopupBox(nullptr), new TvgImageControl(nullptr),
-                                                           new TvgHudWindow(nullptr), new TvgLayerWindow(nullptr),
-                                                           new TvgMessagePopup(nullptr)}) {
+                                                            new TvgHudPopupBox(nullptr), new TvgImageControl(nullptr),
+                                                            new TvgHudWindow(nullptr), new TvgLayerWindow(nullptr),
+                                                            new TvgMessagePopup(nullptr)}) {
         c->ApplyResource();
         EXPECT_NE(c->ResourceLink(), nullptr) << c->ClassName();
         delete c;
     }
 }
 
-TEST_F(StylePictures, GalleryLooksAsBefore) {
+TEST_F(StylePictures, GalleryLooksAsBefore)
+{
     DefaultStyleScope fresh;
     TFileStream file((std::filesystem::path(JEK_FIXTURES) / "scenes" / "panels-popups-gallery.vg").string(),
                      TFileStream::fmOpenRead);
@@ -186,7 +207,8 @@ TEST_F(StylePictures, GalleryLooksAsBefore) {
     EXPECT_EQ(alarms->Height(), 130);
 }
 
-TEST_F(StylePictures, MessagePopupsOfEveryKindLookAsBefore) {
+TEST_F(StylePictures, MessagePopupsOfEveryKindLookAsBefore)
+{
     DefaultStyleScope fresh;
     struct Case {
         const char* name;
@@ -199,8 +221,7 @@ TEST_F(StylePictures, MessagePopupsOfEveryKindLookAsBefore) {
          "The installation's 12 modules get the new parameters."},
         {"error", vgMessageError, vgMessageButtons({vgButtonOK}), "No answer",
          "The Interface did not answer on /dev/ttyACM0."},
-        {"information", vgMessageInformation, vgMessageButtons({vgButtonOK}), "Done",
-         "All modules were read."},
+        {"information", vgMessageInformation, vgMessageButtons({vgButtonOK}), "Done", "All modules were read."},
         {"confirmation", vgMessageConfirmation, vgMessageButtons({vgButtonYes, vgButtonNo, vgButtonCancel}),
          "Save the project?", "There are changes that have not been saved."},
         {"custom", vgMessageCustom, vgMessageButtons({vgButtonOK, vgButtonHelp}), "About",

@@ -47,10 +47,12 @@ end
 
 class Tabs : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControlClasses();
-        for (const TClassInfo* c : vgTabControlClasses()) RegisterClass(*c);
+        for (const TClassInfo* c : vgTabControlClasses())
+            RegisterClass(*c);
         style = StyleFromText(Style);
         ASSERT_NE(style->Root(), nullptr) << style->ReadError();
         scene = std::make_unique<ControlScene>(style.get(), 400, 300);
@@ -63,14 +65,16 @@ protected:
         tabs->ApplyResource();
         tabs->OnChange = [this](TPersistent*) { ++changes; };
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete root;
         scene.reset();
         style.reset();
         SceneFixture::TearDown();
     }
     // n tabs, each with a page.
-    void AddTabs(int n) {
+    void AddTabs(int n)
+    {
         for (int i = 0; i < n; ++i) {
             auto* page = new TvgVisualObject(nullptr);
             tabs->AddObject(page);
@@ -82,9 +86,11 @@ protected:
             items.push_back(t);
         }
     }
-    std::vector<bool> PagesShown() {
+    std::vector<bool> PagesShown()
+    {
         std::vector<bool> shown;
-        for (TvgTabItem* t : items) shown.push_back(t->Layout()->Visible());
+        for (TvgTabItem* t : items)
+            shown.push_back(t->Layout()->Visible());
         return shown;
     }
     std::unique_ptr<TvgResources> style;
@@ -95,7 +101,8 @@ protected:
     int changes = 0;
 };
 
-TEST_F(Tabs, RowHeightsWidthsAndPositions) {
+TEST_F(Tabs, RowHeightsWidthsAndPositions)
+{
     AddTabs(4);
     items[1]->SetHeight(26);
     items[2]->Padding()->SetTop(2);
@@ -135,12 +142,14 @@ TEST_F(Tabs, RowHeightsWidthsAndPositions) {
     }
 }
 
-TEST_F(Tabs, ChildOrderAfterTheLayoutAndThePagePlace) {
+TEST_F(Tabs, ChildOrderAfterTheLayoutAndThePagePlace)
+{
     AddTabs(3);
     tabs->SetItemIndex(1);
     // tab items, the other children, the style, the visible page
     ASSERT_EQ(tabs->ChildrenCount(), 7);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs->GetChild(i), items[size_t(i)]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tabs->GetChild(i), items[size_t(i)]);
     EXPECT_EQ(tabs->GetChild(5), tabs->ResourceLink());
     EXPECT_EQ(tabs->GetChild(6), items[1]->Layout());
     TvgVisualObject* page = items[1]->Layout();
@@ -152,7 +161,8 @@ TEST_F(Tabs, ChildOrderAfterTheLayoutAndThePagePlace) {
     EXPECT_FALSE(page->DesignHide());
 }
 
-TEST_F(Tabs, SelectionByIndexItemAndClick) {
+TEST_F(Tabs, SelectionByIndexItemAndClick)
+{
     AddTabs(3);
     struct Step {
         int index;
@@ -170,7 +180,8 @@ TEST_F(Tabs, SelectionByIndexItemAndClick) {
         EXPECT_EQ(changes, s.changes) << s.index;
         EXPECT_EQ(PagesShown(), s.shown) << s.index;
         EXPECT_EQ(tabs->ActiveTabItem(), s.active < 0 ? nullptr : items[size_t(s.active)]);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(items[size_t(i)]->IsSelected(), i == s.active);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(items[size_t(i)]->IsSelected(), i == s.active);
     }
     tabs->SetActiveTabItem(items[2]);
     EXPECT_EQ(tabs->ItemIndex(), 2);
@@ -186,21 +197,22 @@ TEST_F(Tabs, SelectionByIndexItemAndClick) {
     EXPECT_EQ(tabs->ItemIndex(), 1);
 }
 
-TEST_F(Tabs, HidingAndShowingTabs) {
+TEST_F(Tabs, HidingAndShowingTabs)
+{
     struct Case {
         int tabs;
         int selected;
         int hide;
-        int index;     // ItemIndex afterwards
-        int active;    // the item shown afterwards, -1 none
-        int changes;   // OnChange calls of the hide
+        int index;    // ItemIndex afterwards
+        int active;   // the item shown afterwards, -1 none
+        int changes;  // OnChange calls of the hide
     } cases[] = {
-        {3, 0, 0, 0, 1, 1},    // the first, selected: the second takes ordinal 0
-        {3, 1, 1, 1, 2, 1},    // the next tab takes the ordinal
-        {3, 2, 2, 1, 1, 1},    // the last one: the new last
-        {1, 0, 0, -1, -1, 0},  // the only tab: none, silently
-        {3, 2, 0, 1, 2, 1},    // another tab: the same page, renumbered
-        {3, -1, 0, -1, -1, 0}, // nothing selected: nothing fires
+        {3, 0, 0, 0, 1, 1},     // the first, selected: the second takes ordinal 0
+        {3, 1, 1, 1, 2, 1},     // the next tab takes the ordinal
+        {3, 2, 2, 1, 1, 1},     // the last one: the new last
+        {1, 0, 0, -1, -1, 0},   // the only tab: none, silently
+        {3, 2, 0, 1, 2, 1},     // another tab: the same page, renumbered
+        {3, -1, 0, -1, -1, 0},  // nothing selected: nothing fires
     };
     for (const Case& k : cases) {
         TearDown();
@@ -223,7 +235,8 @@ TEST_F(Tabs, HidingAndShowingTabs) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(Tabs, ShowingATabBeforeTheSelectedOneKeepsItsPage) {
+TEST_F(Tabs, ShowingATabBeforeTheSelectedOneKeepsItsPage)
+{
     AddTabs(3);
     items[0]->SetVisible(false);
     tabs->SetItemIndex(1);  // items[2]
@@ -234,7 +247,8 @@ TEST_F(Tabs, ShowingATabBeforeTheSelectedOneKeepsItsPage) {
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(Tabs, SelectedTabIsPaintedAboveItsNeighbours) {
+TEST_F(Tabs, SelectedTabIsPaintedAboveItsNeighbours)
+{
     AddTabs(2);
     // Overlapping tabs: the second covers the first's right part unless the first is selected.
     items[0]->Padding()->SetRight(-20);
@@ -254,7 +268,8 @@ TEST_F(Tabs, SelectedTabIsPaintedAboveItsNeighbours) {
 
 // A label on a page that is not shown gets a new text (a refresh fills every table of a set): the
 // first pass after its tab is chosen draws the new text, the same cells as a text set on a page in view.
-TEST_F(Tabs, ATextSetOnAHiddenPageIsDrawnWhenItsTabIsChosen) {
+TEST_F(Tabs, ATextSetOnAHiddenPageIsDrawnWhenItsTabIsChosen)
+{
     AddTabs(2);
     auto* label = new TvgLabel(nullptr);
     label->SetBounds(20, 20, 120, 24);
@@ -262,7 +277,8 @@ TEST_F(Tabs, ATextSetOnAHiddenPageIsDrawnWhenItsTabIsChosen) {
     auto cells = [&] {
         std::vector<uint32_t> c;
         for (int y = 40; y < 64; ++y)
-            for (int x = 20; x < 140; ++x) c.push_back(scene->Pixel(x, y));
+            for (int x = 20; x < 140; ++x)
+                c.push_back(scene->Pixel(x, y));
         return c;
     };
     label->SetText("-");
@@ -284,7 +300,8 @@ TEST_F(Tabs, ATextSetOnAHiddenPageIsDrawnWhenItsTabIsChosen) {
     EXPECT_EQ(cells(), value);
 }
 
-TEST_F(Tabs, ItemIndexStreamsAnOrderAndTheHudControlNamesItsItems) {
+TEST_F(Tabs, ItemIndexStreamsAnOrderAndTheHudControlNamesItsItems)
+{
     AddTabs(3);
     items[2]->SetIndex(0);
     EXPECT_EQ(tabs->GetChild(0), items[2]);
@@ -297,7 +314,8 @@ TEST_F(Tabs, ItemIndexStreamsAnOrderAndTheHudControlNamesItsItems) {
 // Tabs that take the focus are reached by keys: Ctrl+Tab and Ctrl+PageDown select the next tab of
 // the innermost such control that holds the focus (the outermost one when none does), Ctrl+Shift+Tab
 // and Ctrl+PageUp the one before, both wrapping; Space or Enter on a focused tab selects it.
-TEST_F(Tabs, CtrlTabSwitchesTheTabsThatHoldTheFocus) {
+TEST_F(Tabs, CtrlTabSwitchesTheTabsThatHoldTheFocus)
+{
     AddTabs(3);
     tabs->SetItemIndex(0);
     // A second row of tabs on the first page.
@@ -323,8 +341,10 @@ TEST_F(Tabs, CtrlTabSwitchesTheTabsThatHoldTheFocus) {
     // Tabs that do not take the focus (page switchers) ignore the keys.
     EXPECT_EQ(press(9, ssCtrl), 9);
     EXPECT_EQ(tabs->ItemIndex(), 0);
-    for (TvgTabItem* t : items) t->SetCanFocused(true);
-    for (TvgTabItem* t : innerItems) t->SetCanFocused(true);
+    for (TvgTabItem* t : items)
+        t->SetCanFocused(true);
+    for (TvgTabItem* t : innerItems)
+        t->SetCanFocused(true);
     struct Case {
         TvgVisualObject* focus;
         uint16_t key;
@@ -332,16 +352,16 @@ TEST_F(Tabs, CtrlTabSwitchesTheTabsThatHoldTheFocus) {
         int outer, inner;
         TvgVisualObject* focusAfter;
     } cases[] = {
-        {nullptr, 9, ssCtrl, 1, 0, nullptr},                  // nothing focused: the outer row
-        {nullptr, 34, ssCtrl, 2, 0, nullptr},                 // Ctrl+PageDown
-        {nullptr, 9, ssCtrl, 0, 0, nullptr},                  // wraps to the first
-        {nullptr, 9, ssCtrl | ssShift, 2, 0, nullptr},        // back, wrapping to the last
-        {nullptr, 33, ssCtrl, 1, 0, nullptr},                 // Ctrl+PageUp
-        {items[1], 9, ssCtrl, 2, 0, items[2]},                // a focused tab: its row, the focus follows
+        {nullptr, 9, ssCtrl, 1, 0, nullptr},            // nothing focused: the outer row
+        {nullptr, 34, ssCtrl, 2, 0, nullptr},           // Ctrl+PageDown
+        {nullptr, 9, ssCtrl, 0, 0, nullptr},            // wraps to the first
+        {nullptr, 9, ssCtrl | ssShift, 2, 0, nullptr},  // back, wrapping to the last
+        {nullptr, 33, ssCtrl, 1, 0, nullptr},           // Ctrl+PageUp
+        {items[1], 9, ssCtrl, 2, 0, items[2]},          // a focused tab: its row, the focus follows
         {items[2], 9, ssCtrl, 0, 0, items[0]},
-        {innerItems[0], 9, ssCtrl, 0, 1, innerItems[1]},      // inside the page: the inner row
+        {innerItems[0], 9, ssCtrl, 0, 1, innerItems[1]},  // inside the page: the inner row
         {innerItems[1], 34, ssCtrl, 0, 0, innerItems[0]},
-        {innerItems[0], 9, 0, 0, 0, innerItems[0]},           // Tab alone is not theirs
+        {innerItems[0], 9, 0, 0, 0, innerItems[0]},  // Tab alone is not theirs
     };
     for (const Case& c : cases) {
         scene->SetFocused(c.focus);

@@ -58,7 +58,8 @@ protected:
     }
     static void Type(TvgVisualObject* O, const std::u32string& S)
     {
-        for (char32_t c : S) Char(O, c);
+        for (char32_t c : S)
+            Char(O, c);
     }
 
     std::unique_ptr<ControlScene> scene;

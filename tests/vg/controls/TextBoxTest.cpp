@@ -9,16 +9,16 @@
 #include "FakeTimerQueue.h"
 #include "TextBoxSupport.h"
 #include "vg_animation.h"
-#include "vg_shapes.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_font.h"
+#include "vg_shapes.h"
 #include "vg_spinbox.h"
 #include "vg_textchars.h"
 
 namespace {
 
-const std::string Grin = "\U0001F600";     // outside the Basic Multilingual Plane
-const std::string Acute = "e\u0301";       // e and a combining acute accent: two characters
+const std::string Grin = "\U0001F600";  // outside the Basic Multilingual Plane
+const std::string Acute = "e\u0301";    // e and a combining acute accent: two characters
 
 class TextBox : public EditorFixture {};
 
@@ -80,8 +80,13 @@ TEST_F(TextBox, WordPositionsStopOnlyAtSpaces)
         std::string text;
         int from, prev, next;
     } cases[] = {
-        {"ab cd", 1, 0, 3},  {"ab cd", 5, 3, 5}, {"ab cd", 3, 0, 5},  {"ab  cd", 6, 4, 6},
-        {"a,b c", 0, 0, 4},  {"", 0, 0, 0},      {"x " + Grin + Grin, 4, 2, 4},
+        {"ab cd", 1, 0, 3},
+        {"ab cd", 5, 3, 5},
+        {"ab cd", 3, 0, 5},
+        {"ab  cd", 6, 4, 6},
+        {"a,b c", 0, 0, 4},
+        {"", 0, 0, 0},
+        {"x " + Grin + Grin, 4, 2, 4},
     };
     for (const auto& c : cases) {
         box->SetText(c.text);
@@ -316,7 +321,8 @@ TEST_F(TextBox, CaretStandsAfterTheLastLetter)
         int inkRight = -1;
         for (int y = 10 + int(c.Top); y < 10 + int(c.Bottom); ++y)
             for (int x = 10 + int(c.Left); x < 10 + int(c.Right); ++x)
-                if (ChannelDistance(scene->Pixel(x, y), 0xFFFFFFFF) > 100) inkRight = std::max(inkRight, x);
+                if (ChannelDistance(scene->Pixel(x, y), 0xFFFFFFFF) > 100)
+                    inkRight = std::max(inkRight, x);
         ASSERT_GE(inkRight, 0) << "no text drawn";
         box->SetFocus();
         Key(box, vkEnd);
@@ -392,7 +398,8 @@ TEST_F(TextBox, DefaultStyleHoldsEveryEditorWithItsParts)
     for (const auto& k : styles) {
         TvgObject* s = style->FindResource(k.name);
         ASSERT_NE(s, nullptr) << k.name;
-        for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.name << "." << part;
+        for (const char* part : k.parts)
+            EXPECT_NE(s->FindResource(part), nullptr) << k.name << "." << part;
     }
 }
 
@@ -453,7 +460,8 @@ TEST_F(EditorPictures, EditorsLookAsBefore)
     focused->SetText("Hallway lights, floor 1");
     focused->SetFocus();
     Key(focused, vkEnd);
-    for (int i = 0; i < 7; ++i) Key(focused, vkLeft, ssShift);  // "floor 1" selected, caret before it
+    for (int i = 0; i < 7; ++i)
+        Key(focused, vkLeft, ssShift);  // "floor 1" selected, caret before it
     longText->SetCaretPosition(longText->TextLength());
     queue.Advance(200);  // the focus ring's animation ends
 

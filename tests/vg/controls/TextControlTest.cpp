@@ -65,10 +65,12 @@ end
 
 class TextControls : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControlClasses();
-        for (const TClassInfo* c : vgTextControlClasses()) RegisterClass(*c);
+        for (const TClassInfo* c : vgTextControlClasses())
+            RegisterClass(*c);
         style = StyleFromText(Style);
         ASSERT_NE(style->Root(), nullptr) << style->ReadError();
         scene = std::make_unique<ControlScene>(style.get(), 300, 200);
@@ -76,14 +78,16 @@ protected:
         root->SetBounds(0, 0, 300, 200);
         scene->SetRoot(root);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete root;
         scene.reset();
         style.reset();
         SceneFixture::TearDown();
     }
     template <class T>
-    T* Add(const char* Resource) {
+    T* Add(const char* Resource)
+    {
         auto* c = new T(nullptr);
         root->AddObject(c);
         c->SetResource(Resource);
@@ -94,9 +98,13 @@ protected:
     TvgBackground* root = nullptr;
 };
 
-TvgText* TextOf(TvgControl* C) { return dynamic_cast<TvgText*>(C->FindResource("text")); }
+TvgText* TextOf(TvgControl* C)
+{
+    return dynamic_cast<TvgText*>(C->FindResource("text"));
+}
 
-TEST_F(TextControls, TextReachesThePartAndTheSameTextDoesNothing) {
+TEST_F(TextControls, TextReachesThePartAndTheSameTextDoesNothing)
+{
     auto* c = Add<TvgTextControl>("labelstyle");
     EXPECT_TRUE(c->IsTextControl());
     c->SetText("Kitchen");
@@ -108,9 +116,9 @@ TEST_F(TextControls, TextReachesThePartAndTheSameTextDoesNothing) {
     EXPECT_TRUE(scene->rects.empty());
     // A style without a text part: text and alignments repaint; word wrap only stores the flag.
     auto* bare = Add<TvgTextControl>("bare");
-    for (auto change : {+[](TvgTextControl* t) { t->SetText("x"); },
-                        +[](TvgTextControl* t) { t->SetTextAlign(vgTextAlignFar); },
-                        +[](TvgTextControl* t) { t->SetVertTextAlign(vgTextAlignNear); }}) {
+    for (auto change :
+         {+[](TvgTextControl* t) { t->SetText("x"); }, +[](TvgTextControl* t) { t->SetTextAlign(vgTextAlignFar); },
+          +[](TvgTextControl* t) { t->SetVertTextAlign(vgTextAlignNear); }}) {
         scene->rects.clear();
         change(bare);
         EXPECT_FALSE(scene->rects.empty());
@@ -121,7 +129,8 @@ TEST_F(TextControls, TextReachesThePartAndTheSameTextDoesNothing) {
     EXPECT_TRUE(scene->rects.empty());
 }
 
-TEST_F(TextControls, AnActionsCaptionBecomesTheText) {
+TEST_F(TextControls, AnActionsCaptionBecomesTheText)
+{
     auto* l = Add<TvgLabel>("labelstyle");
     TvgAction action(nullptr);
     action.SetCaption("Save");
@@ -133,7 +142,8 @@ TEST_F(TextControls, AnActionsCaptionBecomesTheText) {
     l->SetAction(nullptr);
 }
 
-TEST_F(TextControls, StyleApplicationPushesFontAlignAndForeground) {
+TEST_F(TextControls, StyleApplicationPushesFontAlignAndForeground)
+{
     auto* c = new TvgTextControl(nullptr);
     c->SetText("On");
     c->SetTextAlign(vgTextAlignFar);
@@ -153,7 +163,8 @@ TEST_F(TextControls, StyleApplicationPushesFontAlignAndForeground) {
     EXPECT_EQ(fg->FontFill().GetSolidColor(), 0xFFAA0000u);
 }
 
-TEST_F(TextControls, SetDataTakesNullDatesAndTextForms) {
+TEST_F(TextControls, SetDataTakesNullDatesAndTextForms)
+{
     auto* c = Add<TvgTextControl>("labelstyle");
     c->SetData(TVariant(int64_t(42)));
     EXPECT_EQ(c->Text(), "42");
@@ -164,7 +175,8 @@ TEST_F(TextControls, SetDataTakesNullDatesAndTextForms) {
     EXPECT_FALSE(c->Text().empty());
 }
 
-TEST(DateTimeText, WritesTheNamedLocaleAndLeavesTheProcessLocale) {
+TEST(DateTimeText, WritesTheNamedLocaleAndLeavesTheProcessLocale)
+{
     const char* oldTz = std::getenv("TZ");
     const std::string kept = oldTz ? oldTz : "";
     setenv("TZ", "UTC", 1);
@@ -174,11 +186,15 @@ TEST(DateTimeText, WritesTheNamedLocaleAndLeavesTheProcessLocale) {
     const std::string before = setlocale(LC_ALL, nullptr);
     LocaleDateTimeText(0);
     EXPECT_EQ(setlocale(LC_ALL, nullptr), before);
-    if (oldTz) setenv("TZ", kept.c_str(), 1); else unsetenv("TZ");
+    if (oldTz)
+        setenv("TZ", kept.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
-TEST_F(TextControls, AutoSizedLabelTakesItsTextSizeAndDropsWordWrapForGood) {
+TEST_F(TextControls, AutoSizedLabelTakesItsTextSizeAndDropsWordWrapForGood)
+{
     auto* l = Add<TvgLabel>("labelstyle");
     EXPECT_EQ(l->Width(), 120);
     EXPECT_EQ(l->Height(), 15);
@@ -198,7 +214,8 @@ TEST_F(TextControls, AutoSizedLabelTakesItsTextSizeAndDropsWordWrapForGood) {
     EXPECT_FALSE(TextOf(l)->WordWrap());
 }
 
-TEST_F(TextControls, LabelsOwnWordWrapWinsAtTheNextStyleApplication) {
+TEST_F(TextControls, LabelsOwnWordWrapWinsAtTheNextStyleApplication)
+{
     auto* l = Add<TvgLabel>("labelstyle");
     l->TvgTextControl::SetWordWrap(false);
     EXPECT_FALSE(TextOf(l)->WordWrap());
@@ -209,7 +226,8 @@ TEST_F(TextControls, LabelsOwnWordWrapWinsAtTheNextStyleApplication) {
     EXPECT_FALSE(v.AutoTranslate());
 }
 
-TEST_F(TextControls, AutoTranslateReplacesTheTextOutsideDesignOnly) {
+TEST_F(TextControls, AutoTranslateReplacesTheTextOutsideDesignOnly)
+{
     SetTranslateProc([](const std::string& T, std::string& R) { R = T == "Yes" ? "Ja" : T; });
     auto* l = new TvgLabel(nullptr);
     l->SetText("Yes");
@@ -225,7 +243,8 @@ TEST_F(TextControls, AutoTranslateReplacesTheTextOutsideDesignOnly) {
     SetTranslateProc(nullptr);
 }
 
-TEST_F(TextControls, CalloutFollowsOnlyACalloutShape) {
+TEST_F(TextControls, CalloutFollowsOnlyACalloutShape)
+{
     auto* plain = Add<TvgCalloutPanel>("bare");
     plain->SetCalloutOffset(5);  // no pointer to move; nothing fails
     auto* p = Add<TvgCalloutPanel>("callout");
@@ -241,7 +260,8 @@ TEST_F(TextControls, CalloutFollowsOnlyACalloutShape) {
     EXPECT_EQ(shape->CalloutWidth(), 30);
 }
 
-TEST_F(TextControls, PathPanelChoosesBetweenStylePaintAndItsOwn) {
+TEST_F(TextControls, PathPanelChoosesBetweenStylePaintAndItsOwn)
+{
     auto* p = Add<TvgPathPanel>("pathstyle");
     p->Path().SetData("M 0,0 L 10,10");
     auto* path = dynamic_cast<TvgPath*>(p->FindResource("path"));
@@ -266,7 +286,8 @@ TEST_F(TextControls, PathPanelChoosesBetweenStylePaintAndItsOwn) {
     EXPECT_EQ(path->WrapMode(), vgPathFit);
 }
 
-TEST_F(TextControls, PathStrokeThicknessOfOneIsNotWritten) {
+TEST_F(TextControls, PathStrokeThicknessOfOneIsNotWritten)
+{
     for (auto [thickness, written] : {std::pair{1.0f, false}, std::pair{1.5f, true}}) {
         TvgPathPanel p(nullptr);
         p.SetPathStrokeThickness(thickness);
@@ -277,7 +298,8 @@ TEST_F(TextControls, PathStrokeThicknessOfOneIsNotWritten) {
     }
 }
 
-TEST_F(TextControls, StatusBarShowsAHitTestableSizeGripOrHidesIt) {
+TEST_F(TextControls, StatusBarShowsAHitTestableSizeGripOrHidesIt)
+{
     auto* bar = Add<TvgStatusBar>("statusstyle");
     EXPECT_EQ(bar->Align(), vaBottom);
     EXPECT_EQ(bar->Height(), 22);
@@ -295,7 +317,8 @@ TEST_F(TextControls, StatusBarShowsAHitTestableSizeGripOrHidesIt) {
     EXPECT_EQ(tools.Height(), 40);
 }
 
-TEST_F(TextControls, SelectionItemPaintsItsChildrenAtRunTimeOnly) {
+TEST_F(TextControls, SelectionItemPaintsItsChildrenAtRunTimeOnly)
+{
     auto* item = new TvgSelectionItem(nullptr);
     item->SetBounds(0, 0, 50, 50);
     root->AddObject(item);

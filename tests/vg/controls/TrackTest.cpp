@@ -12,7 +12,8 @@ namespace {
 
 class Track : public ScrollFixture {};
 
-TEST_F(Track, ValueRules) {
+TEST_F(Track, ValueRules)
+{
     struct Case {
         const char* what;
         float min, max, viewport, frequency;
@@ -41,7 +42,8 @@ TEST_F(Track, ValueRules) {
     }
 }
 
-TEST_F(Track, RangeSettersKeepTheValueAndViewportInside) {
+TEST_F(Track, RangeSettersKeepTheValueAndViewportInside)
+{
     auto* t = Make<TvgTrack>(10, 10, 100, 15);
     t->SetMin(10);
     t->SetMax(5);
@@ -63,7 +65,8 @@ TEST_F(Track, RangeSettersKeepTheValueAndViewportInside) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(Track, ThumbIsAsLongAsTheViewportAndAtLeastAsLongAsTheTrackIsThick) {
+TEST_F(Track, ThumbIsAsLongAsTheViewportAndAtLeastAsLongAsTheTrackIsThick)
+{
     auto* t = Make<TvgTrack>(10, 10, 200, 12);
     t->SetMax(1);
     t->SetViewportSize(0.1f);
@@ -87,13 +90,13 @@ TEST_F(Track, ThumbIsAsLongAsTheViewportAndAtLeastAsLongAsTheTrackIsThick) {
     EXPECT_FLOAT_EQ(r.Right, 10);
 }
 
-TEST_F(Track, DraggingReportsWhileMovingOrOnReleaseOnly) {
+TEST_F(Track, DraggingReportsWhileMovingOrOnReleaseOnly)
+{
     struct Case {
         bool tracking;
         int trackingEvents, changesWhileMoving, changesAfterRelease;
     } cases[] = {
-        {true, 3, 3, 3},
-        {false, 4, 0, 1},  // the release re-sends the value as one tracked change
+        {true, 3, 3, 3}, {false, 4, 0, 1},  // the release re-sends the value as one tracked change
     };
     for (const Case& k : cases) {
         auto* t = Make<TvgTrack>(0, 0, 200, 12);
@@ -108,7 +111,8 @@ TEST_F(Track, DraggingReportsWhileMovingOrOnReleaseOnly) {
         thumb->MouseDown(mbLeft, ssLeft, 5, 5);
         EXPECT_TRUE(t->IsTracking());
         // Pointer at 25, 45 and 65 on the track, grabbed 5 units into the thumb.
-        for (float x : {25.f, 45.f, 65.f}) thumb->MouseMove(ssLeft, x - thumb->Position()->X(), 5, 0, 0);
+        for (float x : {25.f, 45.f, 65.f})
+            thumb->MouseMove(ssLeft, x - thumb->Position()->X(), 5, 0, 0);
         EXPECT_EQ(changes, k.changesWhileMoving) << k.tracking;
         // The value's place follows the pointer less the grab: 5 into the thumb, which sits 2 in.
         EXPECT_NEAR(t->Value(), (65 - 7) / 2.0, 0.01);
@@ -120,7 +124,8 @@ TEST_F(Track, DraggingReportsWhileMovingOrOnReleaseOnly) {
     }
 }
 
-TEST_F(Track, PressingTheThumbFocusesATrackBarOnly) {
+TEST_F(Track, PressingTheThumbFocusesATrackBarOnly)
+{
     auto* bar = Make<TvgTrackBar>(0, 0, 200, 15);
     auto* plain = Make<TvgTrack>(0, 20, 200, 12);
     TvgThumb* thumb = plain->GetThumb();
@@ -136,7 +141,8 @@ TEST_F(Track, PressingTheThumbFocusesATrackBarOnly) {
 }
 
 // A release where the value equals the number the release once used as a stand-in.
-TEST_F(Track, ReleaseAtTheHighestValueIsReported) {
+TEST_F(Track, ReleaseAtTheHighestValueIsReported)
+{
     auto* t = Make<TvgTrack>(0, 0, 200, 12);
     t->SetMax(65535);
     t->SetTracking(false);
@@ -151,7 +157,8 @@ TEST_F(Track, ReleaseAtTheHighestValueIsReported) {
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(Track, PressingBesideTheThumbPagesOrJumps) {
+TEST_F(Track, PressingBesideTheThumbPagesOrJumps)
+{
     auto* bar = Make<TvgTrack>(0, 0, 200, 12);
     bar->SetViewportSize(10);
     bar->SetValue(20);
@@ -164,7 +171,8 @@ TEST_F(Track, PressingBesideTheThumbPagesOrJumps) {
     EXPECT_FLOAT_EQ(plain->Value(), 25);
 }
 
-TEST_F(Track, TrackBarKeys) {
+TEST_F(Track, TrackBarKeys)
+{
     struct Case {
         float frequency;
         uint16_t key;
@@ -197,7 +205,8 @@ TEST_F(Track, TrackBarKeys) {
     EXPECT_EQ(key, 65);  // other keys are left alone
 }
 
-TEST_F(Track, DataAsVariant) {
+TEST_F(Track, DataAsVariant)
+{
     auto* t = Make<TvgTrack>(0, 0, 200, 15);
     t->SetMin(5);
     t->SetData(TVariant(40.0));
@@ -214,7 +223,8 @@ TEST_F(Track, DataAsVariant) {
 
 class ScrollBar : public ScrollFixture {};
 
-TEST_F(ScrollBar, DraggedThumbMovesTheValueThroughTheTrack) {
+TEST_F(ScrollBar, DraggedThumbMovesTheValueThroughTheTrack)
+{
     auto* bar = Make<TvgScrollBar>(0, 0, 12, 200);
     bar->SetOrientation(vgVertical);
     bar->SetMax(400);
@@ -243,7 +253,8 @@ TEST_F(ScrollBar, DraggedThumbMovesTheValueThroughTheTrack) {
     EXPECT_NEAR(bar->Value(), 200, 0.5);
 }
 
-TEST_F(ScrollBar, RangeSettersAdjustTheValueBeforeTheViewport) {
+TEST_F(ScrollBar, RangeSettersAdjustTheValueBeforeTheViewport)
+{
     auto* bar = Make<TvgScrollBar>(0, 0, 150, 12);
     bar->SetViewportSize(20);
     bar->SetValue(80);
@@ -259,7 +270,8 @@ TEST_F(ScrollBar, RangeSettersAdjustTheValueBeforeTheViewport) {
     EXPECT_FLOAT_EQ(bar->Value(), 5);
 }
 
-TEST_F(ScrollBar, BindsOnlyTheArrowButtonsItsStyleHas) {
+TEST_F(ScrollBar, BindsOnlyTheArrowButtonsItsStyleHas)
+{
     auto* bar = Make<TvgScrollBar>(0, 0, 12, 200);
     bar->SetOrientation(vgVertical);
     bar->SetMax(100);

@@ -16,13 +16,15 @@ const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pi
 
 class TreeViewTest : public ScrollFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScrollFixture::SetUp();
         vgRegisterTreeCalendarGridClasses();
         style = std::make_unique<FreshDefaultStyle>();
         tree = Make<TvgTreeView>(10, 10, 200, 200);
     }
-    TvgTreeViewItem* Add(TvgObject* Parent, const std::string& Text) {
+    TvgTreeViewItem* Add(TvgObject* Parent, const std::string& Text)
+    {
         auto* it = new TvgTreeViewItem(nullptr);
         it->SetText(Text);
         Parent->AddObject(it);
@@ -30,7 +32,8 @@ protected:
         return it;
     }
     // a (a1 (a11), a2), b, c
-    void Build() {
+    void Build()
+    {
         a = Add(tree, "a");
         a1 = Add(a, "a1");
         a11 = Add(a1, "a11");
@@ -39,23 +42,28 @@ protected:
         c = Add(tree, "c");
         tree->Realign();
     }
-    void Key(uint16_t K, TShiftState Shift = 0) {
+    void Key(uint16_t K, TShiftState Shift = 0)
+    {
         char32_t ch = 0;
         tree->KeyDown(K, ch, Shift);
         lastKey = K;
     }
     // The centre of an item in the tree's coordinates.
-    TvgPoint At(TvgTreeViewItem* It) {
+    TvgPoint At(TvgTreeViewItem* It)
+    {
         return tree->AbsoluteToLocal(It->LocalToAbsolute(vgPoint(It->Width() / 2, It->Height() / 2)));
     }
-    void Click(TvgTreeViewItem* It, TShiftState Shift = 0) {
+    void Click(TvgTreeViewItem* It, TShiftState Shift = 0)
+    {
         const TvgPoint p = At(It);
         tree->MouseDown(mbLeft, Shift, p.X, p.Y);
         tree->MouseUp(mbLeft, Shift, p.X, p.Y);
     }
-    int ShownHighlights() {
+    int ShownHighlights()
+    {
         int n = 0;
-        for (TvgVisualObject* h : tree->Highlights()) n += h->Visible() ? 1 : 0;
+        for (TvgVisualObject* h : tree->Highlights())
+            n += h->Visible() ? 1 : 0;
         return n;
     }
 
@@ -64,7 +72,8 @@ protected:
     uint16_t lastKey = 0;
 };
 
-TEST_F(TreeViewTest, EmptyTreeLaysOutOneUnitAndIgnoresKeys) {
+TEST_F(TreeViewTest, EmptyTreeLaysOutOneUnitAndIgnoresKeys)
+{
     tree->Realign();
     EXPECT_EQ(tree->GlobalCount(), 0);
     EXPECT_EQ(tree->Content()->Height(), 1);
@@ -75,7 +84,8 @@ TEST_F(TreeViewTest, EmptyTreeLaysOutOneUnitAndIgnoresKeys) {
     EXPECT_THROW(tree->ItemByGlobalIndex(0), std::out_of_range);
 }
 
-TEST_F(TreeViewTest, LevelsIndentBy19AndShareTheRightEdge) {
+TEST_F(TreeViewTest, LevelsIndentBy19AndShareTheRightEdge)
+{
     Build();
     a->SetIsExpanded(true);
     a1->SetIsExpanded(true);
@@ -87,11 +97,13 @@ TEST_F(TreeViewTest, LevelsIndentBy19AndShareTheRightEdge) {
     EXPECT_EQ(tree->GlobalCount(), 6);
     // Global order is depth first over expanded items.
     const TvgTreeViewItem* order[] = {a, a1, a11, a2, b, c};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(tree->ItemByGlobalIndex(i), order[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(tree->ItemByGlobalIndex(i), order[i]) << i;
     EXPECT_EQ(tree->GetItemRect(nullptr).Right, 0);
 }
 
-TEST_F(TreeViewTest, ItemHeightOverridesEachItemsOwnHeight) {
+TEST_F(TreeViewTest, ItemHeightOverridesEachItemsOwnHeight)
+{
     Build();
     struct {
         float itemHeight;
@@ -110,7 +122,8 @@ TEST_F(TreeViewTest, ItemHeightOverridesEachItemsOwnHeight) {
     EXPECT_FLOAT_EQ(c->Height(), 25);
 }
 
-TEST_F(TreeViewTest, CollapsingHidesTheBranchAndDownSkipsIt) {
+TEST_F(TreeViewTest, CollapsingHidesTheBranchAndDownSkipsIt)
+{
     Build();
     a->SetIsExpanded(true);
     a1->SetIsExpanded(true);
@@ -125,7 +138,8 @@ TEST_F(TreeViewTest, CollapsingHidesTheBranchAndDownSkipsIt) {
     EXPECT_EQ(tree->Selected(), b);
 }
 
-TEST_F(TreeViewTest, KeysMoveThroughTheGlobalOrder) {
+TEST_F(TreeViewTest, KeysMoveThroughTheGlobalOrder)
+{
     Build();
     tree->ExpandAll();  // a only: a1 stays collapsed
     EXPECT_TRUE(a->IsExpanded());
@@ -150,7 +164,8 @@ TEST_F(TreeViewTest, KeysMoveThroughTheGlobalOrder) {
     EXPECT_EQ(lastKey, 37);  // Left passes unchanged
 }
 
-TEST_F(TreeViewTest, SelectingInsideACollapsedBranchExpandsItOnce) {
+TEST_F(TreeViewTest, SelectingInsideACollapsedBranchExpandsItOnce)
+{
     Build();
     int changes = 0;
     tree->OnChange = [&](TPersistent* S) {
@@ -175,7 +190,8 @@ TEST_F(TreeViewTest, SelectingInsideACollapsedBranchExpandsItOnce) {
     EXPECT_EQ(tree->GlobalCount(), 0);
 }
 
-TEST_F(TreeViewTest, MouseSelectsAndMultiSelectMergesNeighbours) {
+TEST_F(TreeViewTest, MouseSelectsAndMultiSelectMergesNeighbours)
+{
     Build();
     tree->SetFocus();
     Click(b);
@@ -203,7 +219,8 @@ TEST_F(TreeViewTest, MouseSelectsAndMultiSelectMergesNeighbours) {
     EXPECT_EQ(ShownHighlights(), 0);
 }
 
-TEST_F(TreeViewTest, SortedOrdersTopLevelItemsOnly) {
+TEST_F(TreeViewTest, SortedOrdersTopLevelItemsOnly)
+{
     auto* z = Add(tree, "Zeta");
     auto* z2 = Add(z, "second");
     auto* z1 = Add(z, "first");
@@ -222,7 +239,8 @@ TEST_F(TreeViewTest, SortedOrdersTopLevelItemsOnly) {
     EXPECT_EQ(tree->ItemByIndex(2)->Text(), "Mid");
 }
 
-TEST_F(TreeViewTest, CheckingFromCodeFocusesSelectsAndReports) {
+TEST_F(TreeViewTest, CheckingFromCodeFocusesSelectsAndReports)
+{
     Build();
     tree->SetShowCheckboxes(true);
     ASSERT_NE(b->CheckPart(), nullptr);
@@ -246,7 +264,8 @@ TEST_F(TreeViewTest, CheckingFromCodeFocusesSelectsAndReports) {
     EXPECT_EQ(sender, c);
 }
 
-TEST_F(TreeViewTest, DroppingMovesItemsButNeverIntoTheirOwnBranch) {
+TEST_F(TreeViewTest, DroppingMovesItemsButNeverIntoTheirOwnBranch)
+{
     Build();
     tree->SetAllowDrag(true);
     EXPECT_TRUE(tree->DragDisableHighlight());
@@ -289,7 +308,8 @@ TEST_F(TreeViewTest, DroppingMovesItemsButNeverIntoTheirOwnBranch) {
     EXPECT_EQ(tree->Count(), 3);
 }
 
-TEST_F(TreeViewTest, PressingTheSelectedItemDragsOnlyWhenAllowed) {
+TEST_F(TreeViewTest, PressingTheSelectedItemDragsOnlyWhenAllowed)
+{
     Build();
     tree->SetSelected(b);
     Click(b);
@@ -299,7 +319,8 @@ TEST_F(TreeViewTest, PressingTheSelectedItemDragsOnlyWhenAllowed) {
     EXPECT_FLOAT_EQ(scene.dragImage.X, tree->Width());  // the whole tree as the image
 }
 
-TEST_F(TreeViewTest, ExpanderClickToggles) {
+TEST_F(TreeViewTest, ExpanderClickToggles)
+{
     Build();
     ASSERT_NE(a->ExpanderPart(), nullptr);
     EXPECT_TRUE(a->ExpanderPart()->Visible());
@@ -310,7 +331,8 @@ TEST_F(TreeViewTest, ExpanderClickToggles) {
     EXPECT_EQ(tree->GlobalCount(), 3);
 }
 
-TEST_F(TreeViewTest, PictureOfATree) {
+TEST_F(TreeViewTest, PictureOfATree)
+{
     scene.Resize(240, 230);
     root.SetBounds(0, 0, 240, 230);
     root.SetFill(TvgBrush(vgBrushSolid, 0xFFF4F6F8));

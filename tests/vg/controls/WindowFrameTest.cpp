@@ -49,7 +49,8 @@ end
 
 class WindowFrames : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgRegisterControls();
         style = StyleFromText(Style);
@@ -59,23 +60,27 @@ protected:
         root->SetBounds(0, 0, 300, 300);
         scene->SetRoot(root);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete root;
         scene.reset();
         style.reset();
         SceneFixture::TearDown();
     }
     template <class T>
-    T* Add(const char* Resource) {
+    T* Add(const char* Resource)
+    {
         auto* w = new T(nullptr);
         root->AddObject(w);
         w->OnApplyResource = [this](TPersistent*) { ++applied; };
-        if (*Resource) w->SetResource(Resource);
+        if (*Resource)
+            w->SetResource(Resource);
         w->ApplyResource();
         return w;
     }
     template <class T = TvgVisualObject>
-    static T* Part(TvgControl* c, const char* name) {
+    static T* Part(TvgControl* c, const char* name)
+    {
         return dynamic_cast<T*>(c->FindResource(name));
     }
     std::unique_ptr<TvgResources> style;
@@ -86,7 +91,8 @@ protected:
 
 }  // namespace
 
-TEST_F(WindowFrames, PlainFrameNeedsANamedStyle) {
+TEST_F(WindowFrames, PlainFrameNeedsANamedStyle)
+{
     auto* w = Add<TvgWindow>("");
     EXPECT_EQ(w->ResourceLink(), nullptr);  // "windowstyle" exists, yet is not taken
     EXPECT_FALSE(w->HitTest());
@@ -96,7 +102,8 @@ TEST_F(WindowFrames, PlainFrameNeedsANamedStyle) {
     EXPECT_NE(named->ResourceLink(), nullptr);
 }
 
-TEST_F(WindowFrames, CloseClickHandlerReplacesClosingTheForm) {
+TEST_F(WindowFrames, CloseClickHandlerReplacesClosingTheForm)
+{
     auto* closing = Add<TvgWindow>("framestyle");
     ASSERT_NE(Part<TvgCloseButton>(closing, "close"), nullptr);
     EXPECT_TRUE(Part<TvgCloseButton>(closing, "close")->CloseForm());
@@ -114,7 +121,8 @@ TEST_F(WindowFrames, CloseClickHandlerReplacesClosingTheForm) {
     EXPECT_EQ(sender, close);
 }
 
-TEST_F(WindowFrames, SizeGripSwitchReappliesTheStyle) {
+TEST_F(WindowFrames, SizeGripSwitchReappliesTheStyle)
+{
     auto* w = Add<TvgWindow>("framestyle");
     applied = 0;
     w->SetShowSizeGrip(false);
@@ -126,7 +134,8 @@ TEST_F(WindowFrames, SizeGripSwitchReappliesTheStyle) {
     EXPECT_FALSE(Part(w, "close")->Visible());
 }
 
-TEST_F(WindowFrames, HudFrameServesCaptionStrokeAndCloseSide) {
+TEST_F(WindowFrames, HudFrameServesCaptionStrokeAndCloseSide)
+{
     auto* w = Add<TvgHudWindow>("framestyle");
     EXPECT_EQ(w->Font().Style(), vgFontBold);
     EXPECT_EQ(w->Fill().GetSolidColor(), 0xEA2F2F2Fu);

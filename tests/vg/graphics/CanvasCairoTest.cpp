@@ -299,7 +299,7 @@ TEST_F(CanvasCairo, RestoreBringsBackStateMatrixAndClip)
     EXPECT_TRUE(c.Dash().empty());  // a solid state comes back solid
     EXPECT_EQ(c.Font().Size(), 11);
     c.FillRect({0, 0, 20, 20}, 0, 0, AllCorners, 1);
-    EXPECT_EQ(b.GetPixels(0, 0), kRed);  // no offset
+    EXPECT_EQ(b.GetPixels(0, 0), kRed);    // no offset
     EXPECT_EQ(b.GetPixels(19, 19), kRed);  // no clip
 }
 
@@ -341,7 +341,8 @@ TEST_F(CanvasCairo, AReusedSaveSlotGivesBackTheStateSavedLast)
                           Case{"none", vgBrushNone, true}}) {
         SCOPED_TRACE(k.name);
         c.Fill().SetStyle(k.before);
-        if (k.before == vgBrushBitmap) c.Fill().Bitmap().SetBitmap(&picture);
+        if (k.before == vgBrushBitmap)
+            c.Fill().Bitmap().SetBitmap(&picture);
         c.Stroke().SetStyle(k.before == vgBrushBitmap ? vgBrushNone : vgBrushSolid);
         const uint32_t first = c.SaveCanvas();
         c.RestoreCanvas(first);

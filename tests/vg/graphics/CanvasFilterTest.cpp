@@ -81,9 +81,13 @@ TEST_F(CanvasFilter, QuarterTurnsAndOtherAngles)
         int w, h;
         int redX, redY;  // where the source's top-left cell goes
     } cases[] = {
-        {0, 40, 30, 0, 0},     {90, 30, 40, 29, 0},   {450, 30, 40, 29, 0},
-        {180, 40, 30, 39, 29}, {270, 30, 40, 0, 39},  {-90, 30, 40, 0, 39},  // turned the other way
-        {std::numeric_limits<float>::quiet_NaN(), 40, 30, 0, 0},              // no angle: not turned
+        {0, 40, 30, 0, 0},
+        {90, 30, 40, 29, 0},
+        {450, 30, 40, 29, 0},
+        {180, 40, 30, 39, 29},
+        {270, 30, 40, 0, 39},
+        {-90, 30, 40, 0, 39},                                     // turned the other way
+        {std::numeric_limits<float>::quiet_NaN(), 40, 30, 0, 0},  // no angle: not turned
     };
     for (const Case& k : cases) {
         TvgBitmap b;
@@ -179,7 +183,8 @@ TEST_F(CanvasFilter, RefusesDataOutsideItsFileTypes)
         {"width of 10 million", bmp(54, 40, 10'000'000), false},
         // A GIF's canvas comes from its header alone: 35128 x 14406 cells asked for 2 GB.
         {"GIF canvas of 2 GB", TBytes{'G', 'I', 'F', '8', '9', 'a', 0x38, 0x89, 0x46, 0x38, 0, 0, 0, 0x3B}, false},
-        {"a picture type not offered", TBytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3}, false},
+        {"a picture type not offered", TBytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3},
+         false},
     };
     for (const Case& k : cases) {
         TMemoryStream s(k.data);
@@ -198,7 +203,8 @@ TEST_F(CanvasFilter, ImageSizeWithoutLoading)
         const char* name;
         TBytes data;
     } bad[] = {
-        {"huge.bmp", TBytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 0x10, 0x63, 0, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {"huge.bmp",
+         TBytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 0x10, 0x63, 0, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0}},
         {"text.png", TBytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}},
     };
     for (const Case& k : bad) {
@@ -214,8 +220,8 @@ TEST_F(CanvasFilter, SavingChoosesTheFormatByName)
     struct Case {
         const char* format;
         std::initializer_list<uint8_t> magic;
-    } cases[] = {{"JPG", kJpeg}, {"jpeg", kJpeg}, {"png", kPng}, {"whatever", kPng}, {"bmp", {'B', 'M'}},
-                 {"TIFF", {'I', 'I'}}};
+    } cases[] = {{"JPG", kJpeg},     {"jpeg", kJpeg},     {"png", kPng},
+                 {"whatever", kPng}, {"bmp", {'B', 'M'}}, {"TIFF", {'I', 'I'}}};
     TvgBitmap b(4, 4);
     b.Clear(0xFF336699);
     for (const Case& k : cases) {

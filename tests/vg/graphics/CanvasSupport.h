@@ -42,10 +42,22 @@ private:
     TvgBitmapCanvasFactory savedFactory_ = nullptr;
 };
 
-inline int Alpha(uint32_t c) { return int(c >> 24); }
-inline int Red(uint32_t c) { return int((c >> 16) & 0xFF); }
-inline int Green(uint32_t c) { return int((c >> 8) & 0xFF); }
-inline int Blue(uint32_t c) { return int(c & 0xFF); }
+inline int Alpha(uint32_t c)
+{
+    return int(c >> 24);
+}
+inline int Red(uint32_t c)
+{
+    return int((c >> 16) & 0xFF);
+}
+inline int Green(uint32_t c)
+{
+    return int((c >> 8) & 0xFF);
+}
+inline int Blue(uint32_t c)
+{
+    return int(c & 0xFF);
+}
 
 // Largest difference of one channel between two cells.
 inline int ChannelDistance(uint32_t a, uint32_t b)

@@ -37,7 +37,10 @@ Ink InkOf(const TvgBitmap& b)
     return ink;
 }
 
-TvgCanvasCairo& CairoOf(TvgBitmap& b) { return dynamic_cast<TvgCanvasCairo&>(*b.GetCanvas()); }
+TvgCanvasCairo& CairoOf(TvgBitmap& b)
+{
+    return dynamic_cast<TvgCanvasCairo&>(*b.GetCanvas());
+}
 
 TEST_F(CanvasText, TahomaIsFoundNotSubstituted)
 {
@@ -152,7 +155,8 @@ TEST_F(CanvasText, ControlTextIsAntialiasedAndEvenlySpaced)
     c.FillText({4, 2, 156, 22}, {}, "Network 1", false, 1, vgTextAlignNear);
     std::set<uint32_t> colours;
     for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) colours.insert(b.GetPixels(x, y));
+        for (int x = 0; x < b.Width(); ++x)
+            colours.insert(b.GetPixels(x, y));
     EXPECT_GT(colours.size(), 8u) << "text drawn as 1-bit glyphs";
 
     // Eight equal letters: the ink of each column repeats with the letters' advance exactly.
@@ -162,11 +166,13 @@ TEST_F(CanvasText, ControlTextIsAntialiasedAndEvenlySpaced)
     c.FillText({4, 2, 156, 22}, {}, "nnnnnnnn", false, 1, vgTextAlignNear);
     std::vector<int> column(size_t(b.Width()), 0);
     for (int x = 0; x < b.Width(); ++x)
-        for (int y = 0; y < b.Height(); ++y) column[size_t(x)] += 255 - int(b.GetPixels(x, y) & 0xFF);
+        for (int y = 0; y < b.Height(); ++y)
+            column[size_t(x)] += 255 - int(b.GetPixels(x, y) & 0xFF);
     const int advance = int(std::lround(c.TextWidth("nnnnnnnn") / 8));
     ASSERT_GT(advance, 3);
     int uneven = 0;
-    for (int x = 4 + advance; x < 4 + 7 * advance; ++x) uneven += column[size_t(x)] != column[size_t(x + advance)];
+    for (int x = 4 + advance; x < 4 + 7 * advance; ++x)
+        uneven += column[size_t(x)] != column[size_t(x + advance)];
     EXPECT_EQ(uneven, 0) << "advance " << advance;
 
     // Bold stays bold when drawn from outlines.
@@ -178,7 +184,8 @@ TEST_F(CanvasText, ControlTextIsAntialiasedAndEvenlySpaced)
         c.FillText({4, 2, 156, 22}, {}, "Firmware 2.4", false, 1, vgTextAlignNear);
         long ink = 0;
         for (int y = 0; y < b.Height(); ++y)
-            for (int x = 0; x < b.Width(); ++x) ink += 255 - int(b.GetPixels(x, y) & 0xFF);
+            for (int x = 0; x < b.Width(); ++x)
+                ink += 255 - int(b.GetPixels(x, y) & 0xFF);
         return ink;
     };
     const long regular = inkOf(vgFontRegular), bold = inkOf(vgFontBold);
@@ -358,7 +365,10 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
         {"CJK without a CJK font", "模块 12", false},
         {"newline", "Two\nlines", false},
         {"tab", "Col\tumn", false},
-        {"line separator", "Line\xE2\x80\xA8" "break", false},
+        {"line separator",
+         "Line\xE2\x80\xA8"
+         "break",
+         false},
         {"invalid UTF-8", "Bad \xC3\x28 byte", false},
         {"empty", "", false},
     };

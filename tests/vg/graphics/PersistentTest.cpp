@@ -9,7 +9,8 @@
 
 namespace {
 
-const TEnumInfo& ShapeKindInfo() {
+const TEnumInfo& ShapeKindInfo()
+{
     static const TEnumInfo info{"TShapeKind", {"skNone", "skRound", "skSquare"}};
     return info;
 }
@@ -18,7 +19,8 @@ class Corner : public TPersistent {
     VG_DECLARE_CLASS
 public:
     float Radius = 0;
-    void Assign(const TPersistent& source) override {
+    void Assign(const TPersistent& source) override
+    {
         if (auto* c = dynamic_cast<const Corner*>(&source)) {
             Radius = c->Radius;
             return;
@@ -40,12 +42,14 @@ public:
     TNotifyEvent OnResize;
     std::function<void(TPersistent* Sender, int& Steps, const std::string& Why)> OnDraw;
 
-    void DefineProperties(TFiler& filer) override {
+    void DefineProperties(TFiler& filer) override
+    {
         filer.DefineProperty(
             "Lines",
             [this](const TVariant& v) {
                 Lines.clear();
-                for (const TVariant& s : v.ToArray()) Lines.push_back(s.ToString());
+                for (const TVariant& s : v.ToArray())
+                    Lines.push_back(s.ToString());
             },
             [this] {
                 TVariant::TArray a(Lines.begin(), Lines.end());
@@ -61,7 +65,8 @@ class RoundShape : public Shape {
     VG_DECLARE_CLASS
 };
 
-const TClassInfo& Corner::StaticClassInfo() {
+const TClassInfo& Corner::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TCorner", &TPersistent::StaticClassInfo(), TClassInfo::Factory<Corner>());
         c.AddProperty<Corner>(
@@ -72,7 +77,8 @@ const TClassInfo& Corner::StaticClassInfo() {
     return info;
 }
 
-const TClassInfo& Shape::StaticClassInfo() {
+const TClassInfo& Shape::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TShape", &TPersistent::StaticClassInfo(), TClassInfo::Factory<Shape>());
         c.AddProperty<Shape>(
@@ -84,11 +90,12 @@ const TClassInfo& Shape::StaticClassInfo() {
         c.AddSet<Shape>(
             "Sides", ShapeKindInfo(), [](const Shape& o) { return o.Sides; },
             [](Shape& o, const TVariant& v) { o.Sides = int(v.ToInt()); }, 0);
-        c.AddProperty<Shape>("Caption", TPropKind::String, [](const Shape& o) { return o.Caption; },
-                             [](Shape& o, const TVariant& v) { o.Caption = v.ToString(); });
+        c.AddProperty<Shape>(
+            "Caption", TPropKind::String, [](const Shape& o) { return o.Caption; },
+            [](Shape& o, const TVariant& v) { o.Caption = v.ToString(); });
         c.AddObject<Shape>("TopLeft", [](Shape& o) { return &o.TopLeft; });
-        c.AddProperty<Shape>("Area", TPropKind::Integer, [](const Shape& o) { return o.Width * o.Width; },
-                             nullptr);
+        c.AddProperty<Shape>(
+            "Area", TPropKind::Integer, [](const Shape& o) { return o.Width * o.Width; }, nullptr);
         c.AddEvent<Shape>("OnResize", "TNotifyEvent", &Shape::OnResize);
         c.AddEvent<Shape>("OnDraw", "TDrawEvent", &Shape::OnDraw);
         return c;
@@ -96,7 +103,8 @@ const TClassInfo& Shape::StaticClassInfo() {
     return info;
 }
 
-const TClassInfo& RoundShape::StaticClassInfo() {
+const TClassInfo& RoundShape::StaticClassInfo()
+{
     static const TClassInfo info("TRoundShape", &Shape::StaticClassInfo(), TClassInfo::Factory<RoundShape>());
     return info;
 }
@@ -107,7 +115,8 @@ public:
     using TCollectionItem::TCollectionItem;
     float Offset = 0;
     void Touch() { Changed(); }
-    void Assign(const TPersistent& source) override {
+    void Assign(const TPersistent& source) override
+    {
         if (auto* s = dynamic_cast<const Stop*>(&source)) {
             Offset = s->Offset;
             return;
@@ -116,7 +125,8 @@ public:
     }
 };
 
-const TClassInfo& Stop::StaticClassInfo() {
+const TClassInfo& Stop::StaticClassInfo()
+{
     static const TClassInfo info("TStop", &TCollectionItem::StaticClassInfo(), TClassInfo::ItemFactory<Stop>());
     return info;
 }
@@ -132,7 +142,8 @@ protected:
 
 }  // namespace
 
-TEST(Persistent, ClassesKnowTheirParentsAndFindInheritedProperties) {
+TEST(Persistent, ClassesKnowTheirParentsAndFindInheritedProperties)
+{
     RoundShape r;
     EXPECT_EQ(r.ClassName(), "TRoundShape");
     EXPECT_TRUE(r.InheritsFrom(Shape::StaticClassInfo()));
@@ -144,7 +155,8 @@ TEST(Persistent, ClassesKnowTheirParentsAndFindInheritedProperties) {
     EXPECT_EQ(all.front()->Name, "Width");
 }
 
-TEST(Persistent, WritabilityAndEventsAreDescribedBesideTheProperties) {
+TEST(Persistent, WritabilityAndEventsAreDescribedBesideTheProperties)
+{
     const TClassInfo& info = RoundShape::StaticClassInfo();
     EXPECT_TRUE(info.FindProperty("Width")->Writable());
     EXPECT_FALSE(info.FindProperty("Area")->Writable());
@@ -179,7 +191,8 @@ TEST(Persistent, WritabilityAndEventsAreDescribedBesideTheProperties) {
     EXPECT_FALSE(draw->Assigned(s));
 }
 
-TEST(Persistent, RegistryFindsOnlyRegisteredClassesIgnoringCase) {
+TEST(Persistent, RegistryFindsOnlyRegisteredClassesIgnoringCase)
+{
     EXPECT_EQ(GetClass("TRoundShape"), nullptr);
     EXPECT_THROW(FindClass("TRoundShape"), EConvertError);
     RegisterClass(RoundShape::StaticClassInfo());
@@ -191,7 +204,8 @@ TEST(Persistent, RegistryFindsOnlyRegisteredClassesIgnoringCase) {
     EXPECT_THROW(TPersistent::StaticClassInfo().Create(), EConvertError);  // abstract
 }
 
-TEST(Persistent, AssignOfAForeignClassIsRefusedWithBothNames) {
+TEST(Persistent, AssignOfAForeignClassIsRefusedWithBothNames)
+{
     Corner c;
     Shape s;
     try {
@@ -202,7 +216,8 @@ TEST(Persistent, AssignOfAForeignClassIsRefusedWithBothNames) {
     }
 }
 
-TEST(Persistent, PropertiesAreReadAndWrittenByDottedNames) {
+TEST(Persistent, PropertiesAreReadAndWrittenByDottedNames)
+{
     Shape s;
     SetPropValue(s, "Width", 7);
     SetPropValue(s, "TopLeft.Radius", 2.5);
@@ -221,11 +236,13 @@ TEST(Persistent, PropertiesAreReadAndWrittenByDottedNames) {
         const char* path;
         TVariant value;
     } bad[] = {{"Nope", 1}, {"Area", 1}, {"Width.X", 1}, {"Kind", "skOval"}, {"Sides", "[skOval]"}};
-    for (const Bad& b : bad) EXPECT_THROW(SetPropValue(s, b.path, b.value), EConvertError) << b.path;
+    for (const Bad& b : bad)
+        EXPECT_THROW(SetPropValue(s, b.path, b.value), EConvertError) << b.path;
     EXPECT_THROW(GetPropValue(s, "TopLeft.Nope"), EConvertError);
 }
 
-TEST(Persistent, DefaultsAndStoredPredicatesDecideWhatIsWritten) {
+TEST(Persistent, DefaultsAndStoredPredicatesDecideWhatIsWritten)
+{
     Shape s;
     const TPropInfo* w = s.ClassInfo().FindProperty("Width");
     EXPECT_TRUE(w->IsDefault(s));
@@ -235,7 +252,8 @@ TEST(Persistent, DefaultsAndStoredPredicatesDecideWhatIsWritten) {
     EXPECT_TRUE(w->IsStored(s));
 }
 
-TEST(Collection, OwnsItemsKeepsTheirOrderAndReportsChangesOutsideBrackets) {
+TEST(Collection, OwnsItemsKeepsTheirOrderAndReportsChangesOutsideBrackets)
+{
     Stops stops;
     auto* a = static_cast<Stop*>(stops.Add());
     auto* b = static_cast<Stop*>(stops.Add());
@@ -264,7 +282,8 @@ TEST(Collection, OwnsItemsKeepsTheirOrderAndReportsChangesOutsideBrackets) {
     EXPECT_THROW(copy.Assign(s), EConvertError);
 }
 
-TEST(Stream, MemoryStreamReadsWhatItHasAndRefusesShortReads) {
+TEST(Stream, MemoryStreamReadsWhatItHasAndRefusesShortReads)
+{
     TMemoryStream m;
     m.WriteBuffer("abcdef", 6);
     EXPECT_EQ(m.Size(), 6);
@@ -281,7 +300,8 @@ TEST(Stream, MemoryStreamReadsWhatItHasAndRefusesShortReads) {
     EXPECT_EQ(m.Bytes()[6], 0);
 }
 
-TEST(Stream, FileStreamWritesAndReadsBackAndNamesAMissingFile) {
+TEST(Stream, FileStreamWritesAndReadsBackAndNamesAMissingFile)
+{
     const std::string dir = TestFolder().string();
     std::string path = dir + "/persistent-stream.bin";
     {

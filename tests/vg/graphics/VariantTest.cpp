@@ -2,7 +2,8 @@
 
 #include "vg_variant.h"
 
-TEST(Variant, ConvertsBetweenKinds) {
+TEST(Variant, ConvertsBetweenKinds)
+{
     EXPECT_EQ(TVariant().ToString(), "");
     EXPECT_EQ(TVariant().ToInt(), 0);
     EXPECT_EQ(TVariant(42).ToString(), "42");
@@ -17,7 +18,8 @@ TEST(Variant, ConvertsBetweenKinds) {
     EXPECT_EQ(TVariant(2.6).ToInt(), 3);
 }
 
-TEST(Variant, RefusesWhatIsNotANumberOrNull) {
+TEST(Variant, RefusesWhatIsNotANumberOrNull)
+{
     EXPECT_THROW(TVariant("12a").ToInt(), EVariantError);
     EXPECT_THROW(TVariant("").ToFloat(), EVariantError);
     EXPECT_THROW(TVariant::Null().ToString(), EVariantError);
@@ -25,7 +27,8 @@ TEST(Variant, RefusesWhatIsNotANumberOrNull) {
     EXPECT_THROW(TVariant(1e300).ToInt(), EVariantError);
 }
 
-TEST(Variant, EqualityComparesNumbersByValueAndKeepsTextsApart) {
+TEST(Variant, EqualityComparesNumbersByValueAndKeepsTextsApart)
+{
     EXPECT_EQ(TVariant(1), TVariant(1.0));
     EXPECT_NE(TVariant(1), TVariant("1"));
     EXPECT_NE(TVariant(), TVariant::Null());
@@ -34,7 +37,8 @@ TEST(Variant, EqualityComparesNumbersByValueAndKeepsTextsApart) {
     EXPECT_NE(TVariant(TVariant::TArray{"a"}), TVariant(TVariant::TArray{"b"}));
 }
 
-TEST(Variant, FloatTextsReadBackExactlyAndIgnoreTheLocale) {
+TEST(Variant, FloatTextsReadBackExactlyAndIgnoreTheLocale)
+{
     for (double d : {0.0, -0.5, 1.0 / 3.0, 1e-7, 123456.75, 3.4028234663852886e38}) {
         double back = 0;
         ASSERT_TRUE(vgTextToFloat(vgFloatToText(d), back)) << d;
@@ -46,7 +50,8 @@ TEST(Variant, FloatTextsReadBackExactlyAndIgnoreTheLocale) {
     EXPECT_FALSE(vgTextToFloat("1.5x", v));
 }
 
-TEST(Variant, TakesEveryIntegerWidth) {
+TEST(Variant, TakesEveryIntegerWidth)
+{
     EXPECT_EQ(TVariant(size_t(7)).ToInt(), 7);
     EXPECT_EQ(TVariant(uint8_t(200)).ToInt(), 200);
     EXPECT_EQ(TVariant(-5LL).ToInt(), -5);

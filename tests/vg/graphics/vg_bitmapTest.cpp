@@ -55,7 +55,10 @@ public:
     }
 };
 
-std::unique_ptr<TvgFilter> MakeTestFilter() { return std::make_unique<TestFilter>(); }
+std::unique_ptr<TvgFilter> MakeTestFilter()
+{
+    return std::make_unique<TestFilter>();
+}
 
 class vgBitmapFilter : public ::testing::Test {
 protected:
@@ -69,7 +72,10 @@ protected:
 
 struct Counter {
     int count = 0;
-    TNotifyEvent Event() { return [this](TPersistent*) { ++count; }; }
+    TNotifyEvent Event()
+    {
+        return [this](TPersistent*) { ++count; };
+    }
 };
 
 struct Foreign : TPersistent {};
@@ -165,11 +171,13 @@ TEST(vgBitmap, SizeAndClear)
 
 TEST(vgBitmap, ClearRectClipsToThePixels)
 {
-    const struct { TvgRect r; std::vector<uint32_t> want; } cases[] = {
-        {{1, 0, 3, 1}, {0, 7, 7, 0, 0, 0}},
-        {{-5, -5, 1.6f, 9}, {7, 7, 0, 7, 7, 0}},   // right rounds to 2
-        {{2.9f, 1, 1, 2}, {0, 0, 0, 0, 0, 0}},     // right below left: nothing
-        {{10, 10, 20, 20}, {0, 0, 0, 0, 0, 0}},    // wholly outside
+    const struct {
+        TvgRect r;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {{1, 0, 3, 1}, {0, 7, 7, 0, 0, 0}},         {{-5, -5, 1.6f, 9}, {7, 7, 0, 7, 7, 0}},  // right rounds to 2
+        {{2.9f, 1, 1, 2}, {0, 0, 0, 0, 0, 0}},   // right below left: nothing
+        {{10, 10, 20, 20}, {0, 0, 0, 0, 0, 0}},  // wholly outside
         {{0, 0, 1e30f, 1e30f}, {7, 7, 7, 7, 7, 7}},
     };
     for (const auto& c : cases) {
@@ -311,9 +319,8 @@ TEST(vgBitmap, ResourceLinkResolvesByNameAndIsForgottenWithItsObject)
 {
     BitmapSource source("Logo");
     source.bitmap.SetSize(1, 1);
-    vgSetResourceLookup([&](const std::string& name) -> IvgLinkTarget* {
-        return vgSameText(name, "logo") ? &source : nullptr;
-    });
+    vgSetResourceLookup(
+        [&](const std::string& name) -> IvgLinkTarget* { return vgSameText(name, "logo") ? &source : nullptr; });
     TvgBitmap b;
     EXPECT_EQ(b.ResourceBitmap(), nullptr);
     b.SetResourceName("LOGO");

@@ -9,7 +9,10 @@ namespace {
 
 struct Counter {
     int count = 0;
-    TNotifyEvent Event() { return [this](TPersistent*) { ++count; }; }
+    TNotifyEvent Event()
+    {
+        return [this](TPersistent*) { ++count; };
+    }
 };
 
 }  // namespace

@@ -10,7 +10,10 @@ namespace {
 
 struct Counter {
     int count = 0;
-    TNotifyEvent Event() { return [this](TPersistent*) { ++count; }; }
+    TNotifyEvent Event()
+    {
+        return [this](TPersistent*) { ++count; };
+    }
 };
 
 struct Foreign : TPersistent {};
@@ -98,9 +101,14 @@ TEST(vgBrush, StoredWhenRules)
     fill.Gradient().SetStyle(vgRadialGradient);
     EXPECT_EQ(StoredProperties(fill.Gradient()), (Names{"Points", "Style", "RadialTransform"}));
 
-    const struct { TvgBrushStyle style; Names stored; } styles[] = {
-        {vgBrushNone, {"Style"}}, {vgBrushBitmap, {"Bitmap", "Style"}},
-        {vgBrushResource, {"Style", "Resource"}}, {vgBrushVisual, {"Style", "Visual"}},
+    const struct {
+        TvgBrushStyle style;
+        Names stored;
+    } styles[] = {
+        {vgBrushNone, {"Style"}},
+        {vgBrushBitmap, {"Bitmap", "Style"}},
+        {vgBrushResource, {"Style", "Resource"}},
+        {vgBrushVisual, {"Style", "Visual"}},
     };
     for (const auto& s : styles) {
         TvgBrush b(vgBrushSolid, 0xFFE0E0E0);
@@ -158,7 +166,10 @@ TEST(vgBrush, AssignFiresOnceAndCopiesOnlyThePartOfItsStyle)
 TEST(vgGradient, InterpolatesBetweenStops)
 {
     TvgGradient g;
-    const struct { float offset; uint32_t color; } cases[] = {
+    const struct {
+        float offset;
+        uint32_t color;
+    } cases[] = {
         {0.5f, 0xFF7F7F7F}, {-1, 0xFF000000}, {2, 0xFFFFFFFF}, {0, 0xFF000000}, {1, 0xFFFFFFFF},
     };
     for (const auto& c : cases)

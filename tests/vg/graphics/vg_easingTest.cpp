@@ -16,7 +16,8 @@ struct NamedCurve {
 std::vector<NamedCurve> AllCurves()
 {
     return {
-        {"Linear", [](TvgAnimationType, double t, double b, double c, double d) { return vgInterpolateLinear(t, b, c, d); }},
+        {"Linear",
+         [](TvgAnimationType, double t, double b, double c, double d) { return vgInterpolateLinear(t, b, c, d); }},
         {"Quadratic", vgInterpolateQuadratic},
         {"Cubic", vgInterpolateCubic},
         {"Quartic", vgInterpolateQuartic},
@@ -25,8 +26,10 @@ std::vector<NamedCurve> AllCurves()
         {"Exponential", vgInterpolateExponential},
         {"Circular", vgInterpolateCircular},
         {"Bounce", vgInterpolateBounce},
-        {"Back", [](TvgAnimationType k, double t, double b, double c, double d) { return vgInterpolateBack(k, t, b, c, d, 0); }},
-        {"Elastic", [](TvgAnimationType k, double t, double b, double c, double d) { return vgInterpolateElastic(k, t, b, c, d, 0, 0); }},
+        {"Back", [](TvgAnimationType k, double t, double b, double c,
+                    double d) { return vgInterpolateBack(k, t, b, c, d, 0); }},
+        {"Elastic", [](TvgAnimationType k, double t, double b, double c,
+                       double d) { return vgInterpolateElastic(k, t, b, c, d, 0, 0); }},
     };
 }
 

@@ -23,7 +23,10 @@ void ExpectNear(TvgPoint a, TvgPoint b, float tolerance = 1e-3f)
 
 struct ChangeCounter {
     int count = 0;
-    TNotifyEvent Event() { return [this](TPersistent*) { ++count; }; }
+    TNotifyEvent Event()
+    {
+        return [this](TPersistent*) { ++count; };
+    }
 };
 
 }  // namespace
@@ -93,9 +96,14 @@ TEST(vgPathData, RectangleCornersAndEllipse)
     EXPECT_EQ(round.PathData[3], (TvgPathPoint{C, {5, 0}}));
     EXPECT_EQ(round.PathData.back(), (TvgPathPoint{Z, {0, 5}}));
 
-    const struct { TvgCornerType type; size_t records; } kinds[] = {
-        {vgCornerRound, 1 + 4 * 3 + 3 + 1}, {vgCornerBevel, 1 + 4 + 3 + 1},
-        {vgCornerInnerRound, 1 + 4 * 3 + 3 + 1}, {vgCornerInnerLine, 1 + 4 * 3 + 3 + 1},
+    const struct {
+        TvgCornerType type;
+        size_t records;
+    } kinds[] = {
+        {vgCornerRound, 1 + 4 * 3 + 3 + 1},
+        {vgCornerBevel, 1 + 4 + 3 + 1},
+        {vgCornerInnerRound, 1 + 4 * 3 + 3 + 1},
+        {vgCornerInnerLine, 1 + 4 * 3 + 3 + 1},
     };
     for (const auto& k : kinds) {
         TvgPathData p;
@@ -190,7 +198,10 @@ TEST(vgPathData, TransformsSkipCloseRecords)
 
 TEST(vgPathText, ReadsTheCommandLanguage)
 {
-    const struct { const char* text; Records want; } cases[] = {
+    const struct {
+        const char* text;
+        Records want;
+    } cases[] = {
         {"M 1,0 L 1,1 L 0,0.500 L 1,0 Z", {{M, {1, 0}}, {L, {1, 1}}, {L, {0, 0.5f}}, {L, {1, 0}}, {Z, {1, 0}}}},
         {"M0,0L10,0", {{M, {0, 0}}, {L, {10, 0}}}},
         {"M 0 0 10 0 10 10", {{M, {0, 0}}, {L, {10, 0}}, {L, {10, 10}}}},
@@ -236,7 +247,10 @@ TEST(vgPathText, CurvesAndSmoothCurves)
 TEST(vgPathText, QuadraticSegmentsAreDrawnAsCubicCurves)
 {
     constexpr auto C = vgPathPointCurveTo;
-    const struct { const char* text; Records want; } cases[] = {
+    const struct {
+        const char* text;
+        Records want;
+    } cases[] = {
         {"M 0,0 Q 6,6 12,0 L 20,0", {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {L, {20, 0}}}},
         {"m 3,0 q 6,6 12,0", {{M, {3, 0}}, {C, {7, 4}}, {C, {11, 4}}, {C, {15, 0}}}},
         {"M 0,0 Q 6,6 12,0 18,-6 24,0",
@@ -246,8 +260,8 @@ TEST(vgPathText, QuadraticSegmentsAreDrawnAsCubicCurves)
         {"M 0,0 Q 6,6 12,0 t 12,0",
          {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {C, {16, -4}}, {C, {20, -4}}, {C, {24, 0}}}},
         {"M 0,0 T 12,0", {{M, {0, 0}}, {C, {0, 0}}, {C, {4, 0}}, {C, {12, 0}}}},
-        {"M 0,0 Q 6,6 12,0 L 12,6 T 24,6", {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {L, {12, 6}},
-                                            {C, {12, 6}}, {C, {16, 6}}, {C, {24, 6}}}},
+        {"M 0,0 Q 6,6 12,0 L 12,6 T 24,6",
+         {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {L, {12, 6}}, {C, {12, 6}}, {C, {16, 6}}, {C, {24, 6}}}},
         {"M 0,0 Q 6,6 L 1,1", {{M, {0, 0}}, {L, {1, 1}}}},
         {"M 17,3 Q 21,3 21,7", {{M, {17, 3}}, {C, {19.6667f, 3}}, {C, {21, 4.3333f}}, {C, {21, 7}}}},
     };
@@ -271,8 +285,8 @@ TEST(vgPathText, SmoothCurveReflectsFromThreeRecordsOn)
         const char* text;
         TvgPoint c1;
     } cases[] = {
-        {"M 0,0 L 10,0 S 20,5 30,0", {20, 5}},               // two records
-        {"M 0,0 L 10,0 L 10,10 S 20,5 30,0", {10, 20}},      // three: 2 x (10,10) - (10,0)
+        {"M 0,0 L 10,0 S 20,5 30,0", {20, 5}},                 // two records
+        {"M 0,0 L 10,0 L 10,10 S 20,5 30,0", {10, 20}},        // three: 2 x (10,10) - (10,0)
         {"M 0,0 L 4,0 L 10,0 L 10,10 S 20,5 30,0", {10, 20}},  // four
     };
     for (const auto& c : cases) {
@@ -436,9 +450,8 @@ TEST(vgPathData, ResourceLinkAndAssign)
         TPersistent* listener = nullptr;
     } arrow;
     arrow.path.SetData("M 0,0 L 1,1");
-    vgSetResourceLookup([&](const std::string& name) -> IvgLinkTarget* {
-        return vgSameText(name, "arrow") ? &arrow : nullptr;
-    });
+    vgSetResourceLookup(
+        [&](const std::string& name) -> IvgLinkTarget* { return vgSameText(name, "arrow") ? &arrow : nullptr; });
 
     TvgPathData linked;
     linked.SetResourceName("ARROW");

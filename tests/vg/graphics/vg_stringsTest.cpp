@@ -121,14 +121,21 @@ TEST(vgWideStringList, CaseRulesDecideWhatIsEqual)
         int sign;
     };
     const Case cases[] = {
-        {"Module 100001", "Module 100002", false, -1}, {"Module 100010", "Module 10001", false, 1},
-        {"caf\xC3\xA9", "caf\xC3\xA8", false, 1},    {"caf\xC3\xA9", "caf\xC3\x89", false, 0},
-        {"caf\xC3\xA9", "caf\xC3\x89", true, -1},   {"x\xC3", "x\xC3\xA9", false, 1},
-        {"abc", "abc", true, 0},                       {"", "a", false, -1},
+        {"Module 100001", "Module 100002", false, -1},
+        {"Module 100010", "Module 10001", false, 1},
+        {"caf\xC3\xA9", "caf\xC3\xA8", false, 1},
+        {"caf\xC3\xA9", "caf\xC3\x89", false, 0},
+        {"caf\xC3\xA9", "caf\xC3\x89", true, -1},
+        {"x\xC3", "x\xC3\xA9", false, 1},
+        {"abc", "abc", true, 0},
+        {"", "a", false, -1},
         // A letter folds before it is compared with a sign or digit; two non-letters compare as bytes.
-        {"xA", "x_", false, 1},                        {"xa", "x_", true, 1},
-        {"x9", "x_", false, -1},                       {"x 1", "x-1", true, -1},
-        {"x@", "x[", false, -1},                       {"x\x7F", "x\xC3\xA9", false, -1},
+        {"xA", "x_", false, 1},
+        {"xa", "x_", true, 1},
+        {"x9", "x_", false, -1},
+        {"x 1", "x-1", true, -1},
+        {"x@", "x[", false, -1},
+        {"x\x7F", "x\xC3\xA9", false, -1},
     };
     for (const Case& c : cases) {
         const int r = vgCompareWideText(c.a, c.b, c.caseSensitive);
@@ -197,7 +204,9 @@ TEST(vgWideStringList, BadIndexesChangeNothing)
 
 TEST(vgWideStringList, CapacityGrowsInSteps)
 {
-    const struct { int items, capacity; } cases[] = {{1, 4}, {5, 8}, {9, 12}, {13, 28}, {77, 95}};
+    const struct {
+        int items, capacity;
+    } cases[] = {{1, 4}, {5, 8}, {9, 12}, {13, 28}, {77, 95}};
     for (const auto& c : cases) {
         TvgWideStringList list;
         for (int i = 0; i < c.items; ++i)
@@ -269,7 +278,10 @@ TEST(vgWideStrings, NameValueItems)
 
 TEST(vgWideStrings, LinesForm)
 {
-    const struct { const char* text; Texts items; } cases[] = {
+    const struct {
+        const char* text;
+        Texts items;
+    } cases[] = {
         {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
         {"a\r\n", {"a"}},
         {"a\n\r", {"a", ""}},
@@ -297,7 +309,10 @@ TEST(vgWideStrings, CommaForm)
     list.Add("b c");
     EXPECT_EQ(list.GetCommaText(), "a,\"b c\"");
 
-    const struct { const char* text; Texts items; } cases[] = {
+    const struct {
+        const char* text;
+        Texts items;
+    } cases[] = {
         {" a , b,,c, ", {"a", "b", "", "c"}},
         {"a,,b", {"a", "", "b"}},
         {"a b", {"a", "b"}},
@@ -331,13 +346,16 @@ TEST(vgWideStrings, StreamsAndByteOrderMarks)
     list.Add("a");
     EXPECT_EQ(Saved(list), (TBytes{0xFF, 0xFE, 0x61, 0, 0x0D, 0, 0x0A, 0}));
 
-    const struct { TBytes bytes; Texts items; } cases[] = {
+    const struct {
+        TBytes bytes;
+        Texts items;
+    } cases[] = {
         {{0xFF, 0xFE, 0x61, 0, 0x0D, 0, 0x0A, 0}, {"a"}},
         {{0x61, 0x0D, 0x0A, 0x62}, {"a", "b"}},
-        {{0xFE, 0xFF, 0, 0x61, 0, 0x0A, 0, 0x62}, {"a", "b"}},     // big-endian
-        {{0xFF, 0xFE, 0x61, 0, 0x62}, {"a"}},                      // odd last byte dropped
-        {{0xEF, 0xBB, 0xBF, 0xC3, 0xA4}, {"ä"}},                   // UTF-8 mark
-        {{0xE4, 0x80}, {"ä€"}},                                    // 8-bit text
+        {{0xFE, 0xFF, 0, 0x61, 0, 0x0A, 0, 0x62}, {"a", "b"}},  // big-endian
+        {{0xFF, 0xFE, 0x61, 0, 0x62}, {"a"}},                   // odd last byte dropped
+        {{0xEF, 0xBB, 0xBF, 0xC3, 0xA4}, {"ä"}},                // UTF-8 mark
+        {{0xE4, 0x80}, {"ä€"}},                                 // 8-bit text
         {{0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xD8}, {"😀\xEF\xBF\xBD"}},
         {{}, {}},
     };
@@ -406,7 +424,6 @@ TEST(vgWideStrings, AssignEqualsAndTheStringsProperty)
     EXPECT_TRUE(copy.Equals(source));
     copy.Put(0, "B");
     EXPECT_FALSE(copy.Equals(source));  // exact, whatever CaseSensitive says
-
 
     TvgWideStringList none;
     EXPECT_FALSE(Define(none).Writes("strings"));

@@ -7,7 +7,9 @@
 
 TEST(vgGeometry, NormalizeAngleKeepsDegreesInItsRange)
 {
-    const struct { float in, out; } cases[] = {
+    const struct {
+        float in, out;
+    } cases[] = {
         {-190, 170}, {370, 10}, {-180, -180}, {720, 0}, {-540, -180}, {359, 359}, {-359, 1},
     };
     for (const auto& c : cases)
@@ -16,7 +18,10 @@ TEST(vgGeometry, NormalizeAngleKeepsDegreesInItsRange)
 
 TEST(vgGeometry, FitRectShrinksNeverEnlargesAndCentres)
 {
-    const struct { TvgRect r, bounds, want; float ratio; } cases[] = {
+    const struct {
+        TvgRect r, bounds, want;
+        float ratio;
+    } cases[] = {
         {{0, 0, 50, 20}, {0, 0, 100, 100}, {25, 40, 75, 60}, 0.5f},
         {{0, 0, 200, 100}, {0, 0, 100, 100}, {0, 25, 100, 75}, 2},
         {{5, 5, 15, 10}, {100, 200, 120, 210}, {105, 202, 115, 207}, 0.5f},

@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(Action, AssignedWhileLoadingOnlyFillsDefaults) {
+TEST(Action, AssignedWhileLoadingOnlyFillsDefaults)
+{
     vgRegisterControlClasses();
     struct {
         const char* text;
@@ -27,20 +28,23 @@ TEST(Action, AssignedWhileLoadingOnlyFillsDefaults) {
         TvgValueControl c(nullptr);
         c.SetName("SaveButton");
         c.text = k.text;
-        if (k.loading) action.SetState(csLoading, true);
+        if (k.loading)
+            action.SetState(csLoading, true);
         c.SetAction(&action);
         EXPECT_EQ(c.text, k.expected) << k.text << " loading " << k.loading;
     }
 }
 
-TEST(Action, ChangesReachOnlyControlsThatStillFollow) {
+TEST(Action, ChangesReachOnlyControlsThatStillFollow)
+{
     vgRegisterControlClasses();
     TvgAction action(nullptr);
     action.SetCaption("Open");
     action.SetHint("Opens a file");
     TvgValueControl follows(nullptr), edited(nullptr), plain(nullptr);
     plain.hasText = false;
-    for (TvgValueControl* c : {&follows, &edited, &plain}) c->SetAction(&action);
+    for (TvgValueControl* c : {&follows, &edited, &plain})
+        c->SetAction(&action);
     EXPECT_EQ(follows.text, "Open");
     EXPECT_EQ(follows.Hint(), "Opens a file");
     EXPECT_EQ(plain.text, "");  // not a text control: the caption has nowhere to go
@@ -60,7 +64,8 @@ TEST(Action, ChangesReachOnlyControlsThatStillFollow) {
     EXPECT_TRUE(edited.Enabled());
 }
 
-TEST(Action, ExecuteBecomesTheClickAndUpdateRunsOnInitiate) {
+TEST(Action, ExecuteBecomesTheClickAndUpdateRunsOnInitiate)
+{
     vgRegisterControlClasses();
     TvgAction action(nullptr);
     int executed = 0, updated = 0;
@@ -81,7 +86,8 @@ TEST(Action, ExecuteBecomesTheClickAndUpdateRunsOnInitiate) {
     EXPECT_EQ(executed, 1);
 }
 
-TEST(Action, NilActionFreesTheLinkAndKeepsTheValues) {
+TEST(Action, NilActionFreesTheLinkAndKeepsTheValues)
+{
     vgRegisterControlClasses();
     auto action = std::make_unique<TvgAction>(nullptr);
     action->SetCaption("Run");
@@ -103,7 +109,8 @@ TEST(Action, NilActionFreesTheLinkAndKeepsTheValues) {
     EXPECT_EQ(c.ActionLink(), nullptr);
 }
 
-TEST(Action, HelpPropertiesAndTheirStoredForm) {
+TEST(Action, HelpPropertiesAndTheirStoredForm)
+{
     vgRegisterControlClasses();
     TvgControl c(nullptr);
     EXPECT_EQ(c.HelpType(), htContext);
@@ -136,7 +143,8 @@ TEST(Action, HelpPropertiesAndTheirStoredForm) {
     EXPECT_NE(text(c).find("HelpContext = 40"), std::string::npos) << text(c);
 }
 
-TEST(Action, LinkNeedsAControlAndAlwaysShowsTheHint) {
+TEST(Action, LinkNeedsAControlAndAlwaysShowsTheHint)
+{
     vgRegisterControlClasses();
     TvgVisualObject notAControl(nullptr);
     EXPECT_THROW(TvgControlActionLink{&notAControl}, EInvalidCast);

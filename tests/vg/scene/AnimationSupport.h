@@ -76,27 +76,35 @@ public:
     TvgBitmap Bitmap{0, 0};
 };
 
-inline const TClassInfo& TestShape::StaticClassInfo() {
+inline const TClassInfo& TestShape::StaticClassInfo()
+{
     static const TEnumInfo kinds{"TTestKind", {"tkPlain", "tkFancy"}};
     // Named like the visual base, so that the tree and the animations treat the shape as visual.
     static const TClassInfo visual("TvgVisualObject", &TvgObject::StaticClassInfo());
     static const TClassInfo info = [] {
         using S = TestShape;
         TClassInfo c("TTestShape", &visual, TComponent::Factory<S>());
-        c.AddProperty<S>("Opacity", TPropKind::Float, [](const S& s) { return s.Opacity; },
-                         [](S& s, const TVariant& v) { s.Opacity = float(v.ToFloat()); });
-        c.AddProperty<S>("RotateAngle", TPropKind::Float, [](const S& s) { return s.RotateAngle; },
-                         [](S& s, const TVariant& v) { s.RotateAngle = float(v.ToFloat()); });
-        c.AddProperty<S>("Visible", TPropKind::Boolean, [](const S& s) { return s.Visible; },
-                         [](S& s, const TVariant& v) { s.Visible = v.ToBool(); });
-        c.AddProperty<S>("IsMouseOver", TPropKind::Boolean, [](const S& s) { return s.IsMouseOver; },
-                         [](S& s, const TVariant& v) { s.IsMouseOver = v.ToBool(); });
-        c.AddProperty<S>("IsPressed", TPropKind::Boolean, [](const S& s) { return s.IsPressed; },
-                         [](S& s, const TVariant& v) { s.IsPressed = v.ToBool(); });
-        c.AddEnum<S>("Kind", kinds, [](const S& s) { return int(s.Kind); },
-                     [](S& s, const TVariant& v) { s.Kind = TTestKind(v.ToInt()); });
-        c.AddProperty<S>("Tint", TPropKind::Integer, [](const S& s) { return s.Tint; },
-                         [](S& s, const TVariant& v) { s.Tint = v.ToInt(); });
+        c.AddProperty<S>(
+            "Opacity", TPropKind::Float, [](const S& s) { return s.Opacity; },
+            [](S& s, const TVariant& v) { s.Opacity = float(v.ToFloat()); });
+        c.AddProperty<S>(
+            "RotateAngle", TPropKind::Float, [](const S& s) { return s.RotateAngle; },
+            [](S& s, const TVariant& v) { s.RotateAngle = float(v.ToFloat()); });
+        c.AddProperty<S>(
+            "Visible", TPropKind::Boolean, [](const S& s) { return s.Visible; },
+            [](S& s, const TVariant& v) { s.Visible = v.ToBool(); });
+        c.AddProperty<S>(
+            "IsMouseOver", TPropKind::Boolean, [](const S& s) { return s.IsMouseOver; },
+            [](S& s, const TVariant& v) { s.IsMouseOver = v.ToBool(); });
+        c.AddProperty<S>(
+            "IsPressed", TPropKind::Boolean, [](const S& s) { return s.IsPressed; },
+            [](S& s, const TVariant& v) { s.IsPressed = v.ToBool(); });
+        c.AddEnum<S>(
+            "Kind", kinds, [](const S& s) { return int(s.Kind); },
+            [](S& s, const TVariant& v) { s.Kind = TTestKind(v.ToInt()); });
+        c.AddProperty<S>(
+            "Tint", TPropKind::Integer, [](const S& s) { return s.Tint; },
+            [](S& s, const TVariant& v) { s.Tint = v.ToInt(); });
         c.AddObject<S>("Fill", [](S& s) { return &s.Fill; });
         c.AddObject<S>("Position", [](S& s) { return &s.Position; });
         c.AddObject<S>("Margins", [](S& s) { return &s.Margins; });
@@ -109,12 +117,14 @@ inline const TClassInfo& TestShape::StaticClassInfo() {
 // A fake clock and queue as the defaults, a scene, and a shape in it; the clock is freed afterwards.
 class AnimationFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
         scene.AddObject(&shape);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgFreeAniThread();
         scene.RemoveObject(&shape);
         SetDefaultTimerQueue(nullptr);
@@ -123,7 +133,8 @@ protected:
 
     // An animation of class A under the shape (or another parent).
     template <class A>
-    A* Make(TvgObject* parent = nullptr) {
+    A* Make(TvgObject* parent = nullptr)
+    {
         auto* a = new A(nullptr);
         (parent ? parent : &shape)->AddObject(a);
         return a;

@@ -17,7 +17,8 @@ namespace {
 class AnimationTest : public AnimationFixture {
 protected:
     // A float animation from 0 to 1 on the shape's Opacity: the opacity reads the progress.
-    TvgFloatAnimation* Progress(float duration = 0.2f) {
+    TvgFloatAnimation* Progress(float duration = 0.2f)
+    {
         auto* a = Make<TvgFloatAnimation>();
         a->PropertyName = "Opacity";
         a->StartValue = 0;
@@ -26,7 +27,8 @@ protected:
         return a;
     }
     // A fade from 1 to 0 over 0.2 s on another object's Opacity.
-    TvgFloatAnimation* Fade(TvgObject* On) {
+    TvgFloatAnimation* Fade(TvgObject* On)
+    {
         auto* a = Make<TvgFloatAnimation>(On);
         a->PropertyName = "Opacity";
         a->StartValue = 1;
@@ -38,7 +40,8 @@ protected:
 
 }  // namespace
 
-TEST_F(AnimationTest, RunsDelaysLoopsAndReversesOnTheClock) {
+TEST_F(AnimationTest, RunsDelaysLoopsAndReversesOnTheClock)
+{
     struct Step {
         int ms;  // since the start
         float opacity;
@@ -50,17 +53,22 @@ TEST_F(AnimationTest, RunsDelaysLoopsAndReversesOnTheClock) {
         std::vector<Step> steps;
     } cases[] = {
         // At 0 ms the first step's frame already shows (Start writes it while the clock sleeps).
-        {"forwards", [](TvgAnimation&) {}, {{0, 0.165f, true}, {33, 0.165f, true}, {99, 0.495f, true}, {198, 0.99f, true}, {231, 1, false}}},
-        {"inverse", [](TvgAnimation& a) { a.SetInverse(true); },
+        {"forwards",
+         [](TvgAnimation&) {},
+         {{0, 0.165f, true}, {33, 0.165f, true}, {99, 0.495f, true}, {198, 0.99f, true}, {231, 1, false}}},
+        {"inverse",
+         [](TvgAnimation& a) { a.SetInverse(true); },
          {{0, 0.835f, true}, {99, 0.505f, true}, {231, 0, false}}},
         // The property keeps its value while the delay runs; the run starts at the tick that ends it.
-        {"delay", [](TvgAnimation& a) { a.SetDelay(0.5f); },
+        {"delay",
+         [](TvgAnimation& a) { a.SetDelay(0.5f); },
          {{0, 0.7f, true}, {495, 0.7f, true}, {528, 0.7f, true}, {561, 0.165f, true}, {759, 1, false}}},
-        {"loop", [](TvgAnimation& a) { a.SetLoop(true); },
-         {{198, 0.99f, true}, {231, 0, true}, {264, 0.165f, true}}},
-        {"loop backwards", [](TvgAnimation& a) { a.SetLoop(true), a.SetInverse(true); },
+        {"loop", [](TvgAnimation& a) { a.SetLoop(true); }, {{198, 0.99f, true}, {231, 0, true}, {264, 0.165f, true}}},
+        {"loop backwards",
+         [](TvgAnimation& a) { a.SetLoop(true), a.SetInverse(true); },
          {{198, 0.01f, true}, {231, 1, true}, {264, 0.835f, true}}},
-        {"loop with auto-reverse", [](TvgAnimation& a) { a.SetLoop(true), a.SetAutoReverse(true); },
+        {"loop with auto-reverse",
+         [](TvgAnimation& a) { a.SetLoop(true), a.SetAutoReverse(true); },
          {{231, 1, true}, {264, 0.835f, true}, {429, 0.01f, true}, {462, 0, true}, {495, 0.165f, true}}},
     };
     for (const Case& c : cases) {
@@ -79,7 +87,8 @@ TEST_F(AnimationTest, RunsDelaysLoopsAndReversesOnTheClock) {
     }
 }
 
-TEST_F(AnimationTest, CompletesAtOnceWithoutARunToShow) {
+TEST_F(AnimationTest, CompletesAtOnceWithoutARunToShow)
+{
     TestShape loose(nullptr);  // in no scene
     struct Case {
         const char* what;
@@ -119,7 +128,8 @@ TEST_F(AnimationTest, CompletesAtOnceWithoutARunToShow) {
     scene.DesignTime = false;
 }
 
-TEST_F(AnimationTest, AnEnabledAnimationLoadedOutsideAnySceneCompletesWhenLoadingEnds) {
+TEST_F(AnimationTest, AnEnabledAnimationLoadedOutsideAnySceneCompletesWhenLoadingEnds)
+{
     TestShape style(nullptr);
     TvgFloatAnimation* a = Progress();
     style.AddObject(a);
@@ -134,7 +144,8 @@ TEST_F(AnimationTest, AnEnabledAnimationLoadedOutsideAnySceneCompletesWhenLoadin
     EXPECT_FLOAT_EQ(a->Duration(), 0.2f);
 }
 
-TEST_F(AnimationTest, TheCaretRunsAtAThirdOfRealTime) {
+TEST_F(AnimationTest, TheCaretRunsAtAThirdOfRealTime)
+{
     struct Case {
         const char* binding;
         int lastRunningMs;
@@ -158,7 +169,8 @@ TEST_F(AnimationTest, TheCaretRunsAtAThirdOfRealTime) {
     }
 }
 
-TEST_F(AnimationTest, StopEndsAtTheEndValueAndStopAtCurrentWhereItIs) {
+TEST_F(AnimationTest, StopEndsAtTheEndValueAndStopAtCurrentWhereItIs)
+{
     struct Case {
         const char* what;
         float delay;
@@ -199,7 +211,8 @@ TEST_F(AnimationTest, StopEndsAtTheEndValueAndStopAtCurrentWhereItIs) {
     }
 }
 
-TEST_F(AnimationTest, AHiddenParentStopsItsAnimationsAndStartsNone) {
+TEST_F(AnimationTest, AHiddenParentStopsItsAnimationsAndStartsNone)
+{
     shape.Opacity = 0.5f;
     TvgFloatAnimation* a = Progress();
     a->Start();
@@ -214,7 +227,8 @@ TEST_F(AnimationTest, AHiddenParentStopsItsAnimationsAndStartsNone) {
     EXPECT_EQ(shape.Opacity, 0.5f);
 }
 
-TEST_F(AnimationTest, PauseHoldsTheTime) {
+TEST_F(AnimationTest, PauseHoldsTheTime)
+{
     TvgFloatAnimation* a = Progress();
     a->Start();
     Run(66);
@@ -226,16 +240,15 @@ TEST_F(AnimationTest, PauseHoldsTheTime) {
     EXPECT_NEAR(shape.Opacity, 0.495f, 1e-4);
 }
 
-TEST_F(AnimationTest, EasingFollowsInterpolationAndType) {
+TEST_F(AnimationTest, EasingFollowsInterpolationAndType)
+{
     struct Case {
         TvgInterpolationType interpolation;
         TvgAnimationType type;
         float atHalf;
     } cases[] = {
-        {vgInterpolationLinear, vgAnimationOut, 0.5f},
-        {vgInterpolationQuadratic, vgAnimationIn, 0.25f},
-        {vgInterpolationQuadratic, vgAnimationOut, 0.75f},
-        {vgInterpolationCubic, vgAnimationIn, 0.125f},
+        {vgInterpolationLinear, vgAnimationOut, 0.5f},      {vgInterpolationQuadratic, vgAnimationIn, 0.25f},
+        {vgInterpolationQuadratic, vgAnimationOut, 0.75f},  {vgInterpolationCubic, vgAnimationIn, 0.125f},
         {vgInterpolationQuadratic, vgAnimationInOut, 0.5f},
     };
     for (const Case& c : cases) {
@@ -258,7 +271,8 @@ TEST_F(AnimationTest, EasingFollowsInterpolationAndType) {
     EXPECT_EQ(a->NormalizedTime(), 0);
 }
 
-TEST_F(AnimationTest, TriggersStartWhenEveryNamedStateHolds) {
+TEST_F(AnimationTest, TriggersStartWhenEveryNamedStateHolds)
+{
     struct Case {
         const char* what;
         const char* trigger;
@@ -295,7 +309,8 @@ TEST_F(AnimationTest, TriggersStartWhenEveryNamedStateHolds) {
         a->SetTrigger(c.trigger);
         a->SetTriggerInverse(c.triggerInverse);
         a->SetInverse(!c.backwards);  // a matching trigger sets the direction when it has both texts
-        if (std::string(c.triggerInverse).empty()) a->SetInverse(false);
+        if (std::string(c.triggerInverse).empty())
+            a->SetInverse(false);
         shape.StartTriggerAnimation(&shape, c.fired);
         EXPECT_EQ(a->Running(), c.runs) << c.what;
         if (c.runs) {
@@ -305,7 +320,8 @@ TEST_F(AnimationTest, TriggersStartWhenEveryNamedStateHolds) {
     }
 }
 
-TEST_F(AnimationTest, ATriggerWithoutAnInverseTextKeepsTheStoredDirection) {
+TEST_F(AnimationTest, ATriggerWithoutAnInverseTextKeepsTheStoredDirection)
+{
     TvgFloatAnimation* a = Progress();
     a->SetTrigger("IsMouseOver=true");
     a->SetInverse(true);
@@ -316,7 +332,8 @@ TEST_F(AnimationTest, ATriggerWithoutAnInverseTextKeepsTheStoredDirection) {
     EXPECT_NEAR(shape.Opacity, 0.835f, 1e-4);  // the first step's frame of a backward run
 }
 
-TEST_F(AnimationTest, TheWaitingCallsLetTheClockTick) {
+TEST_F(AnimationTest, TheWaitingCallsLetTheClockTick)
+{
     vgRegisterSceneClasses();
     RegisterClass(TvgFloatAnimation::StaticClassInfo());
     int pumps = 0;
@@ -341,7 +358,8 @@ TEST_F(AnimationTest, TheWaitingCallsLetTheClockTick) {
     EXPECT_EQ(pumps, 7);
 }
 
-TEST_F(AnimationTest, TheClockSleepsWhileNothingRuns) {
+TEST_F(AnimationTest, TheClockSleepsWhileNothingRuns)
+{
     TvgFloatAnimation* a = Progress();
     a->Start();
     EXPECT_EQ(queue.Pending(), 1u);
@@ -358,7 +376,8 @@ TEST_F(AnimationTest, TheClockSleepsWhileNothingRuns) {
 
 // A busy bar under a hidden panel: its loop is held and the clock sleeps until the panel shows again;
 // a run that ends goes on as before.
-TEST_F(AnimationTest, ALoopNobodyCanSeeIsHeldAndTheClockSleepsUntilItShows) {
+TEST_F(AnimationTest, ALoopNobodyCanSeeIsHeldAndTheClockSleepsUntilItShows)
+{
     auto* panel = new TvgRectangle(nullptr);
     auto* bar = new TvgRectangle(nullptr);
     panel->AddObject(bar);
@@ -401,15 +420,18 @@ TEST_F(AnimationTest, ALoopNobodyCanSeeIsHeldAndTheClockSleepsUntilItShows) {
     delete panel;
 }
 
-TEST_F(AnimationTest, AnimationsMayFreeThemselvesAndOthersWhileTheClockWalks) {
+TEST_F(AnimationTest, AnimationsMayFreeThemselvesAndOthersWhileTheClockWalks)
+{
     std::vector<TvgFloatAnimation*> all;
-    for (int i = 0; i < 4; ++i) all.push_back(Progress(i == 2 ? 0.033f : 0.2f));
+    for (int i = 0; i < 4; ++i)
+        all.push_back(Progress(i == 2 ? 0.033f : 0.2f));
     // The short one frees itself and the first one when it ends, in the middle of the walk.
     all[2]->OnFinish = [&](TPersistent* sender) {
         delete all[0];
         delete sender;
     };
-    for (auto* a : all) a->Start();
+    for (auto* a : all)
+        a->Start();
     Run(33);
     EXPECT_EQ(shape.ChildrenCount(), 2);
     EXPECT_EQ(AniThread->Animations().size(), 2u);
@@ -418,7 +440,8 @@ TEST_F(AnimationTest, AnimationsMayFreeThemselvesAndOthersWhileTheClockWalks) {
     EXPECT_FALSE(all[3]->Running());
 }
 
-TEST_F(AnimationTest, AFreedTargetIsNeverTouchedAgain) {
+TEST_F(AnimationTest, AFreedTargetIsNeverTouchedAgain)
+{
     auto* first = new TestShape(nullptr);
     scene.AddObject(first);
     auto* a = Make<TvgColorAnimation>(first);
@@ -441,7 +464,8 @@ TEST_F(AnimationTest, AFreedTargetIsNeverTouchedAgain) {
     EXPECT_NE(shape.Fill.GetColor(), "#FF123456");
 }
 
-TEST_F(AnimationTest, ARestartAtDesignTimeEndsTheRunUnderWay) {
+TEST_F(AnimationTest, ARestartAtDesignTimeEndsTheRunUnderWay)
+{
     TvgFloatAnimation* a = Progress();
     a->Start();
     Run(66);
@@ -455,7 +479,8 @@ TEST_F(AnimationTest, ARestartAtDesignTimeEndsTheRunUnderWay) {
     EXPECT_EQ(queue.Pending(), 0u);
 }
 
-TEST_F(AnimationTest, EnabledStartsAndStopsExceptAtDesignTimeOrWhileLoading) {
+TEST_F(AnimationTest, EnabledStartsAndStopsExceptAtDesignTimeOrWhileLoading)
+{
     struct Case {
         const char* what;
         bool designTime;
@@ -476,7 +501,8 @@ TEST_F(AnimationTest, EnabledStartsAndStopsExceptAtDesignTimeOrWhileLoading) {
         TvgFloatAnimation* a = Progress();
         a->SetState(csLoading, c.loading);
         a->SetEnabled(true);
-        if (c.thenDisable) a->SetEnabled(false);
+        if (c.thenDisable)
+            a->SetEnabled(false);
         EXPECT_EQ(a->Running(), c.running) << c.what;
         EXPECT_EQ(a->Enabled(), c.enabled) << c.what;
         EXPECT_NEAR(shape.Opacity, c.opacity, 1e-6) << c.what;
@@ -495,7 +521,8 @@ TEST_F(AnimationTest, EnabledStartsAndStopsExceptAtDesignTimeOrWhileLoading) {
     scene.DesignTime = false;
 }
 
-TEST_F(AnimationTest, TheClockWalksItsListFromTheLastAnimationAndReportsEveryFrame) {
+TEST_F(AnimationTest, TheClockWalksItsListFromTheLastAnimationAndReportsEveryFrame)
+{
     std::vector<std::string> log;
     TvgFloatAnimation* first = Progress();
     TvgFloatAnimation* second = Progress();
@@ -510,7 +537,8 @@ TEST_F(AnimationTest, TheClockWalksItsListFromTheLastAnimationAndReportsEveryFra
     EXPECT_EQ(log.size(), 14u);  // one per tick of the 0.2 s run, the last frame included
 }
 
-TEST_F(AnimationTest, TheCaretCountNeverOverflows) {
+TEST_F(AnimationTest, TheCaretCountNeverOverflows)
+{
     // A caret that has blinked for years: its count sits at the top of the range.
     TvgFloatAnimation* a = Progress(0.2f);
     a->SetBindingName("caret");
@@ -531,7 +559,8 @@ TEST_F(AnimationTest, TheCaretCountNeverOverflows) {
     scene.RemoveObject(&other);
 }
 
-TEST_F(AnimationTest, ALoneCaretWakesTheLoopOnlyWhenItMovesAndOtherRunsGetTheFullClock) {
+TEST_F(AnimationTest, ALoneCaretWakesTheLoopOnlyWhenItMovesAndOtherRunsGetTheFullClock)
+{
     TvgFloatAnimation* caret = Progress(1);
     caret->SetBindingName("caret");
     caret->SetLoop(true);
@@ -566,7 +595,8 @@ TEST_F(AnimationTest, ALoneCaretWakesTheLoopOnlyWhenItMovesAndOtherRunsGetTheFul
     scene.RemoveObject(&other);
 }
 
-TEST_F(AnimationTest, AHandlerMayFreeTheClockWhileItWalks) {
+TEST_F(AnimationTest, AHandlerMayFreeTheClockWhileItWalks)
+{
     // The last scene closing in an OnFinish handler takes the clock with it.
     TvgFloatAnimation* stays = Progress(0.2f);
     TvgFloatAnimation* ends = Progress(0.033f);
@@ -584,7 +614,8 @@ TEST_F(AnimationTest, AHandlerMayFreeTheClockWhileItWalks) {
     EXPECT_EQ(shape.Opacity, 1);
 }
 
-TEST_F(AnimationTest, AStartWhileTheClockSleepsShowsItsFirstStepAtOnceOnTheSameTimeline) {
+TEST_F(AnimationTest, AStartWhileTheClockSleepsShowsItsFirstStepAtOnceOnTheSameTimeline)
+{
     // Asleep: the frame of the first step (one interval in) is written by Start, not 33 ms later;
     // the step writes it again and the run goes on as before.
     TvgFloatAnimation* a = Progress();
@@ -629,7 +660,8 @@ TEST_F(AnimationTest, AStartWhileTheClockSleepsShowsItsFirstStepAtOnceOnTheSameT
     scene.RemoveObject(&other);
 }
 
-TEST_F(AnimationTest, RunsStartedTogetherWhileTheClockSleepsEachShowTheirFirstStepAtOnce) {
+TEST_F(AnimationTest, RunsStartedTogetherWhileTheClockSleepsEachShowTheirFirstStepAtOnce)
+{
     // One key often starts two runs (the focus ring leaving one control and coming to the next):
     // the first wakes the clock, the second must not wait for its first step either.
     TestShape other(nullptr);
@@ -649,7 +681,8 @@ TEST_F(AnimationTest, RunsStartedTogetherWhileTheClockSleepsEachShowTheirFirstSt
     scene.RemoveObject(&other);
 }
 
-TEST_F(AnimationTest, OnlyRunsStartedInTheTurnThatWokeTheClockShowTheirFirstStepAtOnce) {
+TEST_F(AnimationTest, OnlyRunsStartedInTheTurnThatWokeTheClockShowTheirFirstStepAtOnce)
+{
     // The loop's turns on a clock held still: the clock's first step never comes, and a run a
     // later key starts must still wait for it, not count as started by the key that woke it.
     TEventLoop& loop = TEventLoop::Instance();

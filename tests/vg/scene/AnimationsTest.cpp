@@ -20,7 +20,8 @@ class AnimationsTest : public AnimationFixture {
 protected:
     // Runs an animation started now to the progress 0.5 of a 66 ms run (one tick).
     template <class A>
-    A* AtHalf(A* a) {
+    A* AtHalf(A* a)
+    {
         a->SetDuration(0.066f);
         a->Start();
         Run(33);
@@ -31,23 +32,27 @@ protected:
 // The bitmap animations draw, so they need the drawing back-end.
 class BitmapAnimationsTest : public AnimationsTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         AnimationsTest::SetUp();
         savedFilter_ = DefaultFilterClass;
         savedCanvas_ = DefaultCanvasClass;
         savedFactory_ = DefaultBitmapCanvasFactory;
         vgStartBackend();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgStopBackend();
         DefaultFilterClass = savedFilter_;
         DefaultCanvasClass = savedCanvas_;
         DefaultBitmapCanvasFactory = savedFactory_;
         AnimationsTest::TearDown();
     }
-    static void Fill(TvgBitmap& b, int x0, int x1, uint32_t color) {
+    static void Fill(TvgBitmap& b, int x0, int x1, uint32_t color)
+    {
         for (int y = 0; y < b.Height(); ++y)
-            for (int x = x0; x < x1; ++x) b.GetScanline(y)[x] = color;
+            for (int x = x0; x < x1; ++x)
+                b.GetScanline(y)[x] = color;
     }
 
 private:
@@ -58,7 +63,8 @@ private:
 
 }  // namespace
 
-TEST_F(AnimationsTest, AColourAnimationAtHalfTimeGivesTheMidColour) {
+TEST_F(AnimationsTest, AColourAnimationAtHalfTimeGivesTheMidColour)
+{
     struct Case {
         const char* propertyName;
         const char* fill;  // the fill colour afterwards
@@ -90,7 +96,8 @@ TEST_F(AnimationsTest, AColourAnimationAtHalfTimeGivesTheMidColour) {
     }
 }
 
-TEST_F(AnimationsTest, StartFromCurrentTakesTheStartValueFromTheProperty) {
+TEST_F(AnimationsTest, StartFromCurrentTakesTheStartValueFromTheProperty)
+{
     shape.Opacity = 0.4f;
     auto* f = Make<TvgFloatAnimation>();
     f->PropertyName = "Opacity";
@@ -111,7 +118,8 @@ TEST_F(AnimationsTest, StartFromCurrentTakesTheStartValueFromTheProperty) {
     }
 }
 
-TEST_F(AnimationsTest, AFloatAnimationResolvesItsTargetAgainAfterAStop) {
+TEST_F(AnimationsTest, AFloatAnimationResolvesItsTargetAgainAfterAStop)
+{
     TestShape other(nullptr);
     scene.AddObject(&other);
     auto* f = Make<TvgFloatAnimation>();
@@ -128,7 +136,8 @@ TEST_F(AnimationsTest, AFloatAnimationResolvesItsTargetAgainAfterAStop) {
     scene.RemoveObject(&other);
 }
 
-TEST_F(AnimationsTest, AGradientAnimationMovesTheColoursOfThePointsBothEndsHave) {
+TEST_F(AnimationsTest, AGradientAnimationMovesTheColoursOfThePointsBothEndsHave)
+{
     TvgGradient& target = shape.Fill.Gradient();
     static_cast<TvgGradientPoint*>(target.Points().Add())->IntColor = 0xFF00FF00;
     int changes = 0;
@@ -143,7 +152,7 @@ TEST_F(AnimationsTest, AGradientAnimationMovesTheColoursOfThePointsBothEndsHave)
     EXPECT_EQ(target.Points().GetPoint(0)->IntColor, 0xFFFF0000u);
     EXPECT_EQ(target.Points().GetPoint(1)->IntColor, 0xFF000000u);
     EXPECT_EQ(target.Points().GetPoint(2)->IntColor, 0xFF00FF00u);  // the stop gradient has no third point
-    EXPECT_EQ(target.Points().GetPoint(1)->Offset, 1);                // offsets stay
+    EXPECT_EQ(target.Points().GetPoint(1)->Offset, 1);              // offsets stay
     EXPECT_GE(changes, 7);
 
     // From the current gradient: its colours become the start.
@@ -159,7 +168,8 @@ TEST_F(AnimationsTest, AGradientAnimationMovesTheColoursOfThePointsBothEndsHave)
     scene.AddObject(&other);
     auto* c = Make<TvgGradientAnimation>(&other);
     c->PropertyName = "Fill.Gradient";
-    for (TvgGradient* g : {&c->StartValue(), &c->StopValue()}) g->Points().Add();
+    for (TvgGradient* g : {&c->StartValue(), &c->StopValue()})
+        g->Points().Add();
     c->StopValue().Points().GetPoint(1)->IntColor = 0xFF00FF00;
     c->Start();
     Run(231);
@@ -169,7 +179,8 @@ TEST_F(AnimationsTest, AGradientAnimationMovesTheColoursOfThePointsBothEndsHave)
     scene.RemoveObject(&other);
 }
 
-TEST_F(AnimationsTest, ARectAnimationInterpolatesEverySide) {
+TEST_F(AnimationsTest, ARectAnimationInterpolatesEverySide)
+{
     auto* a = Make<TvgRectAnimation>();
     a->PropertyName = "Margins";
     a->StopValue().SetRect(vgRect(10, 20, 30, 40));
@@ -184,7 +195,8 @@ TEST_F(AnimationsTest, ARectAnimationInterpolatesEverySide) {
     EXPECT_EQ(b->StartValue().GetRect(), vgRect(2, 2, 2, 2));
 }
 
-TEST_F(AnimationsTest, KeyFramesInterpolateBetweenTheSurroundingKeys) {
+TEST_F(AnimationsTest, KeyFramesInterpolateBetweenTheSurroundingKeys)
+{
     auto* a = Make<TvgFloatKeyAnimation>();
     a->PropertyName = "Opacity";
     a->AddKey(0, 10);
@@ -217,19 +229,20 @@ TEST_F(AnimationsTest, KeyFramesInterpolateBetweenTheSurroundingKeys) {
     EXPECT_EQ(shape.Fill.GetColor(), "#FF7FFF7F");
 }
 
-TEST_F(AnimationsTest, FindKeysTakesTheFirstPairAroundTheTime) {
+TEST_F(AnimationsTest, FindKeysTakesTheFirstPairAroundTheTime)
+{
     struct Case {
         std::vector<float> keys;
         float time;
         int first;  // index of Key1; -1: none
     } cases[] = {
-        {{0, 0.5f, 1}, 0.25f, 0}, {{0, 0.5f, 1}, 0.5f, 0}, {{0, 0.5f, 1}, 0.75f, 1},
-        {{0.2f, 1}, 0.1f, -1},    {{0, 0.8f}, 0.9f, -1},   {{0.5f}, 0.5f, -1},
-        {{1, 0}, 0.5f, -1},  // out of order
+        {{0, 0.5f, 1}, 0.25f, 0}, {{0, 0.5f, 1}, 0.5f, 0}, {{0, 0.5f, 1}, 0.75f, 1}, {{0.2f, 1}, 0.1f, -1},
+        {{0, 0.8f}, 0.9f, -1},    {{0.5f}, 0.5f, -1},      {{1, 0}, 0.5f, -1},  // out of order
     };
     for (const Case& c : cases) {
         TvgKeys keys(TvgFloatKey::StaticClassInfo());
-        for (float k : c.keys) static_cast<TvgKey*>(keys.Add())->SetKey(k);
+        for (float k : c.keys)
+            static_cast<TvgKey*>(keys.Add())->SetKey(k);
         TvgKey *k1 = nullptr, *k2 = nullptr;
         bool found = keys.FindKeys(c.time, k1, k2);
         EXPECT_EQ(found, c.first >= 0) << c.time;
@@ -246,7 +259,8 @@ TEST_F(AnimationsTest, FindKeysTakesTheFirstPairAroundTheTime) {
     EXPECT_EQ(k->Key(), 1);
 }
 
-TEST_F(AnimationsTest, APathAnimationMovesItsParentAlongThePathToItsEnd) {
+TEST_F(AnimationsTest, APathAnimationMovesItsParentAlongThePathToItsEnd)
+{
     struct Case {
         const char* path;
         bool rotate;
@@ -285,7 +299,8 @@ TEST_F(AnimationsTest, APathAnimationMovesItsParentAlongThePathToItsEnd) {
     }
 }
 
-TEST_F(AnimationsTest, APathAnimationOnAClosedFigureEndsWhereTheFigureCloses) {
+TEST_F(AnimationsTest, APathAnimationOnAClosedFigureEndsWhereTheFigureCloses)
+{
     shape.Position.SetPoint({10, 20});
     auto* a = Make<TvgPathAnimation>();
     a->Path().SetData("M 0,0 L 100,0 Z");
@@ -302,7 +317,8 @@ TEST_F(AnimationsTest, APathAnimationOnAClosedFigureEndsWhereTheFigureCloses) {
     EXPECT_NEAR(shape.Position.X(), 10, 1e-3);
 }
 
-TEST_F(AnimationsTest, APathSwitcherOnlyHoldsItsTexts) {
+TEST_F(AnimationsTest, APathSwitcherOnlyHoldsItsTexts)
+{
     auto* s = Make<TvgPathSwitcher>();
     EXPECT_FLOAT_EQ(s->Duration(), 0.001f);
     s->PropertyName = "Opacity";
@@ -314,7 +330,8 @@ TEST_F(AnimationsTest, APathSwitcherOnlyHoldsItsTexts) {
     EXPECT_EQ(shape.Opacity, 0.25f);
 }
 
-TEST_F(BitmapAnimationsTest, ABitmapAnimationFadesTheEndPictureInOverTransparency) {
+TEST_F(BitmapAnimationsTest, ABitmapAnimationFadesTheEndPictureInOverTransparency)
+{
     // The brush's bitmap sits two objects down: the name is shortened to its last part.
     shape.Fill.Bitmap().Bitmap().SetSize(4, 4);
     auto* a = Make<TvgBitmapAnimation>();
@@ -326,12 +343,13 @@ TEST_F(BitmapAnimationsTest, ABitmapAnimationFadesTheEndPictureInOverTransparenc
     AtHalf(a);
     EXPECT_EQ(a->PropertyName, "Bitmap");
     uint32_t p = shape.Fill.Bitmap().Bitmap().GetPixels(1, 1);
-    EXPECT_NEAR(int(p >> 24), 128, 2);       // half covered
-    EXPECT_NEAR(int(p & 0xFF), 128, 2);      // premultiplied blue
-    EXPECT_EQ(int((p >> 16) & 0xFF), 0);     // nothing of the start picture
+    EXPECT_NEAR(int(p >> 24), 128, 2);    // half covered
+    EXPECT_NEAR(int(p & 0xFF), 128, 2);   // premultiplied blue
+    EXPECT_EQ(int((p >> 16) & 0xFF), 0);  // nothing of the start picture
 }
 
-TEST_F(BitmapAnimationsTest, BackwardsTheStartPictureFadesInOverTheStopPicturesSize) {
+TEST_F(BitmapAnimationsTest, BackwardsTheStartPictureFadesInOverTheStopPicturesSize)
+{
     shape.Bitmap.SetSize(4, 4);
     auto* a = Make<TvgBitmapAnimation>();
     a->PropertyName = "Bitmap";
@@ -359,7 +377,8 @@ public:
     TestShape* Buddy = nullptr;
 };
 
-const TClassInfo& TestHolder::StaticClassInfo() {
+const TClassInfo& TestHolder::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TTestHolder", &TestShape::StaticClassInfo(), TComponent::Factory<TestHolder>());
         c.AddObject<TestHolder>("Buddy", [](TestHolder& h) { return h.Buddy; });
@@ -369,7 +388,8 @@ const TClassInfo& TestHolder::StaticClassInfo() {
 }
 }  // namespace
 
-TEST_F(BitmapAnimationsTest, ABitmapAnimationWhoseTargetWentWritesNothingElseInstead) {
+TEST_F(BitmapAnimationsTest, ABitmapAnimationWhoseTargetWentWritesNothingElseInstead)
+{
     TestHolder holder(nullptr);
     scene.AddObject(&holder);
     holder.Bitmap.SetSize(2, 2);
@@ -393,16 +413,17 @@ TEST_F(BitmapAnimationsTest, ABitmapAnimationWhoseTargetWentWritesNothingElseIns
     scene.RemoveObject(&holder);
 }
 
-TEST_F(BitmapAnimationsTest, ABitmapListAnimationShowsOneFrameOfTheStrip) {
+TEST_F(BitmapAnimationsTest, ABitmapListAnimationShowsOneFrameOfTheStrip)
+{
     struct Case {
         int count;
         int runMs;  // of a 66 ms run
         uint32_t pixel;
     } cases[] = {
-        {3, 0, 0xFF00FF00},    // at the start already the first step's frame (the clock slept)
-        {3, 33, 0xFF00FF00},   // frame 1 at half time
-        {3, 66, 0xFF0000FF},   // the last frame at the end
-        {0, 66, 0xFF123456},   // no frames: nothing written
+        {3, 0, 0xFF00FF00},   // at the start already the first step's frame (the clock slept)
+        {3, 33, 0xFF00FF00},  // frame 1 at half time
+        {3, 66, 0xFF0000FF},  // the last frame at the end
+        {0, 66, 0xFF123456},  // no frames: nothing written
         {-2, 66, 0xFF123456},
     };
     for (const Case& c : cases) {
@@ -423,12 +444,14 @@ TEST_F(BitmapAnimationsTest, ABitmapListAnimationShowsOneFrameOfTheStrip) {
     }
 }
 
-TEST_F(AnimationsTest, TheTenClassesStreamUnderAnimations) {
+TEST_F(AnimationsTest, TheTenClassesStreamUnderAnimations)
+{
     vgRegisterSceneClasses();
     RegisterClass(TvgFloatAnimation::StaticClassInfo());  // another test may have put a stand-in there
     int listed = 0;
     for (const auto& [category, cls] : ObjectClassCategories())
-        if (category == "Animations") ++listed;
+        if (category == "Animations")
+            ++listed;
     EXPECT_EQ(listed, 10);
 
     RegisterClass(TestShape::StaticClassInfo());
@@ -479,7 +502,8 @@ TEST_F(AnimationsTest, TheTenClassesStreamUnderAnimations) {
     UnRegisterClass(TestShape::StaticClassInfo());
 }
 
-TEST_F(BitmapAnimationsTest, FramesOfABitmapFadeAreSavedAsAPicture) {
+TEST_F(BitmapAnimationsTest, FramesOfABitmapFadeAreSavedAsAPicture)
+{
     // The fade from a red square to a blue disc at 0, 1/4, 1/2, 3/4 and the end, side by side on
     // white, as a picture to look at.
     const int size = 48, gap = 8, frames = 5;
@@ -502,7 +526,8 @@ TEST_F(BitmapAnimationsTest, FramesOfABitmapFadeAreSavedAsAPicture) {
     a->SetDuration(0.132f);
     a->Start();
     for (int i = 0; i < frames; ++i) {
-        if (i > 0) Run(33);
+        if (i > 0)
+            Run(33);
         ASSERT_TRUE(out.BeginScene());
         float x = float(gap + i * (size + gap));
         out.DrawBitmap(shape.Bitmap, vgRect(0, 0, size, size), vgRect(x, gap, x + size, gap + size), 1);

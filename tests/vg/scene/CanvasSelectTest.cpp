@@ -4,7 +4,8 @@
 #include "vg_canvas.h"
 #include "vg_canvas_select.h"
 
-TEST(CanvasSelect, TheAlternativeBackEndIsUnavailableAndTheCairoOneStays) {
+TEST(CanvasSelect, TheAlternativeBackEndIsUnavailableAndTheCairoOneStays)
+{
     vgStartBackend();
     const TvgCanvasClass* canvas = DefaultCanvasClass;
     TvgFilterClass filter = DefaultFilterClass;

@@ -8,14 +8,16 @@ class Watcher : public TComponent {
 public:
     using TComponent::TComponent;
     std::vector<std::string> Events;
-    void Notification(TComponent* c, TOperation op) override {
+    void Notification(TComponent* c, TOperation op) override
+    {
         Events.push_back((op == TOperation::opInsert ? "insert " : "remove ") + c->Name());
     }
 };
 
 }  // namespace
 
-TEST(Component, TheOwnerFreesWhatItOwnsAndHearsOfItsComings) {
+TEST(Component, TheOwnerFreesWhatItOwnsAndHearsOfItsComings)
+{
     auto* owner = new Watcher(nullptr);
     auto* a = new TComponent(owner);
     a->SetName("A");
@@ -30,20 +32,23 @@ TEST(Component, TheOwnerFreesWhatItOwnsAndHearsOfItsComings) {
     EXPECT_FALSE(weakA);
 }
 
-TEST(Component, NamesAreIdentifiersUniqueUnderTheirOwner) {
+TEST(Component, NamesAreIdentifiersUniqueUnderTheirOwner)
+{
     TComponent owner(nullptr);
     auto* a = new TComponent(&owner);
     auto* b = new TComponent(&owner);
     a->SetName("Button1");
     EXPECT_THROW(b->SetName("button1"), EConvertError);
-    for (const char* bad : {"1st", "a b", "é", "a-b"}) EXPECT_THROW(b->SetName(bad), EConvertError) << bad;
+    for (const char* bad : {"1st", "a b", "é", "a-b"})
+        EXPECT_THROW(b->SetName(bad), EConvertError) << bad;
     b->SetName("_ok2");
     b->SetName("");
     EXPECT_EQ(b->Name(), "");
     a->SetName("Button1");  // its own name again is no clash
 }
 
-TEST(Component, FreeNotificationsReachEitherSideOnce) {
+TEST(Component, FreeNotificationsReachEitherSideOnce)
+{
     Watcher listener(nullptr);
     auto* target = new TComponent(nullptr);
     target->SetName("T");
@@ -65,7 +70,8 @@ TEST(Component, FreeNotificationsReachEitherSideOnce) {
     EXPECT_TRUE(w.Events.empty());
 }
 
-TEST(Component, DesignStateReachesOwnedComponentsOnlyWhenAsked) {
+TEST(Component, DesignStateReachesOwnedComponentsOnlyWhenAsked)
+{
     TComponent owner(nullptr);
     auto* c = new TComponent(&owner);
     owner.SetDesigning(true, false);

@@ -16,10 +16,13 @@
 namespace {
 
 // Objects of the styles below carry a Hint naming where they come from.
-std::string Origin(TvgControl& c) {
+std::string Origin(TvgControl& c)
+{
     TvgObject* l = c.ResourceLink();
-    if (!l) return "none";
-    if (!l->IsVisual()) return "non-visual " + l->ClassName();
+    if (!l)
+        return "none";
+    if (!l->IsVisual())
+        return "non-visual " + l->ClassName();
     return static_cast<TvgVisualObject*>(l)->Hint();
 }
 
@@ -39,7 +42,8 @@ struct LookupCase {
     const char* expected;
 };
 
-TEST(Control, StyleLookUpOrder) {
+TEST(Control, StyleLookUpOrder)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     DefaultStyleScope def(kDefault);
@@ -56,11 +60,10 @@ TEST(Control, StyleLookUpOrder) {
         {"parent class name, default style only", sceneButton.c_str(), "TvgSpecialButton", "", "", false,
          "default button"},
         {"resource in the scene style first", both.c_str(), "TvgButton", "special", "", false, "scene special"},
-        {"resource in the default style", sceneButton.c_str(), "TvgButton", "special", "", false,
-         "default special"},
+        {"resource in the default style", sceneButton.c_str(), "TvgButton", "special", "", false, "default special"},
         {"resource equal to its own name", both.c_str(), "TvgButton", "special", "special", false, "none"},
-        {"a brush object is skipped by name, cloned by the scene step", sceneBrush.c_str(), "TvgButton", "special",
-         "", false, "non-visual TvgBrushObject"},
+        {"a brush object is skipped by name, cloned by the scene step", sceneBrush.c_str(), "TvgButton", "special", "",
+         false, "non-visual TvgBrushObject"},
         {"unknown resource falls back to the class name", both.c_str(), "TvgButton", "nothing", "", false,
          "scene button"},
         {"plain control: no style anywhere", "", "TvgControl", "", "", false, "none"},
@@ -88,7 +91,8 @@ TEST(Control, StyleLookUpOrder) {
     }
 }
 
-TEST(Control, NamedResourceAmongLiveObjectsIsClonedWithoutItsName) {
+TEST(Control, NamedResourceAmongLiveObjectsIsClonedWithoutItsName)
+{
     vgRegisterControlClasses();
     DefaultStyleScope def(nullptr);
     std::unique_ptr<TvgVisualObject> shared(new TvgVisualObject(nullptr));
@@ -118,7 +122,8 @@ TEST(Control, NamedResourceAmongLiveObjectsIsClonedWithoutItsName) {
 
 class ControlPaint : public SceneFixture {};
 
-TEST_F(ControlPaint, StyleFromATextFileIsTheLockedFirstChild) {
+TEST_F(ControlPaint, StyleFromATextFileIsTheLockedFirstChild)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     DefaultStyleScope def(nullptr);
@@ -158,7 +163,8 @@ TEST_F(ControlPaint, StyleFromATextFileIsTheLockedFirstChild) {
     EXPECT_EQ(saved.find("text"), std::string::npos) << saved;
 }
 
-TEST(Control, ReapplyingReplacesTheCloneAndKeepsTheOwnChildren) {
+TEST(Control, ReapplyingReplacesTheCloneAndKeepsTheOwnChildren)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     DefaultStyleScope def(kDefault);
@@ -209,7 +215,8 @@ TEST(Control, ReapplyingReplacesTheCloneAndKeepsTheOwnChildren) {
 
 // A style holding a control that finds that same style again: the copies stop after a bounded
 // nesting instead of growing until the stack runs out.
-TEST_F(ControlPaint, AStyleThatHoldsItsOwnControlEndsItsNesting) {
+TEST_F(ControlPaint, AStyleThatHoldsItsOwnControlEndsItsNesting)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     DefaultStyleScope def(nullptr);
@@ -242,7 +249,8 @@ TEST_F(ControlPaint, AStyleThatHoldsItsOwnControlEndsItsNesting) {
     EXPECT_EQ(placed->ResourceLink(), nullptr);
 }
 
-TEST(Control, UnreadableStyleTextsLeaveNoRootAndSayWhere) {
+TEST(Control, UnreadableStyleTextsLeaveNoRootAndSayWhere)
+{
     vgRegisterControlClasses();
     struct {
         const char* text;
@@ -268,7 +276,8 @@ TEST(Control, UnreadableStyleTextsLeaveNoRootAndSayWhere) {
     EXPECT_NE(DefaultStyleError().find("Line"), std::string::npos) << DefaultStyleError();
 }
 
-TEST(Control, StyleContainerTextStoredFormFileAndScenes) {
+TEST(Control, StyleContainerTextStoredFormFileAndScenes)
+{
     vgRegisterControlClasses();
     StyledScene s1(nullptr), s2(nullptr);
     TvgResources r(nullptr);
@@ -321,7 +330,8 @@ TEST(Control, StyleContainerTextStoredFormFileAndScenes) {
     EXPECT_EQ(t.find("ResourcesBin"), std::string::npos) << t;
 }
 
-TEST(Control, ResourceObjectsDefaultsAndNames) {
+TEST(Control, ResourceObjectsDefaultsAndNames)
+{
     vgRegisterControlClasses();
     TvgBrushObject b(nullptr);
     EXPECT_EQ(b.Brush()->Style(), vgBrushSolid);
@@ -343,7 +353,8 @@ TEST(Control, ResourceObjectsDefaultsAndNames) {
 
 // Controls given one style name after another share a copy of it: a later name given to one is
 // its own, and the stored property reads each control's.
-TEST(Control, ControlsGivenTheSameStyleNameKeepTheirOwnAfterOneChanges) {
+TEST(Control, ControlsGivenTheSameStyleNameKeepTheirOwnAfterOneChanges)
+{
     TvgControl a(nullptr), b(nullptr), c(nullptr);
     a.SetResource("listboxitemstyle");
     b.SetResource("listboxitemstyle");
@@ -357,7 +368,8 @@ TEST(Control, ControlsGivenTheSameStyleNameKeepTheirOwnAfterOneChanges) {
     EXPECT_EQ(GetPropValue(a, "Resource").ToString(), "");
 }
 
-TEST_F(ControlPaint, AFilledBackgroundShowsItsFillNeverItsStyle) {
+TEST_F(ControlPaint, AFilledBackgroundShowsItsFillNeverItsStyle)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     DefaultStyleScope def(
@@ -393,7 +405,8 @@ TEST_F(ControlPaint, AFilledBackgroundShowsItsFillNeverItsStyle) {
     }
 }
 
-TEST(Control, BindingSourcePushesValuesAndForgetsTheDead) {
+TEST(Control, BindingSourcePushesValuesAndForgetsTheDead)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     TvgValueControl source(nullptr);
@@ -418,7 +431,8 @@ TEST(Control, BindingSourcePushesValuesAndForgetsTheDead) {
     EXPECT_EQ(b.BindingSource(), nullptr);  // a source that dies is forgotten
 }
 
-TEST(Control, StylePartsShowFocusAndTranslateTheHint) {
+TEST(Control, StylePartsShowFocusAndTranslateTheHint)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     DefaultStyleScope def(kDefault);
@@ -442,14 +456,17 @@ TEST(Control, StylePartsShowFocusAndTranslateTheHint) {
 }
 
 // Two hints with one translation: taking the translations back gives each control its own hint.
-TEST(Control, TranslatedHintsComeBackToTheirOwnOriginals) {
+TEST(Control, TranslatedHintsComeBackToTheirOwnOriginals)
+{
     vgRegisterControlClasses();
     DefaultStyleScope def(kDefault);
     struct Retranslating : StyledScene {
         using StyledScene::StyledScene;
         std::vector<TvgControl*> controls;
-        void UpdateResource() override {
-            for (TvgControl* c : controls) c->UpdateResource();
+        void UpdateResource() override
+        {
+            for (TvgControl* c : controls)
+                c->UpdateResource();
         }
     } scene(nullptr);
     TvgButton open(nullptr), unlock(nullptr);
@@ -472,7 +489,8 @@ TEST(Control, TranslatedHintsComeBackToTheirOwnOriginals) {
     UnregisterScene(&scene);
 }
 
-TEST(Control, ContentTellsItsParentOfANewLayout) {
+TEST(Control, ContentTellsItsParentOfANewLayout)
+{
     vgRegisterControlClasses();
     RegisterTestControls();
     TvgCountingBox box(nullptr);
@@ -485,7 +503,8 @@ TEST(Control, ContentTellsItsParentOfANewLayout) {
     EXPECT_EQ(box.realigns, 1);  // once, not again from the parent's own pass
 }
 
-TEST(Control, ActiveControlTakesTheFocusWhenLoaded) {
+TEST(Control, ActiveControlTakesTheFocusWhenLoaded)
+{
     vgRegisterControlClasses();
     StyledScene scene(nullptr);
     TvgControl c(nullptr);
@@ -499,12 +518,14 @@ TEST(Control, ActiveControlTakesTheFocusWhenLoaded) {
 // A dialog under a box has its root disabled: its body, a background under the root, keeps its look
 // whole (the look is one surface with the background, so the dialog's window stays opaque), while
 // what lies on the background and the parts inside its look dim as every disabled object does.
-TEST(Control, ABackgroundsOwnLookDimsWithTheBackground) {
+TEST(Control, ABackgroundsOwnLookDimsWithTheBackground)
+{
     vgRegisterControlClasses();
     DefaultStyleScope def(nullptr);
     TvgResources style(nullptr);
-    style.Resource().SetTextStr("object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'bodystyle'\n"
-                                "    object TvgVisualObject\n      BindingName = 'titlebar'\n    end\n  end\nend\n");
+    style.Resource().SetTextStr(
+        "object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'bodystyle'\n"
+        "    object TvgVisualObject\n      BindingName = 'titlebar'\n    end\n  end\nend\n");
     ASSERT_NE(style.Root(), nullptr) << style.ReadError();
     StyledScene scene(&style, 100, 100);
     TvgBackground root(nullptr);
@@ -533,13 +554,15 @@ TEST(Control, ABackgroundsOwnLookDimsWithTheBackground) {
 
 // The free tags travel with an object: read from its text, kept by a style's clone (a pointer-wide
 // Tag included), and written back.
-TEST(Control, TagsAreStreamedAndKeptByTheStyleClone) {
+TEST(Control, TagsAreStreamedAndKeptByTheStyleClone)
+{
     vgRegisterControlClasses();
     DefaultStyleScope def(nullptr);
     std::unique_ptr<TvgVisualObject> look(new TvgVisualObject(nullptr));
-    const std::string text = "object TvgVisualObject\n  ResourceName = 'taggedlook'\n  Tag = 34\n"
-                             "  object TvgVisualObject\n    BindingName = 'part'\n    Tag = -7\n    TagFloat = 1.5\n"
-                             "    TagString = 'second row'\n  end\nend\n";
+    const std::string text =
+        "object TvgVisualObject\n  ResourceName = 'taggedlook'\n  Tag = 34\n"
+        "  object TvgVisualObject\n    BindingName = 'part'\n    Tag = -7\n    TagFloat = 1.5\n"
+        "    TagString = 'second row'\n  end\nend\n";
     TMemoryStream in;
     in.Write(text.data(), text.size());
     in.SetPosition(0);
@@ -568,5 +591,6 @@ TEST(Control, TagsAreStreamedAndKeptByTheStyleClone) {
     TvgVisualObject plain(nullptr);
     TMemoryStream none;
     plain.SaveToStream(none);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(none.Memory()), size_t(none.Size())).find("Tag"), std::string::npos);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(none.Memory()), size_t(none.Size())).find("Tag"),
+              std::string::npos);
 }

@@ -24,7 +24,8 @@ public:
     TvgFont Font;
 };
 
-const TClassInfo& Styled::StaticClassInfo() {
+const TClassInfo& Styled::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TStyled", &TvgObject::StaticClassInfo(), TComponent::Factory<Styled>());
         c.AddObject<Styled>("Margins", [](Styled& o) { return &o.Margins; });
@@ -38,7 +39,8 @@ const TClassInfo& Styled::StaticClassInfo() {
     return info;
 }
 
-std::string TextOf(TvgObject& o) {
+std::string TextOf(TvgObject& o)
+{
     TMemoryStream m;
     o.SaveToStream(m);
     return std::string(m.Bytes().begin(), m.Bytes().end());
@@ -46,7 +48,8 @@ std::string TextOf(TvgObject& o) {
 
 }  // namespace
 
-TEST(DrawingModelStreams, ValueTypesRoundTripThroughTextAndBinary) {
+TEST(DrawingModelStreams, ValueTypesRoundTripThroughTextAndBinary)
+{
     RegisterClass(Styled::StaticClassInfo());
     Styled s(nullptr);
     s.Margins.SetLeft(2);
@@ -87,7 +90,8 @@ TEST(DrawingModelStreams, ValueTypesRoundTripThroughTextAndBinary) {
     UnRegisterClass(Styled::StaticClassInfo());
 }
 
-TEST(DrawingModelStreams, ValuesLeftAtTheirDefaultsWriteNothing) {
+TEST(DrawingModelStreams, ValuesLeftAtTheirDefaultsWriteNothing)
+{
     Styled s(nullptr);
     EXPECT_EQ(TextOf(s), "object TStyled\nend\n");
 }

@@ -14,7 +14,8 @@ namespace {
 // A visual object that fills its rect with one colour.
 struct Box : TvgVisualObject {
     explicit Box(uint32_t AColor = 0xFF0000FF) : TvgVisualObject(nullptr), color(AColor) {}
-    void Paint() override {
+    void Paint() override
+    {
         Canvas()->Fill().SetStyle(vgBrushSolid);
         Canvas()->Fill().SetSolidColor(color);
         Canvas()->FillRect(GetLocalRect(), 0, 0, AllCorners, AbsoluteOpacity());
@@ -26,7 +27,8 @@ struct Box : TvgVisualObject {
 
 class Effects : public SceneFixture {};
 
-TEST(StackBlur, ThreeByThreeCentreSpreadsByOneTwoOne) {
+TEST(StackBlur, ThreeByThreeCentreSpreadsByOneTwoOne)
+{
     TvgBitmap b(3, 3);
     b.Clear(0);
     b.GetScanline(1)[1] = 0xFFFFFFFF;
@@ -35,10 +37,12 @@ TEST(StackBlur, ThreeByThreeCentreSpreadsByOneTwoOne) {
                                      {0x1F1F1F1F, 0x3F3F3F3F, 0x1F1F1F1F},
                                      {0x0F0F0F0F, 0x1F1F1F1F, 0x0F0F0F0F}};
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(b.GetPixels(x, y), expected[y][x]) << x << "," << y;
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(b.GetPixels(x, y), expected[y][x]) << x << "," << y;
 }
 
-TEST(StackBlur, RadiusIsClampedAndNothingHappensBelowOne) {
+TEST(StackBlur, RadiusIsClampedAndNothingHappensBelowOne)
+{
     struct {
         int radius;
         bool changes;
@@ -58,7 +62,8 @@ TEST(StackBlur, RadiusIsClampedAndNothingHappensBelowOne) {
     }
 }
 
-TEST(Effect, RectsAndOffsetsGrowAsEachEffectSays) {
+TEST(Effect, RectsAndOffsetsGrowAsEachEffectSays)
+{
     const TvgRect r{0, 0, 100, 50};
     const float d = 3 * std::cos(vgDegToRad(45));
     TvgShadowEffect shadow(nullptr);
@@ -101,7 +106,8 @@ TEST(Effect, RectsAndOffsetsGrowAsEachEffectSays) {
     EXPECT_FALSE(shadow.DisablePaint || shadow.AfterPaint);
 }
 
-TEST(Effect, BlurSpreadsBySoftnessTimesFifteen) {
+TEST(Effect, BlurSpreadsBySoftnessTimesFifteen)
+{
     struct {
         float softness;
         int radius;  // 0: the image stays as it is
@@ -123,13 +129,15 @@ TEST(Effect, BlurSpreadsBySoftnessTimesFifteen) {
 // A shadow is made again from what was made before when the outline and the parameters are the
 // same (a drop-down's rows change under it): the pixels are those a new blur gives; a changed
 // outline, colour or softness gets a shadow of its own.
-TEST(Effect, AShadowMadeAgainIsTheSameAsANewOne) {
+TEST(Effect, AShadowMadeAgainIsTheSameAsANewOne)
+{
     // A 40x30 picture: an opaque rectangle whose inside is painted in one colour or another.
     auto picture = [](uint32_t inside, int right) {
         auto b = std::make_unique<TvgBitmap>(40, 30);
         b->Clear(0);
         for (int y = 8; y < 22; ++y)
-            for (int x = 8; x < right; ++x) b->GetScanline(y)[x] = x % 3 ? inside : 0xFF000000;
+            for (int x = 8; x < right; ++x)
+                b->GetScanline(y)[x] = x % 3 ? inside : 0xFF000000;
         return b;
     };
     // What the effect gives, made by the blur itself (no shadow made before with these settings).
@@ -174,7 +182,8 @@ TEST(Effect, AShadowMadeAgainIsTheSameAsANewOne) {
     }
 }
 
-TEST(Effect, SettersClamp) {
+TEST(Effect, SettersClamp)
+{
     TvgShadowEffect s(nullptr);
     TvgGlowEffect g(nullptr);
     TvgBlurEffect b(nullptr);
@@ -202,7 +211,8 @@ TEST(Effect, SettersClamp) {
 }
 
 // The animations' rule: the trigger fired is one of the names, whole, and every pair holds.
-TEST(Effect, TriggerEnablesWhenEveryPairHolds) {
+TEST(Effect, TriggerEnablesWhenEveryPairHolds)
+{
     vgRegisterVisualClasses();
     TvgVisualObject o(nullptr);
     o.SetCanFocused(true);
@@ -215,13 +225,13 @@ TEST(Effect, TriggerEnablesWhenEveryPairHolds) {
         {"IsFocused=true", "IsFocused", true, false, true},
         {"IsFocused=true", "IsFocused", false, true, false},
         {"isfocused = TRUE", "IsFocused", true, false, true},
-        {"IsFocused=true", "IsMouseOver", true, false, false},  // another trigger: untouched
-        {"IsFocused=true;IsMouseOver=true", "IsFocused", true, true, false},  // the last pair fails
+        {"IsFocused=true", "IsMouseOver", true, false, false},                 // another trigger: untouched
+        {"IsFocused=true;IsMouseOver=true", "IsFocused", true, true, false},   // the last pair fails
         {"IsMouseOver=true;IsFocused=true", "IsFocused", true, false, false},  // the first pair fails
-        {"IsFocused=true", "Focused", true, false, false},  // part of a name: another trigger
+        {"IsFocused=true", "Focused", true, false, false},                     // part of a name: another trigger
         {"IsFocused=true", "IsFocusedX", true, true, true},
         {"IsMouseOver=false;NoSuch=1", "IsMouseOver", false, false, true},  // unknown names are skipped
-        {"NoSuch=1", "NoSuch", false, true, false},  // nothing of the object compared
+        {"NoSuch=1", "NoSuch", false, true, false},                         // nothing of the object compared
         {"", "IsFocused", true, false, false},
     };
     for (auto& k : cases) {
@@ -230,7 +240,8 @@ TEST(Effect, TriggerEnablesWhenEveryPairHolds) {
         e.SetTrigger(k.trigger);
         TestScene scene;
         scene.SetRoot(&o);
-        if (k.focused) o.SetFocus();
+        if (k.focused)
+            o.SetFocus();
         e.ApplyTrigger(&o, k.fired);
         EXPECT_EQ(e.Enabled(), k.enabledAfter) << k.trigger << " / " << k.fired;
         scene.SetFocused(nullptr);
@@ -238,7 +249,8 @@ TEST(Effect, TriggerEnablesWhenEveryPairHolds) {
     }
 }
 
-TEST(Effect, FocusLightsTheGlowOfAStylePart) {
+TEST(Effect, FocusLightsTheGlowOfAStylePart)
+{
     TestScene scene;
     TvgVisualObject control(nullptr);
     control.SetCanFocused(true);
@@ -263,15 +275,17 @@ TEST(Effect, FocusLightsTheGlowOfAStylePart) {
     EXPECT_FALSE(part->HasEffect());
 }
 
-TEST(Effect, ReflectionKeepsItsLengthOfRowsAndBevelOfSizeZeroChangesNothing) {
+TEST(Effect, ReflectionKeepsItsLengthOfRowsAndBevelOfSizeZeroChangesNothing)
+{
     TvgBitmap b(4, 101);
     b.Clear(0xFFFFFFFF);
     TvgReflectionEffect r(nullptr);
     r.ProcessEffect(nullptr, b, 1);
     int kept = 0;
-    for (int y = 0; y < 101; ++y) kept += b.GetPixels(0, y) != 0;
+    for (int y = 0; y < 101; ++y)
+        kept += b.GetPixels(0, y) != 0;
     EXPECT_EQ(kept, 50);
-    EXPECT_EQ(b.GetPixels(0, 0) >> 24, 127u);  // Opacity 0.5 at the top row
+    EXPECT_EQ(b.GetPixels(0, 0) >> 24, 127u);                              // Opacity 0.5 at the top row
     EXPECT_LE((b.GetPixels(0, 0) >> 16) & 0xFF, b.GetPixels(0, 0) >> 24);  // still premultiplied
 
     TvgBitmap c(8, 8);
@@ -291,7 +305,8 @@ TEST(Effect, ReflectionKeepsItsLengthOfRowsAndBevelOfSizeZeroChangesNothing) {
         }
 }
 
-TEST_F(Effects, ShadowLiesAtItsOffsetUnderTheObject) {
+TEST_F(Effects, ShadowLiesAtItsOffsetUnderTheObject)
+{
     TestScene scene(120, 120);
     TvgVisualObject root(nullptr);
     root.SetBounds(0, 0, 120, 120);
@@ -319,7 +334,8 @@ TEST_F(Effects, ShadowLiesAtItsOffsetUnderTheObject) {
     EXPECT_LE(ChannelDistance(scene.Pixel(65, 40), 0xFF000000), 2);
 }
 
-TEST_F(Effects, EveryEffectKeepsItsOwnPicture) {
+TEST_F(Effects, EveryEffectKeepsItsOwnPicture)
+{
     TestScene scene(160, 120);
     TvgVisualObject root(nullptr);
     root.SetBounds(0, 0, 160, 120);
@@ -349,7 +365,8 @@ TEST_F(Effects, EveryEffectKeepsItsOwnPicture) {
     EXPECT_EQ(scene.Pixel(60, 95), first[1]);
 }
 
-TEST_F(Effects, BlurReplacesTheObjectsOwnPainting) {
+TEST_F(Effects, BlurReplacesTheObjectsOwnPainting)
+{
     TestScene scene(100, 100);
     TvgVisualObject root(nullptr);
     root.SetBounds(0, 0, 100, 100);
@@ -367,7 +384,8 @@ TEST_F(Effects, BlurReplacesTheObjectsOwnPainting) {
     EXPECT_LE(ChannelDistance(scene.Pixel(5, 5), 0xFFFFFFFF), 2);
 }
 
-TEST_F(Effects, AHalfTransparentObjectsEffectCountsItsOpacityOnce) {
+TEST_F(Effects, AHalfTransparentObjectsEffectCountsItsOpacityOnce)
+{
     TestScene scene(100, 100);
     TvgVisualObject root(nullptr);
     root.SetBounds(0, 0, 100, 100);
@@ -384,11 +402,13 @@ TEST_F(Effects, AHalfTransparentObjectsEffectCountsItsOpacityOnce) {
     EXPECT_NEAR(int(scene.Pixel(50, 50) & 0xFF), 128, 4);
 }
 
-TEST(Effect, RegisteredUnderEffects) {
+TEST(Effect, RegisteredUnderEffects)
+{
     vgRegisterEffectClasses();
     int found = 0;
     for (auto& [category, cls] : ObjectClassCategories())
-        if (category == "Effects") ++found;
+        if (category == "Effects")
+            ++found;
     EXPECT_EQ(found, 6);
     EXPECT_NE(GetClass("TvgBevelEffect"), nullptr);
 }

@@ -136,9 +136,11 @@ TEST_F(Forms, ShowModalEndsWithTheResultOfWhatEndedIt)
         {"by a button", [](TOkForm& f) { f.OkButton->Click(); }, mrOk},
         {"by Close", [](TOkForm& f) { f.Close(); }, mrCancel},
         {"by quitting", [](TOkForm&) { TEventLoop::Instance().Quit(3); }, mrCancel},
-        {"later, by a timer", [](TOkForm& f) {
+        {"later, by a timer",
+         [](TOkForm& f) {
              TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 500, [&f] { f.SetModalResult(mrNo); });
-         }, mrNo},
+         },
+         mrNo},
     };
     for (const Case& k : cases) {
         TEventLoop::Instance().ResetQuit();
@@ -225,23 +227,27 @@ end
         {"unknown class", "object OkForm: TOkForm\n  object OkButton: TNoSuchButton\n  end\nend\n",
          "TOkForm.vgform:2: Class TNoSuchButton not found"},
         {"unknown property", "object OkForm: TOkForm\n  Colour = 5\nend\n", "TOkForm.vgform:2: Property Colour"},
-        {"unknown handler", good.substr(0, good.find("OkButtonClick")) + "NoSuchClick" +
-                                good.substr(good.find("OkButtonClick") + 13),
+        {"unknown handler",
+         good.substr(0, good.find("OkButtonClick")) + "NoSuchClick" + good.substr(good.find("OkButtonClick") + 13),
          "TOkForm.vgform:4: unknown handler NoSuchClick for OkButton.OnClick"},
-        {"no such event", "object OkForm: TOkForm\n  OnDance = FormClose\n  object OkButton: TTestButton\n  end\n"
-                          "  object CancelButton: TTestButton\n  end\nend\n",
+        {"no such event",
+         "object OkForm: TOkForm\n  OnDance = FormClose\n  object OkButton: TTestButton\n  end\n"
+         "  object CancelButton: TTestButton\n  end\nend\n",
          "TOkForm.vgform:2: OkForm has no event OnDance"},
-        {"handler of another kind", "object OkForm: TOkForm\n  OnShow = FormClose\n  object OkButton: TTestButton\n"
-                                    "  end\n  object CancelButton: TTestButton\n  end\nend\n",
+        {"handler of another kind",
+         "object OkForm: TOkForm\n  OnShow = FormClose\n  object OkButton: TTestButton\n"
+         "  end\n  object CancelButton: TTestButton\n  end\nend\n",
          "TOkForm.vgform:2: handler FormClose does not fit OkForm.OnShow"},
-        {"handler on an unnamed object", "object OkForm: TOkForm\n  object TTestButton\n    OnClick = OkButtonClick\n  end\n"
-                                         "  object OkButton: TTestButton\n  end\n  object CancelButton: TTestButton\n"
-                                         "  end\nend\n",
+        {"handler on an unnamed object",
+         "object OkForm: TOkForm\n  object TTestButton\n    OnClick = OkButtonClick\n  end\n"
+         "  object OkButton: TTestButton\n  end\n  object CancelButton: TTestButton\n"
+         "  end\nend\n",
          "TOkForm.vgform:3: an object without a name cannot name the handler OkButtonClick"},
         {"member missing", "object OkForm: TOkForm\n  object OkButton: TTestButton\n  end\nend\n",
          "no object named CancelButton"},
-        {"member of another class", "object OkForm: TOkForm\n  object OkButton: TTestButton\n  end\n"
-                                    "  object CancelButton: TvgLang\n  end\nend\n",
+        {"member of another class",
+         "object OkForm: TOkForm\n  object OkButton: TTestButton\n  end\n"
+         "  object CancelButton: TvgLang\n  end\nend\n",
          "TOkForm.vgform:4: CancelButton is a TvgLang, the form needs a TTestButton"},
     };
     vgRegisterSceneClasses();

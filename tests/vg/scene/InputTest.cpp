@@ -12,7 +12,8 @@ namespace {
 
 using V = TvgVisualObject;
 
-V* Child(V* parent, float x, float y, float w, float h) {
+V* Child(V* parent, float x, float y, float w, float h)
+{
     auto* o = new V(nullptr);
     o->SetBounds(x, y, w, h);
     parent->AddObject(o);
@@ -22,13 +23,15 @@ V* Child(V* parent, float x, float y, float w, float h) {
 struct Tree {
     StyledScene scene{nullptr};
     std::unique_ptr<V> root{new V(nullptr)};
-    Tree() {
+    Tree()
+    {
         root->SetBounds(0, 0, 200, 200);
         scene.SetRoot(root.get());
     }
 };
 
-TEST(Input, PressAndReleaseSequences) {
+TEST(Input, PressAndReleaseSequences)
+{
     struct Step {
         bool down;
         TShiftState shift;
@@ -62,7 +65,8 @@ TEST(Input, PressAndReleaseSequences) {
     }
 }
 
-TEST(Input, TabOrderIsClampedAndRestoredAfterLoading) {
+TEST(Input, TabOrderIsClampedAndRestoredAfterLoading)
+{
     struct {
         int set;
         std::vector<int> order;  // the children by creation number, in tab order
@@ -75,7 +79,8 @@ TEST(Input, TabOrderIsClampedAndRestoredAfterLoading) {
         std::vector<V*> list;
         t.root->GetTabOrderList(list, false);
         ASSERT_EQ(list.size(), 3u);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(list[i], kids[k.order[i]]) << k.set << " slot " << i;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(list[i], kids[k.order[i]]) << k.set << " slot " << i;
     }
     V orphan(nullptr);
     EXPECT_EQ(orphan.GetTabOrder(), -1);
@@ -88,11 +93,13 @@ TEST(Input, TabOrderIsClampedAndRestoredAfterLoading) {
     V* b = Child(t.root.get(), 0, 0, 10, 10);
     V* c = Child(t.root.get(), 0, 0, 10, 10);
     V* inner = Child(b, 0, 0, 5, 5);
-    for (V* o : {a, b, c}) o->SetState(csLoading, true);
+    for (V* o : {a, b, c})
+        o->SetState(csLoading, true);
     a->SetTabOrder(2);
     c->SetTabOrder(0);
     b->SetTabOrder(7);  // out of range: ignored
-    for (V* o : {a, b, c}) o->SetState(csLoading, false);
+    for (V* o : {a, b, c})
+        o->SetState(csLoading, false);
     t.root->Loaded();
     std::vector<V*> deep;
     t.root->GetTabOrderList(deep, true);
@@ -106,7 +113,8 @@ TEST(Input, TabOrderIsClampedAndRestoredAfterLoading) {
     EXPECT_EQ(deep, (std::vector<V*>{c, b}));
 }
 
-TEST(Input, DialogKeysStopAtTheFirstConsumer) {
+TEST(Input, DialogKeysStopAtTheFirstConsumer)
+{
     Tree t;
     std::vector<int> offered;
     struct Taker : V {
@@ -114,9 +122,11 @@ TEST(Input, DialogKeysStopAtTheFirstConsumer) {
         int id = 0;
         bool takes = false;
         std::vector<int>* log = nullptr;
-        void DialogKey(uint16_t& Key, TShiftState Shift) override {
+        void DialogKey(uint16_t& Key, TShiftState Shift) override
+        {
             log->push_back(id);
-            if (takes) Key = 0;
+            if (takes)
+                Key = 0;
             V::DialogKey(Key, Shift);
         }
     };
@@ -138,7 +148,8 @@ TEST(Input, DialogKeysStopAtTheFirstConsumer) {
     EXPECT_EQ(offered, (std::vector<int>{2, 3}));
 }
 
-TEST(Input, FocusOnlyForFocusableObjects) {
+TEST(Input, FocusOnlyForFocusableObjects)
+{
     struct {
         bool canFocus;
         bool refuse;
@@ -162,19 +173,22 @@ TEST(Input, FocusOnlyForFocusableObjects) {
         b->SetDisableFocusEffect(k.disabledEffect);
         int events = 0;
         b->OnEnterFocus = b->OnKillFocus = [&](TPersistent*) { ++events; };
-        if (k.refuse) b->OnCanFocused = [](TPersistent*, bool& can) { can = false; };
+        if (k.refuse)
+            b->OnCanFocused = [](TPersistent*, bool& can) { can = false; };
         b->SetFocus();
         EXPECT_EQ(b->IsFocused(), k.focused);
         b->EnterFocus();  // called directly: nothing at all for objects that cannot focus
         b->KillFocus();
         EXPECT_EQ(events, k.events) << k.canFocus << k.refuse;
         int triggers = 0;
-        for (auto& s : b->triggers) triggers += s == "IsFocused";
+        for (auto& s : b->triggers)
+            triggers += s == "IsFocused";
         EXPECT_EQ(triggers, k.triggers) << k.canFocus << k.refuse << k.disabledEffect;
     }
 }
 
-TEST(Input, KillFocusRedrawsTheFocusMarginWhileStillFocused) {
+TEST(Input, KillFocusRedrawsTheFocusMarginWhileStillFocused)
+{
     Tree t;
     V* a = Child(t.root.get(), 50, 50, 20, 10);
     a->SetCanFocused(true);
@@ -188,7 +202,8 @@ TEST(Input, KillFocusRedrawsTheFocusMarginWhileStillFocused) {
     EXPECT_FALSE(a->IsFocused());
 }
 
-TEST(Input, ContextPopupAtTheCentreForTheKeyAndAtThePointForTheButton) {
+TEST(Input, ContextPopupAtTheCentreForTheKeyAndAtThePointForTheButton)
+{
     Tree t;
     V* a = Child(t.root.get(), 20, 30, 40, 10);
     std::vector<TvgPoint> shown;
@@ -214,7 +229,8 @@ TEST(Input, ContextPopupAtTheCentreForTheKeyAndAtThePointForTheButton) {
     EXPECT_EQ(keys, 1);
 }
 
-TEST(Input, CaptureWheelHoverAndDrag) {
+TEST(Input, CaptureWheelHoverAndDrag)
+{
     Tree t;
     V* a = Child(t.root.get(), 0, 0, 40, 40);
     a->SetAutoCapture(true);
@@ -262,7 +278,8 @@ TEST(Input, CaptureWheelHoverAndDrag) {
     EXPECT_EQ(ends, 1);
 }
 
-TEST(Input, DesignTimeDoubleClickEntersTheObject) {
+TEST(Input, DesignTimeDoubleClickEntersTheObject)
+{
     Tree t;
     t.scene.designTime = true;
     V* a = Child(t.root.get(), 0, 0, 40, 40);
@@ -274,7 +291,8 @@ TEST(Input, DesignTimeDoubleClickEntersTheObject) {
 
 class InputPaint : public SceneFixture {};
 
-TEST_F(InputPaint, DragImageIsFittedInto512) {
+TEST_F(InputPaint, DragImageIsFittedInto512)
+{
     struct {
         float w, h;
         int imageW, imageH;
@@ -291,7 +309,8 @@ TEST_F(InputPaint, DragImageIsFittedInto512) {
     }
 }
 
-TEST(Input, CaretIsMadeOnFirstUse) {
+TEST(Input, CaretIsMadeOnFirstUse)
+{
     vgRegisterControlClasses();
     RegisterClass(TvgFloatAnimation::StaticClassInfo());  // the real one, whatever another test left
     struct {
@@ -302,8 +321,16 @@ TEST(Input, CaretIsMadeOnFirstUse) {
     } cases[] = {
         {"show", [](V& o) { o.ShowCaretProc(); }, true, 0, 0, 3, 20},
         {"hide", [](V& o) { o.HideCaret(); }, false, 0, 0, 3, 20},
-        {"position rounds half to even", [](V& o) { o.SetCaretPos({2.5f, 3.5f}); }, false, 2, 4, 3, 20},
-        {"size", [](V& o) { o.SetCaretSize({1, 14}); }, false, 0, 0, 1, 14},
+        {"position rounds half to even",
+         [](V& o) {
+             o.SetCaretPos({2.5f, 3.5f});
+         },
+         false, 2, 4, 3, 20},
+        {"size",
+         [](V& o) {
+             o.SetCaretSize({1, 14});
+         },
+         false, 0, 0, 1, 14},
         {"colour", [](V& o) { o.SetCaretColor(0xFF00FF00); }, false, 0, 0, 3, 20},
     };
     for (const auto& k : cases) {

@@ -19,16 +19,20 @@ public:
     std::vector<TComponent*> Removed;
     int Updates = 0;
 
-    void AddObject(TvgObject* o) override {
+    void AddObject(TvgObject* o) override
+    {
         Roots.push_back(o);
         o->SetScene(this);
     }
-    void RemoveObject(TvgObject* o) override {
+    void RemoveObject(TvgObject* o) override
+    {
         std::erase(Roots, o);
         o->SetScene(nullptr);
     }
-    void Notification(TComponent* c, TOperation op) override {
-        if (op == TOperation::opRemove) Removed.push_back(c);
+    void Notification(TComponent* c, TOperation op) override
+    {
+        if (op == TOperation::opRemove)
+            Removed.push_back(c);
     }
     void UpdateResource() override { ++Updates; }
     TComponent* GetComponent() override { return this; }
@@ -78,11 +82,13 @@ protected:
     void ChildrenReordered() override { ++Reordered; }
 };
 
-const TClassInfo& Node::StaticClassInfo() {
+const TClassInfo& Node::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TNode", &TvgObject::StaticClassInfo(), TComponent::Factory<Node>());
-        c.AddProperty<Node>("Value", TPropKind::Integer, [](const Node& o) { return o.Value; },
-                            [](Node& o, const TVariant& v) { o.Value = int(v.ToInt()); }, 0);
+        c.AddProperty<Node>(
+            "Value", TPropKind::Integer, [](const Node& o) { return o.Value; },
+            [](Node& o, const TVariant& v) { o.Value = int(v.ToInt()); }, 0);
         return c;
     }();
     return info;
@@ -92,7 +98,8 @@ const TClassInfo& Node::StaticClassInfo() {
 class FakeControl : public Node {
 public:
     using Node::Node;
-    const TClassInfo& ClassInfo() const override {
+    const TClassInfo& ClassInfo() const override
+    {
         static const TClassInfo info("TvgControl", &Node::StaticClassInfo(), TComponent::Factory<FakeControl>());
         return info;
     }
@@ -101,7 +108,8 @@ public:
 class FakeContent : public Node {
 public:
     using Node::Node;
-    const TClassInfo& ClassInfo() const override {
+    const TClassInfo& ClassInfo() const override
+    {
         static const TClassInfo info("TvgContent", &Node::StaticClassInfo(), TComponent::Factory<FakeContent>());
         return info;
     }
@@ -119,33 +127,45 @@ public:
     float StopValue = 0, Duration = 0;
     bool StartFromCurrent = false;
 
-    void Start() override {
+    void Start() override
+    {
         Running = true;
-        if (Log) Log->push_back("start " + Name());
+        if (Log)
+            Log->push_back("start " + Name());
     }
-    void Stop() override {
+    void Stop() override
+    {
         Running = false;
-        if (Log) Log->push_back("stop " + Name());
+        if (Log)
+            Log->push_back("stop " + Name());
     }
-    void StartTrigger(TvgObject*, const std::string& t) override {
-        if (Log) Log->push_back("trigger " + Name() + " " + t);
-        if (!Trigger.empty()) Running = true;
+    void StartTrigger(TvgObject*, const std::string& t) override
+    {
+        if (Log)
+            Log->push_back("trigger " + Name() + " " + t);
+        if (!Trigger.empty())
+            Running = true;
     }
     bool GetRunning() const override { return Running; }
     std::string GetTrigger() const override { return Trigger; }
     void SetOnFinish(TNotifyEvent e) override { OnFinish = std::move(e); }
-    void Finish() {
+    void Finish()
+    {
         Running = false;
-        if (OnFinish) OnFinish(this);
+        if (OnFinish)
+            OnFinish(this);
     }
 };
 
-const TClassInfo& FakeAnimation::StaticClassInfo() {
+const TClassInfo& FakeAnimation::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TvgFloatAnimation", &TvgObject::StaticClassInfo(), TComponent::Factory<FakeAnimation>());
         auto ignore = [](FakeAnimation&, const TVariant&) {};
-        c.AddProperty<FakeAnimation>("AnimationType", TPropKind::Integer, [](const FakeAnimation&) { return 0; }, ignore);
-        c.AddProperty<FakeAnimation>("Interpolation", TPropKind::Integer, [](const FakeAnimation&) { return 0; }, ignore);
+        c.AddProperty<FakeAnimation>(
+            "AnimationType", TPropKind::Integer, [](const FakeAnimation&) { return 0; }, ignore);
+        c.AddProperty<FakeAnimation>(
+            "Interpolation", TPropKind::Integer, [](const FakeAnimation&) { return 0; }, ignore);
         c.AddProperty<FakeAnimation>(
             "Duration", TPropKind::Float, [](const FakeAnimation& o) { return o.Duration; },
             [](FakeAnimation& o, const TVariant& v) { o.Duration = float(v.ToFloat()); });
@@ -167,8 +187,10 @@ const TClassInfo& FakeAnimation::StaticClassInfo() {
 class Referrer : public TPersistent, public IvgFreeNotify {
 public:
     TPersistent* Target = nullptr;
-    void FreeNotification(TPersistent* o) override {
-        if (o == Target) Target = nullptr;
+    void FreeNotification(TPersistent* o) override
+    {
+        if (o == Target)
+            Target = nullptr;
     }
 };
 
@@ -176,35 +198,44 @@ class Listener : public TComponent {
 public:
     Listener() : TComponent(nullptr) {}
     std::vector<TComponent*> Gone;
-    void Notification(TComponent* c, TOperation op) override {
-        if (op == TOperation::opRemove) Gone.push_back(c);
+    void Notification(TComponent* c, TOperation op) override
+    {
+        if (op == TOperation::opRemove)
+            Gone.push_back(c);
     }
 };
 
 struct Registration {
-    Registration() {
+    Registration()
+    {
         vgRegisterSceneClasses();
         RegisterClass(Node::StaticClassInfo());
     }
 } registration;
 
-Node* MakeNode(TvgObject* parent, const std::string& name = {}, int value = 0) {
+Node* MakeNode(TvgObject* parent, const std::string& name = {}, int value = 0)
+{
     auto* n = new Node(nullptr);
-    if (!name.empty()) n->SetName(name);
+    if (!name.empty())
+        n->SetName(name);
     n->Value = value;
-    if (parent) parent->AddObject(n);
+    if (parent)
+        parent->AddObject(n);
     return n;
 }
 
-std::vector<int> Values(TvgObject& o) {
+std::vector<int> Values(TvgObject& o)
+{
     std::vector<int> v;
-    for (int i = 0; i < o.ChildrenCount(); ++i) v.push_back(static_cast<Node*>(o.GetChild(i))->Value);
+    for (int i = 0; i < o.ChildrenCount(); ++i)
+        v.push_back(static_cast<Node*>(o.GetChild(i))->Value);
     return v;
 }
 
 }  // namespace
 
-TEST(Object, AddingAndRemovingKeepsParentsAndScenesInStep) {
+TEST(Object, AddingAndRemovingKeepsParentsAndScenesInStep)
+{
     FakeScene scene;
     Node a(nullptr), b(nullptr);
     scene.AddObject(&a);
@@ -247,7 +278,8 @@ class Hooked : public Node {
 public:
     using Node::Node;
     std::function<void()> OnSceneLost;
-    void SetScene(IvgScene* v) override {
+    void SetScene(IvgScene* v) override
+    {
         if (!v && OnSceneLost) {
             auto f = std::move(OnSceneLost);
             OnSceneLost = nullptr;
@@ -257,7 +289,8 @@ public:
     }
 };
 
-TEST(Object, AChildAddedBackWhileItIsTakenOutIsListedOnce) {
+TEST(Object, AChildAddedBackWhileItIsTakenOutIsListedOnce)
+{
     struct Case {
         const char* what;
         bool sameParent;  // the hook adds it back to the parent it leaves, or to another
@@ -283,9 +316,11 @@ TEST(Object, AChildAddedBackWhileItIsTakenOutIsListedOnce) {
     }
 }
 
-TEST(Object, IndexesAreCachedAndResetByMoves) {
+TEST(Object, IndexesAreCachedAndResetByMoves)
+{
     Node p(nullptr);
-    for (int i = 0; i < 4; ++i) MakeNode(&p, "", i);
+    for (int i = 0; i < 4; ++i)
+        MakeNode(&p, "", i);
     Node* c1 = static_cast<Node*>(p.GetChild(1));
     Node* c3 = static_cast<Node*>(p.GetChild(3));
     EXPECT_EQ(c3->GetIndex(), 3);
@@ -329,7 +364,8 @@ TEST(Object, IndexesAreCachedAndResetByMoves) {
     delete c1;
 }
 
-TEST(Object, DestructionTellsEveryoneAndFreesTheChildren) {
+TEST(Object, DestructionTellsEveryoneAndFreesTheChildren)
+{
     FakeScene scene;
     Node parent(nullptr);
     scene.AddObject(&parent);
@@ -358,16 +394,19 @@ TEST(Object, DestructionTellsEveryoneAndFreesTheChildren) {
     scene.RemoveObject(&parent);
 }
 
-TEST(Object, LiveObjectsDoNotGrowWithEveryObjectEverMade) {
+TEST(Object, LiveObjectsDoNotGrowWithEveryObjectEverMade)
+{
     // Holes are squeezed out once they are half the list: whatever earlier tests left alive (a
     // default style read, say), the list stays within twice the living objects and a margin.
     const auto& live = LiveObjects();
     const size_t living = size_t(std::count_if(live.begin(), live.end(), [](TvgObject* o) { return o; }));
-    for (int i = 0; i < 1000; ++i) delete new Node(nullptr);
+    for (int i = 0; i < 1000; ++i)
+        delete new Node(nullptr);
     EXPECT_LT(LiveObjects().size(), 2 * living + 100);
 }
 
-TEST(Object, ResourceLookupPrefersTheNewestStoredObject) {
+TEST(Object, ResourceLookupPrefersTheNewestStoredObject)
+{
     Node older(nullptr), newer(nullptr), hidden(nullptr);
     older.SetResourceName("Shared");
     newer.SetResourceName("shared");
@@ -377,7 +416,8 @@ TEST(Object, ResourceLookupPrefersTheNewestStoredObject) {
     EXPECT_EQ(vgFindObjectByResourceName("shared"), &newer);  // what the drawing model asks
 }
 
-TEST(Object, StoredFlagCoversTheSubtreeOnlyWhenItChanges) {
+TEST(Object, StoredFlagCoversTheSubtreeOnlyWhenItChanges)
+{
     Node p(nullptr);
     Node* c = MakeNode(&p);
     Node* g = MakeNode(c);
@@ -390,7 +430,8 @@ TEST(Object, StoredFlagCoversTheSubtreeOnlyWhenItChanges) {
     EXPECT_TRUE(c->Stored());
 }
 
-TEST(Object, BindingsAreFoundDepthFirstIgnoringCase) {
+TEST(Object, BindingsAreFoundDepthFirstIgnoringCase)
+{
     Node root(nullptr);
     Node* a = MakeNode(&root, "", 1);
     Node* b = MakeNode(a, "", 2);
@@ -409,7 +450,8 @@ TEST(Object, BindingsAreFoundDepthFirstIgnoringCase) {
     EXPECT_EQ(TvgObject(nullptr).GetData().ToString(), "");
 }
 
-TEST(Object, FindResourceNeverReturnsItselfNorLooksInsideControls) {
+TEST(Object, FindResourceNeverReturnsItselfNorLooksInsideControls)
+{
     Node root(nullptr);
     root.SetResourceName("root");
     Node* plain = MakeNode(&root);
@@ -432,7 +474,8 @@ TEST(Object, FindResourceNeverReturnsItselfNorLooksInsideControls) {
     EXPECT_EQ(controls, (std::vector<TvgObject*>{control}));
 }
 
-TEST(Object, VariantsCarryHandlesNeverAddresses) {
+TEST(Object, VariantsCarryHandlesNeverAddresses)
+{
     auto* o = new Node(nullptr);
     TVariant v = ObjectToVariant(o);
     EXPECT_TRUE(VariantIsObject(v));
@@ -452,7 +495,8 @@ TEST(Object, VariantsCarryHandlesNeverAddresses) {
     EXPECT_FALSE(VariantIsObject(42));
 }
 
-TEST(Object, MethodsTravelAsTwentyOneCharacters) {
+TEST(Object, MethodsTravelAsTwentyOneCharacters)
+{
     Node target(nullptr);
     int calls = 0;
     TVariant m = MethodToVariant([&](TPersistent*) { ++calls; }, &target);
@@ -475,7 +519,8 @@ TEST(Object, MethodsTravelAsTwentyOneCharacters) {
     EXPECT_FALSE(VariantToMethod(orphaned));  // its object is gone
 }
 
-TEST(Object, ReleaseFreesAfterTheDelayAndForgetsObjectsFreedMeanwhile) {
+TEST(Object, ReleaseFreesAfterTheDelayAndForgetsObjectsFreedMeanwhile)
+{
     FakeClock clock(1000);
     SetDefaultClock(&clock);
     auto* a = new Node(nullptr);
@@ -497,7 +542,8 @@ TEST(Object, ReleaseFreesAfterTheDelayAndForgetsObjectsFreedMeanwhile) {
     SetDefaultClock(nullptr);
 }
 
-TEST(Object, ACloneStreamsExactlyLikeItsOriginal) {
+TEST(Object, ACloneStreamsExactlyLikeItsOriginal)
+{
     Listener owner;
     Node original(nullptr);
     original.SetName("Panel");
@@ -539,7 +585,8 @@ TEST(Object, ACloneStreamsExactlyLikeItsOriginal) {
     EXPECT_EQ(bin3.Bytes(), bin1.Bytes());
 }
 
-TEST(Object, StreamedChildrenOfContentBelongToTheContentsOwner) {
+TEST(Object, StreamedChildrenOfContentBelongToTheContentsOwner)
+{
     Node control(nullptr);
     auto* content = new FakeContent(nullptr);
     control.AddObject(content);
@@ -564,7 +611,8 @@ TEST(Object, StreamedChildrenOfContentBelongToTheContentsOwner) {
     scene.RemoveObject(&root);
 }
 
-TEST(Object, CloneChildFromStreamAdoptsTheChildrenReadAsNotStored) {
+TEST(Object, CloneChildFromStreamAdoptsTheChildrenReadAsNotStored)
+{
     Node target(nullptr);
     MakeNode(&target, "", 99);
     std::string text =
@@ -597,7 +645,8 @@ TEST(Object, CloneChildFromStreamAdoptsTheChildrenReadAsNotStored) {
     EXPECT_EQ(Values(untouched), (std::vector<int>{5}));
 }
 
-TEST(Object, TriggersStopThenStartTheChildAnimationsInOrder) {
+TEST(Object, TriggersStopThenStartTheChildAnimationsInOrder)
+{
     std::vector<std::string> log;
     Node host(nullptr);
     auto make = [&](const std::string& name, const std::string& trigger) {
@@ -621,7 +670,8 @@ TEST(Object, TriggersStopThenStartTheChildAnimationsInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"start Fade", "start fade", "stop fade", "stop Fade"}));
 }
 
-TEST(Object, AWaitingTriggerSurvivesTheHostBeingFreedByThePump) {
+TEST(Object, AWaitingTriggerSurvivesTheHostBeingFreedByThePump)
+{
     auto* host = new Node(nullptr);
     auto* a = new FakeAnimation(nullptr);
     a->Trigger = "IsFocused=true";
@@ -639,7 +689,8 @@ TEST(Object, AWaitingTriggerSurvivesTheHostBeingFreedByThePump) {
     EXPECT_EQ(pumps, 1);
 }
 
-TEST(Object, AnimateFloatMakesAChildAnimationThatFreesItselfLater) {
+TEST(Object, AnimateFloatMakesAChildAnimationThatFreesItselfLater)
+{
     FakeClock clock;
     SetDefaultClock(&clock);
     RegisterClass(FakeAnimation::StaticClassInfo());
@@ -661,7 +712,8 @@ TEST(Object, AnimateFloatMakesAChildAnimationThatFreesItselfLater) {
     // The waiting form pumps until the run ends, then frees the animation itself.
     int pumps = 0;
     vgSetProcessMessages([&] {
-        if (++pumps == 3) static_cast<FakeAnimation*>(host.GetChild(0))->Running = false;
+        if (++pumps == 3)
+            static_cast<FakeAnimation*>(host.GetChild(0))->Running = false;
     });
     host.AnimateFloatWait("Opacity", 1.0f);
     vgSetProcessMessages(nullptr);
@@ -672,7 +724,8 @@ TEST(Object, AnimateFloatMakesAChildAnimationThatFreesItselfLater) {
     SetDefaultClock(nullptr);
 }
 
-TEST(Object, AWaitForAnAnimationThatNeverEndsIsBounded) {
+TEST(Object, AWaitForAnAnimationThatNeverEndsIsBounded)
+{
     FakeClock clock;
     SetDefaultClock(&clock);
     RegisterClass(FakeAnimation::StaticClassInfo());

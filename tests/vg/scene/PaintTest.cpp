@@ -10,7 +10,8 @@ namespace {
 
 struct Box : TvgVisualObject {
     explicit Box(uint32_t AColor) : TvgVisualObject(nullptr), color(AColor) {}
-    void Paint() override {
+    void Paint() override
+    {
         Canvas()->Fill().SetStyle(vgBrushSolid);
         Canvas()->Fill().SetSolidColor(color);
         Canvas()->FillRect(GetLocalRect(), 0, 0, AllCorners, AbsoluteOpacity());
@@ -24,13 +25,15 @@ class Paint : public SceneFixture {
 protected:
     TestScene scene;
     TvgVisualObject root{nullptr};
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         scene.Resize(100, 100);
         root.SetBounds(0, 0, 100, 100);
         scene.SetRoot(&root);
     }
-    Box* Add(TvgVisualObject* parent, uint32_t color, float x, float y, float w, float h) {
+    Box* Add(TvgVisualObject* parent, uint32_t color, float x, float y, float w, float h)
+    {
         auto* b = new Box(color);
         b->SetBounds(x, y, w, h);
         parent->AddObject(b);
@@ -38,7 +41,8 @@ protected:
     }
 };
 
-TEST_F(Paint, OnlyChildrenMeetingAPendingRectAreDrawn) {
+TEST_F(Paint, OnlyChildrenMeetingAPendingRectAreDrawn)
+{
     Box* a = Add(&root, 0xFFFF0000, 0, 0, 20, 20);
     Box* b = Add(&root, 0xFF00FF00, 60, 60, 20, 20);
     Box* flat = Add(&root, 0xFF0000FF, 30, 30, 0, 20);
@@ -51,7 +55,8 @@ TEST_F(Paint, OnlyChildrenMeetingAPendingRectAreDrawn) {
     EXPECT_EQ(flat->paints, 0);  // no area: never painted
 }
 
-TEST_F(Paint, DesignTimePaintsUnlockedInvisibleChildrenOnly) {
+TEST_F(Paint, DesignTimePaintsUnlockedInvisibleChildrenOnly)
+{
     Box* locked = Add(&root, 0xFFFF0000, 0, 0, 20, 20);
     Box* free = Add(&root, 0xFF00FF00, 30, 0, 20, 20);
     locked->SetVisible(false);
@@ -63,7 +68,8 @@ TEST_F(Paint, DesignTimePaintsUnlockedInvisibleChildrenOnly) {
     EXPECT_EQ(free->paints, 1);
 }
 
-TEST_F(Paint, ClipParentCutsItsRectOutOfTheParentOnly) {
+TEST_F(Paint, ClipParentCutsItsRectOutOfTheParentOnly)
+{
     Box* panel = Add(&root, 0xFF0000FF, 10, 10, 80, 80);
     Box* hole = Add(panel, 0x00000000, 10, 10, 20, 20);
     hole->SetClipParent(true);
@@ -75,7 +81,8 @@ TEST_F(Paint, ClipParentCutsItsRectOutOfTheParentOnly) {
     EXPECT_LE(ChannelDistance(scene.Pixel(30, 60), 0xFF00FF00), 2);  // the sibling is whole
 }
 
-TEST_F(Paint, ClippingParentCutsItsChildren) {
+TEST_F(Paint, ClippingParentCutsItsChildren)
+{
     Box* panel = Add(&root, 0xFF0000FF, 10, 10, 40, 40);
     Add(panel, 0xFFFF0000, 30, 30, 40, 40);
     panel->SetClipChildren(true);
@@ -84,7 +91,8 @@ TEST_F(Paint, ClippingParentCutsItsChildren) {
     EXPECT_LE(ChannelDistance(scene.Pixel(60, 60), 0xFFFFFFFF), 2);
 }
 
-TEST_F(Paint, PaintToPutsEverythingBackAndRestoresTheUpdateStateFound) {
+TEST_F(Paint, PaintToPutsEverythingBackAndRestoresTheUpdateStateFound)
+{
     Box* panel = Add(&root, 0xFF0000FF, 10, 20, 40, 30);
     Add(panel, 0xFFFF0000, 0, 0, 20, 30);
     panel->SetRotateAngle(30);
@@ -117,7 +125,8 @@ TEST_F(Paint, PaintToPutsEverythingBackAndRestoresTheUpdateStateFound) {
     EXPECT_FALSE(scene.disableUpdate);
 }
 
-TEST_F(Paint, ScreenshotHasTheObjectsSize) {
+TEST_F(Paint, ScreenshotHasTheObjectsSize)
+{
     Box* b = Add(&root, 0xFF00FF00, 5, 5, 30, 20);
     std::unique_ptr<TvgBitmap> shot(b->MakeScreenshot());
     ASSERT_TRUE(shot);
@@ -128,7 +137,8 @@ TEST_F(Paint, ScreenshotHasTheObjectsSize) {
     EXPECT_EQ(none->MakeScreenshot(), nullptr);
 }
 
-TEST_F(Paint, DragImageIsTheScreenshotFittedInto512) {
+TEST_F(Paint, DragImageIsTheScreenshotFittedInto512)
+{
     struct {
         float w, h;
         TvgPoint image;
@@ -140,7 +150,8 @@ TEST_F(Paint, DragImageIsTheScreenshotFittedInto512) {
     }
 }
 
-TEST_F(Paint, HooksRunInOrder) {
+TEST_F(Paint, HooksRunInOrder)
+{
     struct Hooked : TvgVisualObject {
         using TvgVisualObject::TvgVisualObject;
         std::vector<std::string>* log = nullptr;
@@ -166,7 +177,8 @@ TEST_F(Paint, HooksRunInOrder) {
 
 // A descendant moved or shown outside its parent's bounds must be drawn by the partial repaint
 // that covers it, however deep it sits: the pixels there match a full repaint.
-TEST_F(Paint, PartialRepaintDrawsADescendantOutsideItsParentLikeAFullOne) {
+TEST_F(Paint, PartialRepaintDrawsADescendantOutsideItsParentLikeAFullOne)
+{
     struct Case {
         int depth;
         bool show;
@@ -205,17 +217,20 @@ TEST_F(Paint, PartialRepaintDrawsADescendantOutsideItsParentLikeAFullOne) {
 // Below a clipping ancestor a child that is not clipped (CanClipped off) draws its subtree past the
 // clip, where the update rects, cut by the clip, do not reach: the subtree's full extent decides,
 // and it must follow the descendant wherever it went, however it got there.
-TEST_F(Paint, PartialRepaintFollowsADescendantPastAClipThatDoesNotCutIt) {
+TEST_F(Paint, PartialRepaintFollowsADescendantPastAClipThatDoesNotCutIt)
+{
     // A box whose children are shifted by an offset of its own, which (as a scaled layout's scale)
     // moves them without their update rects being marked.
     struct Shifter : Box {
         using Box::Box;
-        TvgMatrix GetChildrenMatrix() override {
+        TvgMatrix GetChildrenMatrix() override
+        {
             TvgMatrix m = IdentityMatrix;
             m.m31 = shift;
             return m;
         }
-        void Shift(float x) {
+        void Shift(float x)
+        {
             shift = x;
             RecalcAbsolute();
         }

@@ -114,12 +114,26 @@ TEST_F(PopupTest, PlacementKindsAgainstTheDisplayEdges)
         {"left center", vgPlacementLeftCenter, {300, 200, 100, 20}, none, 0, 0, 180, 170},
         {"right center", vgPlacementRightCenter, {300, 200, 100, 20}, none, 0, 0, 400, 170},
         {"bottom of a rectangle", vgPlacementBottom, {300, 200, 100, 20}, {10, 5, 30, 15}, 0, 0, 310, 215},
-        {"left center of a rectangle is left", vgPlacementLeftCenter, {300, 200, 100, 20}, {10, 5, 30, 15}, 0, 0, 190, 205},
+        {"left center of a rectangle is left",
+         vgPlacementLeftCenter,
+         {300, 200, 100, 20},
+         {10, 5, 30, 15},
+         0,
+         0,
+         190,
+         205},
         {"right edge: moved left onto the display", vgPlacementBottom, {750, 100, 40, 20}, none, 0, 0, 680, 120},
         {"bottom edge: moved up onto the display", vgPlacementBottom, {100, 560, 100, 20}, none, 0, 0, 100, 520},
         {"left edge: moved right onto the display", vgPlacementLeft, {50, 100, 100, 20}, none, 0, 0, 0, 100},
         {"top edge: moved down onto the display", vgPlacementTop, {100, 30, 100, 20}, none, 0, 0, 100, 0},
-        {"absolute: as given, off the display too", vgPlacementAbsolute, {0, 0, 10, 10}, {900, 700, 900, 700}, 0, 0, 900, 700},
+        {"absolute: as given, off the display too",
+         vgPlacementAbsolute,
+         {0, 0, 10, 10},
+         {900, 700, 900, 700},
+         0,
+         0,
+         900,
+         700},
         {"mouse: at the cursor, kept on the display", vgPlacementMouse, {0, 0, 10, 10}, none, 0, 0, 680, 520},
         {"mouse center: centred on the cursor", vgPlacementMouseCenter, {0, 0, 10, 10}, none, 0, 0, 340, 300},
     };
@@ -145,9 +159,11 @@ TEST_F(PopupTest, WithoutATargetTheRectangleIsOnTheScreen)
     TvgPopup free(nullptr);
     free.SetBounds(0, 0, 120, 80);
     free.PlacementRectangle()->SetRect(vgRect(100, 100, 200, 120));
-    const std::pair<TvgPlacement, std::pair<int, int>> cases[] = {
-        {vgPlacementBottom, {100, 120}}, {vgPlacementTopCenter, {100, 20}}, {vgPlacementRight, {200, 100}},
-        {vgPlacementLeftCenter, {0, 100}}, {vgPlacementCenter, {90, 70}}};
+    const std::pair<TvgPlacement, std::pair<int, int>> cases[] = {{vgPlacementBottom, {100, 120}},
+                                                                  {vgPlacementTopCenter, {100, 20}},
+                                                                  {vgPlacementRight, {200, 100}},
+                                                                  {vgPlacementLeftCenter, {0, 100}},
+                                                                  {vgPlacementCenter, {90, 70}}};
     for (const auto& [placement, at] : cases) {
         free.SetPlacement(placement);
         free.SetIsOpen(true);

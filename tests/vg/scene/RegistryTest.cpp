@@ -10,14 +10,19 @@
 
 namespace {
 
-TMemoryStream TextStream(const std::string& text) { return TMemoryStream(TBytes(text.begin(), text.end())); }
+TMemoryStream TextStream(const std::string& text)
+{
+    return TMemoryStream(TBytes(text.begin(), text.end()));
+}
 
 // A scene that translates its texts the way controls do when their style is applied.
 class TranslatingScene : public IvgScene {
 public:
     std::vector<std::string> Texts;
-    void UpdateResource() override {
-        for (std::string& t : Texts) t = Translate(t);
+    void UpdateResource() override
+    {
+        for (std::string& t : Texts)
+            t = Translate(t);
     }
     void AddObject(TvgObject*) override {}
     void RemoveObject(TvgObject*) override {}
@@ -58,13 +63,15 @@ public:
 struct Translation : ::testing::Test {
     TranslatingScene scene;
     void SetUp() override { RegisterScene(&scene); }
-    void TearDown() override {
+    void TearDown() override
+    {
         ResetLang();
         CollectLangStop();
         SetTranslateProc(nullptr);
         UnregisterScene(&scene);
     }
-    static void German(TvgWideStrings& l) {
+    static void German(TvgWideStrings& l)
+    {
         l.Add("Open=Öffnen");
         l.Add("Close=Schließen");
         l.Add("=leer");
@@ -78,7 +85,8 @@ std::string TempDir()
 
 }  // namespace
 
-TEST(Registry, ClassesAreListedByCategoryAndCreatableByName) {
+TEST(Registry, ClassesAreListedByCategoryAndCreatableByName)
+{
     static const TClassInfo a("TRegA", &TvgObject::StaticClassInfo(), TComponent::Factory<TvgObject>());
     static const TClassInfo b("TRegB", &TvgObject::StaticClassInfo(), TComponent::Factory<TvgObject>());
     RegisterObjectClasses("shapes", {&a});
@@ -91,9 +99,11 @@ TEST(Registry, ClassesAreListedByCategoryAndCreatableByName) {
     EXPECT_EQ(GetClass("trega"), &a);
 }
 
-TEST(Registry, ObjectsAreCreatedFromTextAndFromTheMiddleOfABinaryStream) {
+TEST(Registry, ObjectsAreCreatedFromTextAndFromTheMiddleOfABinaryStream)
+{
     TvgObject owner(nullptr);
-    TMemoryStream text = TextStream("object Named: TvgObject\n  ResourceName = 'r1'\n  object Kid: TvgObject\n  end\nend\n");
+    TMemoryStream text =
+        TextStream("object Named: TvgObject\n  ResourceName = 'r1'\n  object Kid: TvgObject\n  end\nend\n");
     TComponent* made = CreateObjectFromTextStream(&owner, text);
     auto* obj = dynamic_cast<TvgObject*>(made);
     ASSERT_NE(obj, nullptr);
@@ -113,7 +123,8 @@ TEST(Registry, ObjectsAreCreatedFromTextAndFromTheMiddleOfABinaryStream) {
     EXPECT_EQ(mixed.Position(), mixed.Size() - 4);  // the object read, the tail left
 }
 
-TEST(Registry, StreamsThatCannotMakeAnObjectGiveNilAndCreateNothing) {
+TEST(Registry, StreamsThatCannotMakeAnObjectGiveNilAndCreateNothing)
+{
     TvgObject owner(nullptr);
     const char* texts[] = {
         "object X: TNotRegistered\nend\n",
@@ -139,7 +150,8 @@ TEST(Registry, StreamsThatCannotMakeAnObjectGiveNilAndCreateNothing) {
     EXPECT_EQ(LoadObjectFromTextStream(nullptr, again), nullptr);
 }
 
-TEST(Registry, ReadObjectUnnamedDesignsOnlyTheRootForTheRead) {
+TEST(Registry, ReadObjectUnnamedDesignsOnlyTheRootForTheRead)
+{
     TvgObject source(nullptr);
     source.SetName("Src");
     TMemoryStream s;
@@ -155,7 +167,8 @@ TEST(Registry, ReadObjectUnnamedDesignsOnlyTheRootForTheRead) {
     EXPECT_TRUE(target.IsDesigning());  // it was designing before and stays so
 }
 
-TEST_F(Translation, TranslatesAndTakesTranslationsBack) {
+TEST_F(Translation, TranslatesAndTakesTranslationsBack)
+{
     EXPECT_EQ(Translate("Open"), "Open");  // no table
     scene.Texts = {"Open", "Close", "Other"};
     TvgWideStringList de;
@@ -177,12 +190,15 @@ TEST_F(Translation, TranslatesAndTakesTranslationsBack) {
 // each come back as they were, and a text set from code after translating is left alone.
 class KeyedScene : public TranslatingScene {
 public:
-    void UpdateResource() override {
-        for (std::string& t : Texts) t = Translate(t, &t, "Text");
+    void UpdateResource() override
+    {
+        for (std::string& t : Texts)
+            t = Translate(t, &t, "Text");
     }
 };
 
-TEST_F(Translation, TwoOriginalsSharingATranslationComeBackAsTheyWere) {
+TEST_F(Translation, TwoOriginalsSharingATranslationComeBackAsTheyWere)
+{
     KeyedScene keyed;
     RegisterScene(&keyed);
     keyed.Texts = {"Open", "Unlock", "Close", "Other"};
@@ -198,11 +214,13 @@ TEST_F(Translation, TwoOriginalsSharingATranslationComeBackAsTheyWere) {
     keyed.Texts[3] = "Öffnen";     // set from code: never translated here
     ResetLang();
     EXPECT_EQ(keyed.Texts, (std::vector<std::string>{"Open", "Unlock", "Close", "Öffnen"}));
-    for (std::string& t : keyed.Texts) ForgetTranslations(&t);
+    for (std::string& t : keyed.Texts)
+        ForgetTranslations(&t);
     UnregisterScene(&keyed);
 }
 
-TEST_F(Translation, LanguageFilesLoadThroughTheStringList) {
+TEST_F(Translation, LanguageFilesLoadThroughTheStringList)
+{
     std::string path = TempDir() + "/de.lng";
     TvgWideStringList de;
     German(de);
@@ -212,7 +230,8 @@ TEST_F(Translation, LanguageFilesLoadThroughTheStringList) {
     EXPECT_EQ(Translate("Close"), "Schließen");
 }
 
-TEST_F(Translation, CollectsEveryTextPassedThrough) {
+TEST_F(Translation, CollectsEveryTextPassedThrough)
+{
     CollectLangStart();
     Translate("b");
     Translate("a");
@@ -223,7 +242,8 @@ TEST_F(Translation, CollectsEveryTextPassedThrough) {
     EXPECT_EQ(LangCollected(), nullptr);
 }
 
-TEST_F(Translation, ATranslateProcReplacesTheTable) {
+TEST_F(Translation, ATranslateProcReplacesTheTable)
+{
     int calls = 0;
     SetTranslateProc([&](const std::string& t, std::string& r) {
         ++calls;
@@ -237,7 +257,8 @@ TEST_F(Translation, ATranslateProcReplacesTheTable) {
     EXPECT_EQ(out, "[b]");
 }
 
-TEST_F(Translation, TheLanguageContainerSelectsStoresAndReloadsItsTables) {
+TEST_F(Translation, TheLanguageContainerSelectsStoresAndReloadsItsTables)
+{
     TvgLang lang(nullptr);
     lang.Original().Add("Open");
     lang.AddLang("de");
@@ -275,7 +296,8 @@ TEST_F(Translation, TheLanguageContainerSelectsStoresAndReloadsItsTables) {
     EXPECT_EQ(ComponentToStreamObject(lang).Props[1].Name, "StoreInForm");
 }
 
-TEST_F(Translation, LoadedPicksTheUsersLanguage) {
+TEST_F(Translation, LoadedPicksTheUsersLanguage)
+{
     TvgLang lang(nullptr);
     lang.AddLang("de");
     German(*lang.GetLangStr("de"));
@@ -300,7 +322,8 @@ TEST_F(Translation, LoadedPicksTheUsersLanguage) {
         unsetenv("LANG");
 }
 
-TEST(Registry, TruncatedOrLyingLanguageStreamsAreRefused) {
+TEST(Registry, TruncatedOrLyingLanguageStreamsAreRefused)
+{
     TvgLang lang(nullptr);
     lang.Original().Add("x");
     lang.AddLang("de");
@@ -318,7 +341,8 @@ TEST(Registry, TruncatedOrLyingLanguageStreamsAreRefused) {
     EXPECT_THROW(target.LoadFromStream(huge), EReadError);
 }
 
-TEST(Registry, ScenesAreListedOnce) {
+TEST(Registry, ScenesAreListedOnce)
+{
     TranslatingScene a, b;
     RegisterScene(&a);
     RegisterScene(&b);
@@ -329,7 +353,8 @@ TEST(Registry, ScenesAreListedOnce) {
     EXPECT_EQ(std::count(AllScenes().begin(), AllScenes().end(), &a), 0);
 }
 
-TEST(Registry, GetTokenSplitsDottedPathsAndPointTexts) {
+TEST(Registry, GetTokenSplitsDottedPathsAndPointTexts)
+{
     struct Case {
         std::string input, separators, stops, token, rest;
     } cases[] = {
@@ -346,7 +371,8 @@ TEST(Registry, GetTokenSplitsDottedPathsAndPointTexts) {
     }
 }
 
-TEST(Registry, GetWideTokenWalksWordsByCharacters) {
+TEST(Registry, GetWideTokenWalksWordsByCharacters)
+{
     int pos = 1;
     EXPECT_EQ(GetWideToken(pos, "Hello, world", " ,-"), "Hello");
     EXPECT_EQ(pos, 8);
@@ -360,6 +386,7 @@ TEST(Registry, GetWideTokenWalksWordsByCharacters) {
     pos = 1;
     std::string s = "a(b";
     std::vector<std::string> parts;
-    for (int guard = 0; guard < 10 && pos <= 3; ++guard) parts.push_back(GetWideToken(pos, s, " ", "("));
+    for (int guard = 0; guard < 10 && pos <= 3; ++guard)
+        parts.push_back(GetWideToken(pos, s, " ", "("));
     EXPECT_EQ(parts, (std::vector<std::string>{"a", "(", "b"}));
 }

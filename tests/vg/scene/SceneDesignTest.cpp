@@ -42,7 +42,8 @@ public:
     RecordingDesigner() : TvgDesigner(nullptr) {}
     void SelectObject(TComponent*, TvgObject* AObject, const std::vector<TvgObject*>& Multi) override
     {
-        calls.push_back("select " + (AObject ? AObject->Name() : std::string("-")) + " " + std::to_string(Multi.size()));
+        calls.push_back("select " + (AObject ? AObject->Name() : std::string("-")) + " " +
+                        std::to_string(Multi.size()));
     }
     void Modified(TComponent*) override { calls.push_back("modified"); }
     std::string UniqueName(TComponent*, const std::string& ClassName) override
@@ -139,7 +140,7 @@ TEST_F(SceneDesignTest, SnapValueFollowsTheGrid)
         float grid, v, expected;
     };
     const Case cases[] = {
-        {true, 10, 17, 10}, {true, 10, -17, -10}, {true, 10, 20, 20}, {true, 0.5f, 2.7f, 2.5f},
+        {true, 10, 17, 10},  {true, 10, -17, -10},          {true, 10, 20, 20}, {true, 0.5f, 2.7f, 2.5f},
         {false, 10, 17, 17}, {true, 0.001f, 3.337f, 3.33f},  // the grid is never finer than 0.01
     };
     for (const Case& c : cases) {
@@ -152,15 +153,19 @@ TEST_F(SceneDesignTest, SnapValueFollowsTheGrid)
 TEST_F(SceneDesignTest, MovingSnapsToASiblingsEdgeWithinTwoUnits)
 {
     struct Case {
-        float gap;  // between the moved object's left edge and the guide's, before snapping
+        float gap;   // between the moved object's left edge and the guide's, before snapping
         float grid;  // 0: no snapping to the grid
         float x;
         bool guided;
     };
     const Case cases[] = {
-        {1.5f, 0, 100, true}, {-1.5f, 0, 100, true}, {2, 0, 102, false}, {-2, 0, 98, false},
+        {1.5f, 0, 100, true},
+        {-1.5f, 0, 100, true},
+        {2, 0, 102, false},
+        {-2, 0, 98, false},
         // With the grid on the guide still shows: the grid puts the edge on it.
-        {5, 10, 100, true}, {5, 0, 105, false},
+        {5, 10, 100, true},
+        {5, 0, 105, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.gap << " on grid " << c.grid);
@@ -212,11 +217,9 @@ TEST_F(SceneDesignTest, GripsAreTestedInTheirOrderAndTurnAndResize)
     };
     const Case cases[] = {
         {10, 120, TvgDesignGrip::LeftTop},  // exactly the corner
-        {40, 110, TvgDesignGrip::Rotate},     {70, 120, TvgDesignGrip::RightTop},
-        {10, 150, TvgDesignGrip::LeftBottom}, {73, 153, TvgDesignGrip::RightBottom},
-        {40, 117, TvgDesignGrip::Top},        {40, 150, TvgDesignGrip::Bottom},
-        {7, 135, TvgDesignGrip::Left},        {70, 135, TvgDesignGrip::Right},
-        {30, 130, TvgDesignGrip::None},
+        {40, 110, TvgDesignGrip::Rotate},      {70, 120, TvgDesignGrip::RightTop}, {10, 150, TvgDesignGrip::LeftBottom},
+        {73, 153, TvgDesignGrip::RightBottom}, {40, 117, TvgDesignGrip::Top},      {40, 150, TvgDesignGrip::Bottom},
+        {7, 135, TvgDesignGrip::Left},         {70, 135, TvgDesignGrip::Right},    {30, 130, TvgDesignGrip::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -312,11 +315,11 @@ TEST_F(SceneDesignTest, TheSceneTakesPressesOnObjectsAndWhileDragging)
     EXPECT_TRUE(scene->DesignHitTest(20, 130));  // an object (at design time every object is hit)
     EXPECT_FALSE(scene->DesignHitTest(-5, -5));  // nothing there
     scene->MouseDown(mbLeft, ssLeft, 20, 130);
-    EXPECT_TRUE(scene->DesignHitTest(-5, -5));   // while moving
+    EXPECT_TRUE(scene->DesignHitTest(-5, -5));  // while moving
     scene->MouseUp(mbLeft, 0, 20, 130);
     EXPECT_FALSE(scene->DesignHitTest(-5, -5));
     TvgScene empty(owner.get());
-    EXPECT_TRUE(empty.DesignHitTest(-5, -5));    // no roots
+    EXPECT_TRUE(empty.DesignHitTest(-5, -5));  // no roots
 }
 
 TEST_F(SceneDesignTest, DeleteFreesTheSelectedObject)
@@ -364,8 +367,9 @@ TEST_F(SceneDesignTest, TheDesignSwitchesAreAlwaysWrittenAndTheGridOnlyShowsInTh
     EXPECT_NE(text.find("DesignSnapToGrid = False"), std::string::npos);
     EXPECT_NE(text.find("DesignSnapToLines = True"), std::string::npos);
 
-    const char* stored = "object S: TvgScene\n  DesignSnapGridShow = True\n  DesignSnapToGrid = True\n"
-                         "  DesignSnapToLines = False\nend\n";
+    const char* stored =
+        "object S: TvgScene\n  DesignSnapGridShow = True\n  DesignSnapToGrid = True\n"
+        "  DesignSnapToLines = False\nend\n";
     TvgScene running(nullptr);
     TComponentReader().ReadInto(TextToStreamObject(stored), running);
     EXPECT_FALSE(running.DesignSnapGridShow());
@@ -404,7 +408,7 @@ TEST(Designer, ListsScenesOnceAndSelectsInEach)
     auto* o = new TvgVisualObject(&owner);
     a.AddObject(o);
     d.SelectInScenes(o);
-    EXPECT_EQ(a.Selected(), o);   // its own scene selects it
+    EXPECT_EQ(a.Selected(), o);        // its own scene selects it
     EXPECT_EQ(b.Selected(), nullptr);  // another scene's object is not for b
     d.RemoveScene(&a);
     d.RemoveScene(&b);

@@ -18,7 +18,9 @@ namespace {
 class Probe : public TvgVisualObject {
 public:
     Probe(std::vector<std::string>& log, std::string name, float x, float y, float w, float h)
-        : TvgVisualObject(nullptr), log_(log), name_(std::move(name))
+        : TvgVisualObject(nullptr),
+          log_(log),
+          name_(std::move(name))
     {
         SetBounds(x, y, w, h);
         OnClick = [this](TPersistent*) { log_.push_back(name_ + " click"); };
@@ -253,8 +255,8 @@ TEST_F(SceneInputTest, TypedControlCharactersComeBackAsLetters)
     scene->CharTyped(26, ssCtrl);  // Ctrl+Z
     scene->CharTyped(13, 0);       // Enter came as its key already
     scene->CharTyped(0xE9, 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"edit down 0 99", "edit keyup 0 99", "edit down 0 122",
-                                             "edit keyup 0 122", "edit down 0 233"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"edit down 0 99", "edit keyup 0 99", "edit down 0 122", "edit keyup 0 122",
+                                             "edit down 0 233"}));
 }
 
 TEST_F(SceneInputTest, TabAndShiftTabCycleThroughTheFocusableEntries)

@@ -19,7 +19,8 @@ namespace {
 
 const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pictures";
 
-std::unique_ptr<TvgVisualObject> LoadPage() {
+std::unique_ptr<TvgVisualObject> LoadPage()
+{
     vgRegisterShapeClasses();
     std::ifstream in(Pictures / "scene-page.vgform", std::ios::binary);
     std::stringstream text;
@@ -37,16 +38,20 @@ std::unique_ptr<TvgVisualObject> LoadPage() {
 
 // The object of that name anywhere below O.
 template <class T = TvgVisualObject>
-T* Find(TvgObject* O, const std::string& Name) {
-    if (O->Name() == Name) return dynamic_cast<T*>(O);
+T* Find(TvgObject* O, const std::string& Name)
+{
+    if (O->Name() == Name)
+        return dynamic_cast<T*>(O);
     for (int i = 0; i < O->ChildrenCount(); ++i)
-        if (T* f = Find<T>(O->GetChild(i), Name)) return f;
+        if (T* f = Find<T>(O->GetChild(i), Name))
+            return f;
     return nullptr;
 }
 
 class SceneReference : public SceneFixture {};
 
-TEST_F(SceneReference, PageLooksAsBefore) {
+TEST_F(SceneReference, PageLooksAsBefore)
+{
     std::unique_ptr<TvgVisualObject> page = LoadPage();
     ASSERT_TRUE(page);
     TestScene scene(890, 640);
@@ -73,7 +78,8 @@ TEST_F(SceneReference, PageLooksAsBefore) {
     EXPECT_TRUE(Matches(*scene.bitmap, expected)) << "see " << artefact;
 }
 
-TEST_F(SceneReference, ADirtyRectRepaintsAsTheWholePageDoes) {
+TEST_F(SceneReference, ADirtyRectRepaintsAsTheWholePageDoes)
+{
     std::unique_ptr<TvgVisualObject> page = LoadPage();
     ASSERT_TRUE(page);
     TestScene scene(890, 640);

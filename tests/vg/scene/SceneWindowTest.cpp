@@ -188,8 +188,8 @@ TEST_F(SceneWindowTest, TheFirstRootFillsTheSceneAlsoWhenQuarterTurned)
         float angle, sx, sy;
         TvgRect bounds;  // Left, Top, Width, Height
     } cases[] = {
-        {0, 1, 1, {0, 0, 800, 600}},      {90, 1, 1, {100, -100, 600, 800}}, {-90, 1, 1, {100, -100, 600, 800}},
-        {270, 1, 1, {100, -100, 600, 800}}, {45, 1, 1, {0, 0, 800, 600}},    {0, 2, 4, {0, 0, 400, 150}},
+        {0, 1, 1, {0, 0, 800, 600}},        {90, 1, 1, {100, -100, 600, 800}}, {-90, 1, 1, {100, -100, 600, 800}},
+        {270, 1, 1, {100, -100, 600, 800}}, {45, 1, 1, {0, 0, 800, 600}},      {0, 2, 4, {0, 0, 400, 150}},
         {90, 2, 4, {100, -100, 150, 400}},
     };
     scene->SetBounds(0, 0, 800, 600);
@@ -249,7 +249,7 @@ TEST_F(SceneWindowTest, ARootPaintsItselfThenItsChildrenThenItsHandler)
     Pump();
     log.clear();
     scene->UpdateBuffer();
-    const std::vector<std::string> expected = {"root.BeforePaint", "root.Paint", "root.AfterPaint",
+    const std::vector<std::string> expected = {"root.BeforePaint",  "root.Paint",  "root.AfterPaint",
                                                "child.BeforePaint", "child.Paint", "child.AfterPaint",
                                                "root.OnPaint"};
     EXPECT_EQ(log, expected);
@@ -368,7 +368,9 @@ TEST_F(SceneWindowTest, EmbeddedInputReachesTheObjectUnderThePoint)
     target->OnMouseDown = [&](TPersistent*, TMouseButton, TShiftState, float x, float y) {
         got.push_back("down " + std::to_string(int(x)) + "," + std::to_string(int(y)));
     };
-    target->OnKeyDown = [&](TPersistent*, uint16_t& k, char32_t&, TShiftState) { got.push_back("key " + std::to_string(k)); };
+    target->OnKeyDown = [&](TPersistent*, uint16_t& k, char32_t&, TShiftState) {
+        got.push_back("key " + std::to_string(k));
+    };
     scene->EmbeddedMouseDown(mbLeft, 0, 25, 30);
     scene->EmbeddedMouseUp(mbLeft, 0, 25, 30);
     scene->EmbeddedMouseDown(mbLeft, 0, 5, 5);  // outside: nobody
@@ -417,8 +419,9 @@ TEST_F(SceneWindowTest, AnUnreadStyleContainerRestylesNothingUntilItIsRead)
     TvgResources style(nullptr);
     scene->SetStyle(&style);
     EXPECT_EQ(c->ResourceLink(), first);
-    style.Resource().SetTextStr("object TvgBackground\n  object TvgRectangle\n    ResourceName = 'look'\n"
-                                "    Opacity = 0.5\n  end\nend\n");
+    style.Resource().SetTextStr(
+        "object TvgBackground\n  object TvgRectangle\n    ResourceName = 'look'\n"
+        "    Opacity = 0.5\n  end\nend\n");
     ASSERT_NE(style.Root(), nullptr) << style.ReadError();
     ASSERT_NE(c->ResourceLink(), nullptr);
     EXPECT_NE(c->ResourceLink(), first);
@@ -432,8 +435,9 @@ TEST_F(SceneWindowTest, AnUnreadStyleContainerRestylesNothingUntilItIsRead)
 TEST_F(SceneWindowTest, AFreshScenesControlsTakeTheirLooksWhenDrawnOrAsked)
 {
     TvgResources style(nullptr);
-    style.Resource().SetTextStr("object TvgBackground\n  object TvgRectangle\n    ResourceName = 'Controlstyle'\n"
-                                "    object TvgRectangle\n      ResourceName = 'part'\n    end\n  end\nend\n");
+    style.Resource().SetTextStr(
+        "object TvgBackground\n  object TvgRectangle\n    ResourceName = 'Controlstyle'\n"
+        "    object TvgRectangle\n      ResourceName = 'part'\n    end\n  end\nend\n");
     ASSERT_NE(style.Root(), nullptr) << style.ReadError();
     TvgScene fresh(nullptr);
     auto* root = new TvgVisualObject(nullptr);
@@ -464,8 +468,9 @@ TEST_F(SceneWindowTest, AFreshScenesControlsTakeTheirLooksWhenDrawnOrAsked)
     // Outside the scope a new style is taken at once.
     TvgObject* before = shown->ResourceLink();
     TvgResources other(nullptr);
-    other.Resource().SetTextStr("object TvgBackground\n  object TvgRectangle\n    ResourceName = 'Controlstyle'\n"
-                                "    Opacity = 0.5\n  end\nend\n");
+    other.Resource().SetTextStr(
+        "object TvgBackground\n  object TvgRectangle\n    ResourceName = 'Controlstyle'\n"
+        "    Opacity = 0.5\n  end\nend\n");
     fresh.SetStyle(&other);
     ASSERT_NE(shown->ResourceLink(), nullptr);
     EXPECT_NE(shown->ResourceLink(), before);
@@ -500,7 +505,8 @@ TEST_F(SceneWindowTest, ActiveControlAndActionsOfShownControls)
 }
 
 // The hint box keeps an inner padding: its text never touches the border.
-TEST(HintWindow, TextKeepsItsPaddingFromTheBorder) {
+TEST(HintWindow, TextKeepsItsPaddingFromTheBorder)
+{
     vgStartBackend();
     TvgHintWindow hint;
     for (const char* text : {"Opens the project file", "Wg", "Line one\nLine two, longer"}) {

@@ -16,7 +16,8 @@ struct Board {
     StyledScene scene{nullptr};
     std::unique_ptr<TvgVisualObject> parent{new TvgVisualObject(nullptr)};
     TvgSelection* sel = new TvgSelection(nullptr);
-    Board(float x = 50, float y = 50, float w = 100, float h = 50) {
+    Board(float x = 50, float y = 50, float w = 100, float h = 50)
+    {
         parent->SetBounds(0, 0, 300, 200);
         scene.SetRoot(parent.get());
         sel->SetBounds(x, y, w, h);
@@ -24,19 +25,21 @@ struct Board {
     }
     // A press at a local point and a drag to another local point (both in the selection's
     // coordinates at the time of the press).
-    void Drag(TvgPoint from, TvgPoint to) {
+    void Drag(TvgPoint from, TvgPoint to)
+    {
         sel->MouseDown(mbLeft, ssLeft, from.X, from.Y);
         sel->MouseMove(ssLeft, to.X, to.Y, to.X - from.X, to.Y - from.Y);
         sel->MouseUp(mbLeft, 0, to.X, to.Y);
     }
 };
 
-TEST(Selection, APressStartsAResizeOnAGripAndAMoveElsewhere) {
+TEST(Selection, APressStartsAResizeOnAGripAndAMoveElsewhere)
+{
     struct {
         TvgPoint at;
         const char* expected;
-    } cases[] = {{{-2, -2}, "left-top"}, {{4, 4}, "move"}, {{100, 0}, "right-top"}, {{103, 53}, "right-bottom"},
-                 {{-3, 50}, "left-bottom"}, {{50, 25}, "move"}};
+    } cases[] = {{{-2, -2}, "left-top"},      {{4, 4}, "move"},          {{100, 0}, "right-top"},
+                 {{103, 53}, "right-bottom"}, {{-3, 50}, "left-bottom"}, {{50, 25}, "move"}};
     for (auto k : cases) {
         Board b;
         b.sel->MouseDown(mbLeft, ssLeft, k.at.X, k.at.Y);
@@ -57,7 +60,8 @@ TEST(Selection, APressStartsAResizeOnAGripAndAMoveElsewhere) {
     EXPECT_EQ(r.Bottom, 107);
 }
 
-TEST(Selection, MovesAndResizesStayInsideTheRules) {
+TEST(Selection, MovesAndResizesStayInsideTheRules)
+{
     struct {
         const char* what;
         bool proportional;
@@ -101,7 +105,8 @@ TEST(Selection, MovesAndResizesStayInsideTheRules) {
 
 // A corner pressed off its exact point keeps that offset to the mouse: moves that do not move
 // the mouse change nothing, and the corner follows the mouse one for one.
-TEST(Selection, ACornerGrabbedBesideItsPointFollowsTheMouseWithoutDrift) {
+TEST(Selection, ACornerGrabbedBesideItsPointFollowsTheMouseWithoutDrift)
+{
     struct {
         const char* what;
         TvgPoint press;  // local, inside the grip but off the corner
@@ -133,7 +138,8 @@ TEST(Selection, ACornerGrabbedBesideItsPointFollowsTheMouseWithoutDrift) {
     }
 }
 
-TEST(Selection, SettersClampAndHoverFollowsTheGrips) {
+TEST(Selection, SettersClampAndHoverFollowsTheGrips)
+{
     TvgSelection s(nullptr);
     struct {
         float grip;
@@ -161,7 +167,8 @@ TEST(Selection, SettersClampAndHoverFollowsTheGrips) {
     EXPECT_TRUE(b.sel->AutoCapture());
 }
 
-TEST(Selection, PointGripHitsDragAndSize) {
+TEST(Selection, PointGripHitsDragAndSize)
+{
     StyledScene scene(nullptr);
     std::unique_ptr<TvgVisualObject> parent(new TvgVisualObject(nullptr));
     parent->SetBounds(0, 0, 100, 80);
@@ -201,19 +208,22 @@ TEST(Selection, PointGripHitsDragAndSize) {
     EXPECT_EQ(p->Width(), 40);
 }
 
-TEST(Selection, RegisteredUnderDesign) {
+TEST(Selection, RegisteredUnderDesign)
+{
     vgRegisterControlClasses();
     vgRegisterControlClasses();  // twice: listed once all the same
     std::vector<std::string> found;
     for (const auto& [category, cls] : ObjectClassCategories())
-        if (category == "Design") found.push_back(cls->Name());
+        if (category == "Design")
+            found.push_back(cls->Name());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"TvgDesignFrame", "TvgSelection", "TvgSelectionPoint"}));
 }
 
 class SelectionPaint : public SceneFixture {};
 
-TEST_F(SelectionPaint, FrameAndGripsAreDrawn) {
+TEST_F(SelectionPaint, FrameAndGripsAreDrawn)
+{
     StyledScene scene(nullptr, 160, 110);
     std::unique_ptr<TvgVisualObject> parent(new TvgVisualObject(nullptr));
     parent->SetBounds(0, 0, 160, 110);
@@ -228,9 +238,9 @@ TEST_F(SelectionPaint, FrameAndGripsAreDrawn) {
     p->MouseEnter();
     scene.PaintAll();
     TvgFilterPixbuf().SaveToFile((CanvasFixture::TempDir() / "selection.png").string(), *scene.bitmap, "");
-    EXPECT_EQ(Red(scene.Pixel(140, 90)), 255);  // hot grip centre
-    EXPECT_EQ(scene.Pixel(20, 20), 0xFFFFFFFFu);  // cold grip centre: white
-    EXPECT_EQ(Red(scene.Pixel(80, 55)), 255);    // the hovered point
+    EXPECT_EQ(Red(scene.Pixel(140, 90)), 255);                                // hot grip centre
+    EXPECT_EQ(scene.Pixel(20, 20), 0xFFFFFFFFu);                              // cold grip centre: white
+    EXPECT_EQ(Red(scene.Pixel(80, 55)), 255);                                 // the hovered point
     EXPECT_LT(Red(scene.Pixel(60, 20)) + Red(scene.Pixel(63, 20)), 2 * 255);  // a dashed blue edge
     s->SetHideSelection(true);
     scene.PaintAll();

@@ -17,21 +17,24 @@ class Shapes : public SceneFixture {
 protected:
     TestScene scene;
     TvgVisualObject root{nullptr};
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         scene.Resize(240, 160);
         root.SetBounds(0, 0, 240, 160);
         scene.SetRoot(&root);
     }
     // Every picture is kept as an artefact to look at.
-    void TearDown() override {
+    void TearDown() override
+    {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         scene.bitmap->SaveToFile((TempDir() / ("shapes-" + name + ".png")).string());
         SceneFixture::TearDown();
     }
     // A shape at (0, 0) with a red fill and a blue stroke of Thickness (none when 0).
     template <class S>
-    S* Add(float w, float h, float thickness = 0) {
+    S* Add(float w, float h, float thickness = 0)
+    {
         auto* s = new S(nullptr);
         s->SetBounds(0, 0, w, h);
         s->Fill().SetStyle(vgBrushSolid);
@@ -46,20 +49,23 @@ protected:
         root.AddObject(s);
         return s;
     }
-    void Expect(int x, int y, uint32_t color, const char* what, int tolerance = 8) {
+    void Expect(int x, int y, uint32_t color, const char* what, int tolerance = 8)
+    {
         EXPECT_LE(ChannelDistance(scene.Pixel(x, y), color), tolerance)
             << what << " at " << x << "," << y << ": " << std::hex << scene.Pixel(x, y);
     }
 };
 
-TEST_F(Shapes, ShapeRectShrinksByHalfTheStroke) {
+TEST_F(Shapes, ShapeRectShrinksByHalfTheStroke)
+{
     auto* a = Add<TvgRectangle>(100, 40);
     auto* b = Add<TvgRectangle>(100, 40, 2);
     EXPECT_EQ(a->ShapeRect(), vgRect(0, 0, 100, 40));
     EXPECT_EQ(b->ShapeRect(), vgRect(1, 1, 99, 39));
 }
 
-TEST_F(Shapes, LinesStrokeTheEdgesOfTheirShapeRect) {
+TEST_F(Shapes, LinesStrokeTheEdgesOfTheirShapeRect)
+{
     auto* v = Add<TvgLine>(40, 40, 2);
     v->SetLineType(vgLineVertical);
     auto* h = Add<TvgLine>(40, 40, 2);
@@ -72,7 +78,8 @@ TEST_F(Shapes, LinesStrokeTheEdgesOfTheirShapeRect) {
     Expect(120, 20, White, "nothing below it");
 }
 
-TEST_F(Shapes, RectangleWithOnlyTheTopSide) {
+TEST_F(Shapes, RectangleWithOnlyTheTopSide)
+{
     auto* r = Add<TvgRectangle>(60, 40, 2);
     r->SetSides(vgSideBit(vgSideTop));
     scene.PaintAll();
@@ -84,7 +91,8 @@ TEST_F(Shapes, RectangleWithOnlyTheTopSide) {
 
 // A rectangle leaves out what would not show (a fill or stroke with no alpha, a stroke of no
 // width, the whole shape at no opacity) and draws the rest as ever.
-TEST_F(Shapes, RectanglesDrawOnlyWhatShowsOfTheirFillAndStroke) {
+TEST_F(Shapes, RectanglesDrawOnlyWhatShowsOfTheirFillAndStroke)
+{
     constexpr uint32_t Clear = 0x00FF0000;
     struct Case {
         const char* What;
@@ -93,10 +101,8 @@ TEST_F(Shapes, RectanglesDrawOnlyWhatShowsOfTheirFillAndStroke) {
         uint32_t Edge, Centre;  // at (0, 20) and (50, 20); a top-side-only copy's top at (50, 0)
     };
     const Case cases[] = {
-        {"fill and stroke", Red, Blue, 2, 1, Blue, Red},
-        {"a clear fill", Clear, Blue, 2, 1, Blue, White},
-        {"a clear stroke", Red, Clear, 2, 1, White, Red},
-        {"a stroke of no width", Red, Blue, 0, 1, Red, Red},
+        {"fill and stroke", Red, Blue, 2, 1, Blue, Red},  {"a clear fill", Clear, Blue, 2, 1, Blue, White},
+        {"a clear stroke", Red, Clear, 2, 1, White, Red}, {"a stroke of no width", Red, Blue, 0, 1, Red, Red},
         {"no opacity", Red, Blue, 2, 0, White, White},
     };
     for (const Case& c : cases) {
@@ -109,7 +115,8 @@ TEST_F(Shapes, RectanglesDrawOnlyWhatShowsOfTheirFillAndStroke) {
             r->Stroke().SetSolidColor(c.Stroke);
             r->SetStrokeThickness(c.Thickness);
             r->SetOpacity(c.Opacity);
-            if (sides) r->SetSides(vgSideBit(vgSideTop));
+            if (sides)
+                r->SetSides(vgSideBit(vgSideTop));
         }
         scene.PaintAll();
         Expect(0, 20, c.Edge, "left edge, all sides");
@@ -119,7 +126,8 @@ TEST_F(Shapes, RectanglesDrawOnlyWhatShowsOfTheirFillAndStroke) {
     }
 }
 
-TEST_F(Shapes, SidesStreamOnlyWhenNotAllFour) {
+TEST_F(Shapes, SidesStreamOnlyWhenNotAllFour)
+{
     vgRegisterShapeClasses();
     TvgRectangle r(nullptr);
     TMemoryStream all;
@@ -137,7 +145,8 @@ TEST_F(Shapes, SidesStreamOnlyWhenNotAllFour) {
     EXPECT_EQ(back.Sides(), 0);
 }
 
-TEST_F(Shapes, RoundRectRadiusIsHalfTheShorterSide) {
+TEST_F(Shapes, RoundRectRadiusIsHalfTheShorterSide)
+{
     auto* wide = Add<TvgRoundRect>(100, 40);
     auto* tall = Add<TvgRoundRect>(40, 100);
     tall->Position()->SetPoint({120, 0});
@@ -151,7 +160,8 @@ TEST_F(Shapes, RoundRectRadiusIsHalfTheShorterSide) {
     Expect(121, 20, Red, "tall: the corner ends at half the width");
 }
 
-TEST_F(Shapes, CircleInsideANonSquareRect) {
+TEST_F(Shapes, CircleInsideANonSquareRect)
+{
     auto* c = Add<TvgCircle>(100, 60);
     EXPECT_EQ(c->CircleRect(), vgRect(20, 0, 80, 60));
     scene.PaintAll();
@@ -161,7 +171,8 @@ TEST_F(Shapes, CircleInsideANonSquareRect) {
     Expect(22, 3, White, "corner of the circle's square");
 }
 
-TEST_F(Shapes, PieSweepsToItsEndAngleArcByItsEndAngle) {
+TEST_F(Shapes, PieSweepsToItsEndAngleArcByItsEndAngle)
+{
     auto* pie = Add<TvgPie>(100, 100, 2);
     pie->SetStartAngle(45);
     pie->SetEndAngle(90);
@@ -184,18 +195,21 @@ TEST_F(Shapes, PieSweepsToItsEndAngleArcByItsEndAngle) {
     EXPECT_FALSE(pie->PointInObject(at(50, 200, 30).X, at(50, 200, 30).Y));
 }
 
-TEST_F(Shapes, EllipseHitTest) {
+TEST_F(Shapes, EllipseHitTest)
+{
     auto* e = Add<TvgEllipse>(100, 50);
     auto* flat = Add<TvgEllipse>(0, 50);
     struct {
         float x, y;
         bool in;
     } cases[] = {{50, 25, true}, {0, 25, true}, {2, 2, false}, {99, 25, true}, {101, 25, false}};
-    for (auto k : cases) EXPECT_EQ(e->PointInObject(k.x, k.y), k.in) << k.x << "," << k.y;
+    for (auto k : cases)
+        EXPECT_EQ(e->PointInObject(k.x, k.y), k.in) << k.x << "," << k.y;
     EXPECT_FALSE(flat->PointInObject(0, 25));
 }
 
-TEST_F(Shapes, CalloutPointerPlacement) {
+TEST_F(Shapes, CalloutPointerPlacement)
+{
     auto* c = Add<TvgCalloutRectangle>(216, 113);
     c->SetCalloutPosition(vgCalloutBottom);
     c->SetCalloutOffset(10);
@@ -205,7 +219,8 @@ TEST_F(Shapes, CalloutPointerPlacement) {
     const auto& pts = c->Path().PathData;
     bool found = false;
     for (size_t i = 0; i + 2 < pts.size(); ++i)
-        if (pts[i].Point == vgPoint(30, 103) && pts[i + 1].Point == vgPoint(20, 113) && pts[i + 2].Point == vgPoint(10, 103))
+        if (pts[i].Point == vgPoint(30, 103) && pts[i + 1].Point == vgPoint(20, 113) &&
+            pts[i + 2].Point == vgPoint(10, 103))
             found = true;
     EXPECT_TRUE(found);
     EXPECT_EQ(c->Path().GetBounds(), vgRect(0, 0, 216, 113));
@@ -219,11 +234,13 @@ TEST_F(Shapes, CalloutPointerPlacement) {
     top->UpdatePath();
     float tipX = -1;
     for (const auto& p : top->Path().PathData)
-        if (p.Point.Y == 1) tipX = p.Point.X;  // the tip is the one point on the shape rect's top
+        if (p.Point.Y == 1)
+            tipX = p.Point.X;  // the tip is the one point on the shape rect's top
     EXPECT_FLOAT_EQ(tipX, 100 / 2.0f - 1);
 }
 
-TEST_F(Shapes, CalloutPointerOnEveryEdgeForBothOffsetSigns) {
+TEST_F(Shapes, CalloutPointerOnEveryEdgeForBothOffsetSigns)
+{
     // 100 x 60, no stroke, pointer 20 wide and 10 long; a negative offset counts from the right
     // end (top, bottom) or from the bottom (left, right).
     struct {
@@ -231,14 +248,10 @@ TEST_F(Shapes, CalloutPointerOnEveryEdgeForBothOffsetSigns) {
         float offset;
         TvgPoint a, tip, b;  // in the direction of travel
     } cases[] = {
-        {vgCalloutTop, 5, {5, 10}, {15, 0}, {25, 10}},
-        {vgCalloutTop, -5, {75, 10}, {85, 0}, {95, 10}},
-        {vgCalloutRight, 5, {90, 5}, {100, 15}, {90, 25}},
-        {vgCalloutRight, -5, {90, 55}, {100, 65}, {90, 75}},
-        {vgCalloutBottom, 5, {25, 50}, {15, 60}, {5, 50}},
-        {vgCalloutBottom, -5, {95, 50}, {85, 60}, {75, 50}},
-        {vgCalloutLeft, 5, {10, 25}, {0, 15}, {10, 5}},
-        {vgCalloutLeft, -5, {10, 75}, {0, 65}, {10, 55}},
+        {vgCalloutTop, 5, {5, 10}, {15, 0}, {25, 10}},     {vgCalloutTop, -5, {75, 10}, {85, 0}, {95, 10}},
+        {vgCalloutRight, 5, {90, 5}, {100, 15}, {90, 25}}, {vgCalloutRight, -5, {90, 55}, {100, 65}, {90, 75}},
+        {vgCalloutBottom, 5, {25, 50}, {15, 60}, {5, 50}}, {vgCalloutBottom, -5, {95, 50}, {85, 60}, {75, 50}},
+        {vgCalloutLeft, 5, {10, 25}, {0, 15}, {10, 5}},    {vgCalloutLeft, -5, {10, 75}, {0, 65}, {10, 55}},
     };
     for (const auto& k : cases) {
         TvgCalloutRectangle c(nullptr);
@@ -257,7 +270,8 @@ TEST_F(Shapes, CalloutPointerOnEveryEdgeForBothOffsetSigns) {
     }
 }
 
-TEST_F(Shapes, BlurredRectangleAppliesOpacityOnceAndRebuildsOnResize) {
+TEST_F(Shapes, BlurredRectangleAppliesOpacityOnceAndRebuildsOnResize)
+{
     auto* b = Add<TvgBlurRectangle>(80, 80);
     b->SetSoftness(0.2f);  // a radius of 3
     b->SetOpacity(0.5f);
@@ -290,7 +304,8 @@ TEST_F(Shapes, BlurredRectangleAppliesOpacityOnceAndRebuildsOnResize) {
     }
 }
 
-TEST_F(Shapes, PathWrapModesAndTiles) {
+TEST_F(Shapes, PathWrapModesAndTiles)
+{
     auto* p = Add<TvgPath>(50, 50);
     p->Data().SetData("M 0,0 L 20,0 L 20,20 L 0,20 Z");
     p->SetWrapMode(vgPathTile);
@@ -313,7 +328,8 @@ TEST_F(Shapes, PathWrapModesAndTiles) {
     EXPECT_FALSE(stretch->PointInObject(110, 25));
 }
 
-TEST_F(Shapes, TilingADegeneratePathIsBounded) {
+TEST_F(Shapes, TilingADegeneratePathIsBounded)
+{
     auto* p = Add<TvgPath>(200, 100);
     p->Data().SetData("M 0,0 L 0.000001,0 L 0.000001,1000 Z");
     p->SetWrapMode(vgPathTile);
@@ -327,7 +343,8 @@ TEST_F(Shapes, TilingADegeneratePathIsBounded) {
     scene.PaintAll();  // finishes
 }
 
-TEST_F(Shapes, ScrollArrowsCarryTheirFixedPaths) {
+TEST_F(Shapes, ScrollArrowsCarryTheirFixedPaths)
+{
     TvgScrollArrowLeft left(nullptr);
     TvgScrollArrowRight right(nullptr);
     EXPECT_EQ(left.Data().GetBounds(), vgRect(0, 0, 100, 100));
@@ -337,15 +354,17 @@ TEST_F(Shapes, ScrollArrowsCarryTheirFixedPaths) {
     EXPECT_EQ(right.Data().PathData[2].Point, vgPoint(100, 50));
 }
 
-TEST(ShapeClasses, RegisteredUnderShapes) {
+TEST(ShapeClasses, RegisteredUnderShapes)
+{
     vgRegisterShapeClasses();
-    for (const char* name : {"TvgLine", "TvgRectangle", "TvgSidesRectangle", "TvgBlurRectangle", "TvgRoundRect",
-                             "TvgBlurRoundRect", "TvgEllipse", "TvgCircle", "TvgArc", "TvgPie", "TvgText", "TvgPath",
-                             "TvgImage", "TvgPaintBox", "TvgScrollArrowLeft", "TvgScrollArrowRight",
-                             "TvgCalloutRectangle"}) {
+    for (const char* name :
+         {"TvgLine", "TvgRectangle", "TvgSidesRectangle", "TvgBlurRectangle", "TvgRoundRect", "TvgBlurRoundRect",
+          "TvgEllipse", "TvgCircle", "TvgArc", "TvgPie", "TvgText", "TvgPath", "TvgImage", "TvgPaintBox",
+          "TvgScrollArrowLeft", "TvgScrollArrowRight", "TvgCalloutRectangle"}) {
         bool found = false;
         for (auto& [category, cls] : ObjectClassCategories())
-            if (category == "Shapes" && cls->Name() == name) found = true;
+            if (category == "Shapes" && cls->Name() == name)
+                found = true;
         EXPECT_TRUE(found) << name;
     }
     // Defaults a stream relies on.

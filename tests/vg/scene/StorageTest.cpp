@@ -9,26 +9,31 @@
 
 namespace {
 
-std::string Hex(const TBytes& b) {
+std::string Hex(const TBytes& b)
+{
     static const char d[] = "0123456789ABCDEF";
     std::string s;
     for (uint8_t x : b) {
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += d[x >> 4];
         s += d[x & 15];
     }
     return s;
 }
 
-std::string Saved(TvgStorage& s) {
+std::string Saved(TvgStorage& s)
+{
     TMemoryStream m;
     s.SaveToStream(m);
     return Hex(m.Bytes());
 }
 
-TBytes Bytes(std::initializer_list<int> v) {
+TBytes Bytes(std::initializer_list<int> v)
+{
     TBytes b;
-    for (int x : v) b.push_back(uint8_t(x));
+    for (int x : v)
+        b.push_back(uint8_t(x));
     return b;
 }
 
@@ -39,28 +44,26 @@ std::string TempDir()
 
 }  // namespace
 
-TEST(Storage, SavesTheByteExactForms) {
+TEST(Storage, SavesTheByteExactForms)
+{
     struct Case {
         const char* what;
         std::function<void(TvgStorage&)> fill;
         const char* bytes;
     } cases[] = {
         {"empty", [](TvgStorage&) {}, "54 50 46 30 04 52 6F 6F 74 00 00 00"},
-        {"integer", [](TvgStorage& s) { s["N"].SetAsInteger(5); },
-         "54 50 46 30 04 52 6F 6F 74 00 01 4E 02 05 00 00"},
+        {"integer", [](TvgStorage& s) { s["N"].SetAsInteger(5); }, "54 50 46 30 04 52 6F 6F 74 00 01 4E 02 05 00 00"},
         {"wide integer", [](TvgStorage& s) { s["N"].SetAsInteger(-70000); },
          "54 50 46 30 04 52 6F 6F 74 00 01 4E 04 90 EE FE FF 00 00"},
         {"Boolean", [](TvgStorage& s) { s["B"].SetAsBool(true); }, "54 50 46 30 04 52 6F 6F 74 00 01 42 09 00 00"},
-        {"binary",
-         [](TvgStorage& s) {
-             s["S"].AsStream().WriteBuffer("abc", 3);
-         },
+        {"binary", [](TvgStorage& s) { s["S"].AsStream().WriteBuffer("abc", 3); },
          "54 50 46 30 04 52 6F 6F 74 00 01 53 0A 03 00 00 00 61 62 63 00 00"},
         {"float", [](TvgStorage& s) { s["F"].SetAsFloat(1.5f); },
          "54 50 46 30 04 52 6F 6F 74 00 01 46 05 00 00 00 00 00 00 00 C0 FF 3F 00 00"},
         {"ASCII text", [](TvgStorage& s) { s["T"].SetAsString("hi"); },
          "54 50 46 30 04 52 6F 6F 74 00 01 54 06 02 68 69 00 00"},
-        {"integer read as a stream", [](TvgStorage& s) {
+        {"integer read as a stream",
+         [](TvgStorage& s) {
              s["X"].SetAsInteger(1);
              s["X"].AsStream();
          },
@@ -75,7 +78,8 @@ TEST(Storage, SavesTheByteExactForms) {
     }
 }
 
-TEST(Storage, NamesMatchIgnoringCaseAndKeepTheirFirstSpelling) {
+TEST(Storage, NamesMatchIgnoringCaseAndKeepTheirFirstSpelling)
+{
     TvgStorage s;
     TvgStorageItem& a = s.GetValues("A");
     EXPECT_EQ(&s.GetValues("a"), &a);
@@ -89,7 +93,8 @@ TEST(Storage, NamesMatchIgnoringCaseAndKeepTheirFirstSpelling) {
     EXPECT_EQ(s.NameOf(0), "A");
 }
 
-TEST(Storage, ValuesComeBackWithTheTypeThatWasRead) {
+TEST(Storage, ValuesComeBackWithTheTypeThatWasRead)
+{
     TvgStorage s;
     s["F"].SetAsFloat(1.5f);
     s["I"].SetAsInteger(5);
@@ -115,7 +120,8 @@ TEST(Storage, ValuesComeBackWithTheTypeThatWasRead) {
     EXPECT_EQ(back["S"].AsStream().Position(), 0);
 }
 
-TEST(Storage, LoadingKeepsOtherItemsAndAcceptsAnySignature) {
+TEST(Storage, LoadingKeepsOtherItemsAndAcceptsAnySignature)
+{
     TvgStorage s;
     s["Kept"].SetAsInteger(1);
     s["N"].SetAsInteger(9);
@@ -126,10 +132,11 @@ TEST(Storage, LoadingKeepsOtherItemsAndAcceptsAnySignature) {
     EXPECT_EQ(s["N"].AsInteger(), 5);
 }
 
-TEST(Storage, ValuesOfOtherKindsArePassedOverAndBrokenStreamsRefused) {
+TEST(Storage, ValuesOfOtherKindsArePassedOverAndBrokenStreamsRefused)
+{
     // An identifier and a set between two integers: the integers after them still read.
-    TMemoryStream mixed(Bytes({'T', 'P', 'F', '0', 4, 'R', 'o', 'o', 't', 0, 1, 'a', 7, 2, 'i', 'd', 1, 'b', 0x0B,
-                               1, 'x', 0, 1, 'c', 2, 7, 0, 0}));
+    TMemoryStream mixed(Bytes({'T', 'P', 'F', '0', 4,    'R', 'o', 'o', 't', 0,   1, 'a', 7, 2,
+                               'i', 'd', 1,   'b', 0x0B, 1,   'x', 0,   1,   'c', 2, 7,   0, 0}));
     TvgStorage s;
     s.LoadFromStream(mixed);
     EXPECT_EQ(s["a"].Type(), vaIdent);
@@ -153,7 +160,8 @@ TEST(Storage, ValuesOfOtherKindsArePassedOverAndBrokenStreamsRefused) {
     }
 }
 
-TEST(Storage, FilesHoldTheTextFormAndReadBack) {
+TEST(Storage, FilesHoldTheTextFormAndReadBack)
+{
     std::string path = TempDir() + "/storage.txt";
     TvgStorage s;
     s["Count"].SetAsInteger(300);

@@ -8,18 +8,21 @@
 
 namespace {
 
-std::string Hex(const TBytes& b) {
+std::string Hex(const TBytes& b)
+{
     static const char d[] = "0123456789ABCDEF";
     std::string s;
     for (uint8_t x : b) {
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += d[x >> 4];
         s += d[x & 15];
     }
     return s;
 }
 
-std::string TextToBinaryToText(const std::string& text) {
+std::string TextToBinaryToText(const std::string& text)
+{
     TMemoryStream in(TBytes(text.begin(), text.end())), bin, out;
     ObjectTextToBinary(in, bin);
     bin.SetPosition(0);
@@ -27,7 +30,8 @@ std::string TextToBinaryToText(const std::string& text) {
     return std::string(out.Bytes().begin(), out.Bytes().end());
 }
 
-const TEnumInfo& KindNames() {
+const TEnumInfo& KindNames()
+{
     static const TEnumInfo info{"TKind", {"kA", "kB", "kC"}};
     return info;
 }
@@ -49,9 +53,11 @@ class Inner : public TPersistent {
 public:
     int X = 0;
     std::string Text;
-    void DefineProperties(TFiler& filer) override {
-        filer.DefineProperty("Rect", [this](const TVariant& v) { Text = v.ToString(); },
-                             [this] { return TVariant(Text); }, !Text.empty());
+    void DefineProperties(TFiler& filer) override
+    {
+        filer.DefineProperty(
+            "Rect", [this](const TVariant& v) { Text = v.ToString(); }, [this] { return TVariant(Text); },
+            !Text.empty());
     }
 };
 
@@ -75,82 +81,106 @@ public:
     std::vector<Box*> Kids;
     int LoadedCalls = 0;
 
-    ~Box() override {
-        if (ParentBox) std::erase(ParentBox->Kids, this);
-        for (Box* k : Kids) k->ParentBox = nullptr;
+    ~Box() override
+    {
+        if (ParentBox)
+            std::erase(ParentBox->Kids, this);
+        for (Box* k : Kids)
+            k->ParentBox = nullptr;
     }
-    void GetChildren(const TGetChildProc& proc, TComponent*) override {
-        for (Box* k : Kids) proc(k);
+    void GetChildren(const TGetChildProc& proc, TComponent*) override
+    {
+        for (Box* k : Kids)
+            proc(k);
     }
-    void SetParentComponent(TComponent* value) override {
+    void SetParentComponent(TComponent* value) override
+    {
         if (auto* b = dynamic_cast<Box*>(value)) {
             ParentBox = b;
             b->Kids.push_back(this);
         }
     }
     bool HasParent() const override { return true; }
-    void Loaded() override {
+    void Loaded() override
+    {
         TComponent::Loaded();
         ++LoadedCalls;
     }
-    void Notification(TComponent* c, TOperation op) override {
-        if (op == TOperation::opRemove && c == Link) Link = nullptr;
+    void Notification(TComponent* c, TOperation op) override
+    {
+        if (op == TOperation::opRemove && c == Link)
+            Link = nullptr;
     }
-    void DefineProperties(TFiler& filer) override {
-        filer.DefineBinaryProperty("Blob", [this](const TBytes& b) { Blob = b; }, [this] { return Blob; },
-                                   !Blob.empty());
+    void DefineProperties(TFiler& filer) override
+    {
+        filer.DefineBinaryProperty(
+            "Blob", [this](const TBytes& b) { Blob = b; }, [this] { return Blob; }, !Blob.empty());
         filer.DefineProperty(
             "Lines",
             [this](const TVariant& v) {
                 Lines.clear();
-                for (const TVariant& e : v.ToArray()) Lines.push_back(e.ToString());
+                for (const TVariant& e : v.ToArray())
+                    Lines.push_back(e.ToString());
             },
             [this] { return TVariant(TVariant::TArray(Lines.begin(), Lines.end())); }, !Lines.empty());
     }
 };
 
-const TClassInfo& Item::StaticClassInfo() {
+const TClassInfo& Item::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TItem", &TCollectionItem::StaticClassInfo(), TClassInfo::ItemFactory<Item>());
-        c.AddProperty<Item>("Offset", TPropKind::Float, [](const Item& o) { return o.Offset; },
-                            [](Item& o, const TVariant& v) { o.Offset = v.ToFloat(); });
+        c.AddProperty<Item>(
+            "Offset", TPropKind::Float, [](const Item& o) { return o.Offset; },
+            [](Item& o, const TVariant& v) { o.Offset = v.ToFloat(); });
         return c;
     }();
     return info;
 }
 
-const TClassInfo& Inner::StaticClassInfo() {
+const TClassInfo& Inner::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TInner", &TPersistent::StaticClassInfo(), TClassInfo::Factory<Inner>());
-        c.AddProperty<Inner>("X", TPropKind::Integer, [](const Inner& o) { return o.X; },
-                             [](Inner& o, const TVariant& v) { o.X = int(v.ToInt()); }, 0);
+        c.AddProperty<Inner>(
+            "X", TPropKind::Integer, [](const Inner& o) { return o.X; },
+            [](Inner& o, const TVariant& v) { o.X = int(v.ToInt()); }, 0);
         return c;
     }();
     return info;
 }
 
-const TClassInfo& Box::StaticClassInfo() {
+const TClassInfo& Box::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TBox", &TComponent::StaticClassInfo(), TComponent::Factory<Box>());
-        c.AddProperty<Box>("Int", TPropKind::Integer, [](const Box& o) { return o.Int; },
-                           [](Box& o, const TVariant& v) { o.Int = v.ToInt(); }, 0);
-        c.AddProperty<Box>("Float", TPropKind::Float, [](const Box& o) { return o.Float; },
-                           [](Box& o, const TVariant& v) { o.Float = v.ToFloat(); }, 0.0);
-        c.AddProperty<Box>("Flag", TPropKind::Boolean, [](const Box& o) { return o.Flag; },
-                           [](Box& o, const TVariant& v) { o.Flag = v.ToBool(); }, false);
-        c.AddProperty<Box>("Caption", TPropKind::String, [](const Box& o) { return o.Caption; },
-                           [](Box& o, const TVariant& v) { o.Caption = v.ToString(); }, "");
-        c.AddEnum<Box>("Kind", KindNames(), [](const Box& o) { return o.Kind; },
-                       [](Box& o, const TVariant& v) { o.Kind = int(v.ToInt()); }, 0);
-        c.AddSet<Box>("Kinds", KindNames(), [](const Box& o) { return o.Kinds; },
-                      [](Box& o, const TVariant& v) { o.Kinds = v.ToInt(); }, 0);
+        c.AddProperty<Box>(
+            "Int", TPropKind::Integer, [](const Box& o) { return o.Int; },
+            [](Box& o, const TVariant& v) { o.Int = v.ToInt(); }, 0);
+        c.AddProperty<Box>(
+            "Float", TPropKind::Float, [](const Box& o) { return o.Float; },
+            [](Box& o, const TVariant& v) { o.Float = v.ToFloat(); }, 0.0);
+        c.AddProperty<Box>(
+            "Flag", TPropKind::Boolean, [](const Box& o) { return o.Flag; },
+            [](Box& o, const TVariant& v) { o.Flag = v.ToBool(); }, false);
+        c.AddProperty<Box>(
+            "Caption", TPropKind::String, [](const Box& o) { return o.Caption; },
+            [](Box& o, const TVariant& v) { o.Caption = v.ToString(); }, "");
+        c.AddEnum<Box>(
+            "Kind", KindNames(), [](const Box& o) { return o.Kind; },
+            [](Box& o, const TVariant& v) { o.Kind = int(v.ToInt()); }, 0);
+        c.AddSet<Box>(
+            "Kinds", KindNames(), [](const Box& o) { return o.Kinds; },
+            [](Box& o, const TVariant& v) { o.Kinds = v.ToInt(); }, 0);
         c.AddObject<Box>("Sub", [](Box& o) { return &o.Sub; });
         c.AddObject<Box>("List", [](Box& o) { return &o.List; });
-        c.AddReference<Box>("Link", [](const Box& o) { return static_cast<TPersistent*>(o.Link); },
-                            [](Box& o, TPersistent* v) {
-                                o.Link = dynamic_cast<TComponent*>(v);
-                                if (o.Link) o.Link->FreeNotification(&o);
-                            });
+        c.AddReference<Box>(
+            "Link", [](const Box& o) { return static_cast<TPersistent*>(o.Link); },
+            [](Box& o, TPersistent* v) {
+                o.Link = dynamic_cast<TComponent*>(v);
+                if (o.Link)
+                    o.Link->FreeNotification(&o);
+            });
         return c;
     }();
     return info;
@@ -160,7 +190,8 @@ struct Registration {
     Registration() { RegisterClass(Box::StaticClassInfo()); }
 } registration;
 
-std::unique_ptr<Box> SampleTree() {
+std::unique_ptr<Box> SampleTree()
+{
     auto root = std::make_unique<Box>(nullptr);
     root->SetName("Root");
     root->Int = -40000;
@@ -189,7 +220,8 @@ std::unique_ptr<Box> SampleTree() {
 
 }  // namespace
 
-TEST(Streams, ValuesOfEveryKindSurviveTextToBinaryToText) {
+TEST(Streams, ValuesOfEveryKindSurviveTextToBinaryToText)
+{
     const std::string text =
         "object Name: TSomething\n"
         "  I8 = -5\n"
@@ -235,7 +267,8 @@ TEST(Streams, ValuesOfEveryKindSurviveTextToBinaryToText) {
     EXPECT_EQ(TextToBinaryToText(text), text);
 }
 
-TEST(Streams, TextReaderAcceptsJoinedStringsCommentsAndUtf8) {
+TEST(Streams, TextReaderAcceptsJoinedStringsCommentsAndUtf8)
+{
     TStreamObject o = TextToStreamObject(
         "object A: TB // a comment\n"
         "  S = 'ab' +\n"
@@ -250,7 +283,8 @@ TEST(Streams, TextReaderAcceptsJoinedStringsCommentsAndUtf8) {
     EXPECT_EQ(StreamObjectToText(o).find("#233"), StreamObjectToText(o).find("U = ") + 4);
 }
 
-TEST(Streams, WriterPicksTheNarrowestFormOfEachValue) {
+TEST(Streams, WriterPicksTheNarrowestFormOfEachValue)
+{
     struct Case {
         std::function<void(TWriter&)> write;
         const char* bytes;
@@ -269,11 +303,22 @@ TEST(Streams, WriterPicksTheNarrowestFormOfEachValue) {
         {[](TWriter& w) { w.WriteString("\xE2\x82\xAC"); }, "12 01 00 00 00 AC 20"},
         {[](TWriter& w) { w.WriteString(""); }, "12 00 00 00 00"},
         // Four UTF-8 bytes against two UTF-16 units and one more letter: 5 < 2 * 3.
-        {[](TWriter& w) { w.WriteString("\xF0\x9F\x98\x80" "a"); }, "14 05 00 00 00 F0 9F 98 80 61"},
+        {[](TWriter& w) {
+             w.WriteString(
+                 "\xF0\x9F\x98\x80"
+                 "a");
+         },
+         "14 05 00 00 00 F0 9F 98 80 61"},
         {[](TWriter& w) { w.WriteBoolean(true); }, "09"},
         {[](TWriter& w) { w.WriteIdent("vgA"); }, "07 03 76 67 41"},
-        {[](TWriter& w) { w.WriteSet({"a", "b"}); }, "0B 01 61 01 62 00"},
-        {[](TWriter& w) { w.WriteBinary({7, 8}); }, "0A 02 00 00 00 07 08"},
+        {[](TWriter& w) {
+             w.WriteSet({"a", "b"});
+         },
+         "0B 01 61 01 62 00"},
+        {[](TWriter& w) {
+             w.WriteBinary({7, 8});
+         },
+         "0A 02 00 00 00 07 08"},
     };
     for (const Case& c : cases) {
         TMemoryStream m;
@@ -287,7 +332,8 @@ TEST(Streams, WriterPicksTheNarrowestFormOfEachValue) {
     EXPECT_EQ(Hex(TBytes(m.Bytes().begin(), m.Bytes().begin() + 5)), "0C 2C 01 00 00");
 }
 
-TEST(Streams, ShortStringCutNeverSplitsACharacter) {
+TEST(Streams, ShortStringCutNeverSplitsACharacter)
+{
     std::string s = std::string(254, 'a') + "\xC3\xA9";  // 256 bytes, the last character straddles 255
     TMemoryStream m;
     TWriter(m).WriteStr(s);
@@ -295,7 +341,8 @@ TEST(Streams, ShortStringCutNeverSplitsACharacter) {
     EXPECT_EQ(m.Size(), 255);
 }
 
-TEST(Streams, ExtendedFloatsKeepEveryDouble) {
+TEST(Streams, ExtendedFloatsKeepEveryDouble)
+{
     for (double d : {0.0, -0.0, 1.0, 0.1, -123.456, 1e-310, 1.7976931348623157e308, double(INFINITY)}) {
         uint8_t b[10];
         vgDoubleToExtended(d, b);
@@ -303,7 +350,8 @@ TEST(Streams, ExtendedFloatsKeepEveryDouble) {
     }
 }
 
-TEST(Streams, MalformedTextIsRefusedWithItsLine) {
+TEST(Streams, MalformedTextIsRefusedWithItsLine)
+{
     struct Case {
         const char* text;
         const char* message;
@@ -329,8 +377,10 @@ TEST(Streams, MalformedTextIsRefusedWithItsLine) {
         }
     }
     std::string deep;
-    for (int i = 0; i < 300; ++i) deep += "object A: TB\n";
-    for (int i = 0; i < 300; ++i) deep += "end\n";
+    for (int i = 0; i < 300; ++i)
+        deep += "object A: TB\n";
+    for (int i = 0; i < 300; ++i)
+        deep += "end\n";
     try {
         TextToStreamObject(deep);
         ADD_FAILURE();
@@ -339,7 +389,8 @@ TEST(Streams, MalformedTextIsRefusedWithItsLine) {
     }
 }
 
-TEST(Streams, EveryTruncationOfABinaryStreamIsAReadError) {
+TEST(Streams, EveryTruncationOfABinaryStreamIsAReadError)
+{
     TMemoryStream whole;
     WriteComponent(whole, *SampleTree());
     const TBytes& bytes = whole.Bytes();
@@ -349,7 +400,8 @@ TEST(Streams, EveryTruncationOfABinaryStreamIsAReadError) {
     }
 }
 
-TEST(Streams, HostileBinaryIsRefusedBeforeAnythingIsAllocated) {
+TEST(Streams, HostileBinaryIsRefusedBeforeAnythingIsAllocated)
+{
     struct Case {
         TBytes bytes;
         const char* message;
@@ -371,8 +423,10 @@ TEST(Streams, HostileBinaryIsRefusedBeforeAnythingIsAllocated) {
         }
     }
     TBytes deep = {'T', 'P', 'F', '0', 1, 'A', 0, 1, 'P'};
-    for (int i = 0; i < 300; ++i) deep.push_back(vaList);
-    for (int i = 0; i < 300; ++i) deep.push_back(vaNull);
+    for (int i = 0; i < 300; ++i)
+        deep.push_back(vaList);
+    for (int i = 0; i < 300; ++i)
+        deep.push_back(vaNull);
     deep.insert(deep.end(), {0, 0});
     TMemoryStream m(deep);
     try {
@@ -383,7 +437,8 @@ TEST(Streams, HostileBinaryIsRefusedBeforeAnythingIsAllocated) {
     }
 }
 
-TEST(Streams, AComponentTreeReadsBackEqualToWhatWasWritten) {
+TEST(Streams, AComponentTreeReadsBackEqualToWhatWasWritten)
+{
     auto root = SampleTree();
     TMemoryStream m;
     WriteComponent(m, *root);
@@ -419,14 +474,16 @@ TEST(Streams, AComponentTreeReadsBackEqualToWhatWasWritten) {
     EXPECT_EQ(ComponentToStreamObject(copy), ComponentToStreamObject(*root));
 }
 
-TEST(Streams, DefaultValuesAreLeftOut) {
+TEST(Streams, DefaultValuesAreLeftOut)
+{
     Box b(nullptr);
     TStreamObject o = ComponentToStreamObject(b);
     EXPECT_TRUE(o.Props.empty());
     EXPECT_EQ(StreamObjectToText(o), "object TBox\nend\n");
 }
 
-TEST(Streams, UnknownPropertiesAndClassesAreSkippedWhenHandledAndStopTheReadOtherwise) {
+TEST(Streams, UnknownPropertiesAndClassesAreSkippedWhenHandledAndStopTheReadOtherwise)
+{
     const std::string text =
         "object R: TBox\n"
         "  Int = 1\n"
@@ -467,7 +524,8 @@ TEST(Streams, UnknownPropertiesAndClassesAreSkippedWhenHandledAndStopTheReadOthe
     EXPECT_FALSE(strict.IsLoading());
 }
 
-TEST(Streams, ANameHandlerCanClearEveryName) {
+TEST(Streams, ANameHandlerCanClearEveryName)
+{
     auto root = SampleTree();
     TStreamObject o = ComponentToStreamObject(*root);
     Box copy(nullptr);

@@ -19,7 +19,8 @@
 namespace {
 
 // Every class the style names, the real ones: another test may have put a stand-in under a name.
-void RegisterStyleClasses() {
+void RegisterStyleClasses()
+{
     vgRegisterControlClasses();
     RegisterClass(TvgFloatAnimation::StaticClassInfo());
     RegisterClass(TvgColorAnimation::StaticClassInfo());
@@ -28,12 +29,15 @@ void RegisterStyleClasses() {
 const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pictures";
 
 // Every object of the tree, depth first.
-void Collect(TvgObject* O, std::vector<TvgObject*>& Out) {
+void Collect(TvgObject* O, std::vector<TvgObject*>& Out)
+{
     Out.push_back(O);
-    for (int i = 0; i < O->ChildrenCount(); ++i) Collect(O->GetChild(i), Out);
+    for (int i = 0; i < O->ChildrenCount(); ++i)
+        Collect(O->GetChild(i), Out);
 }
 
-TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart) {
+TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart)
+{
     RegisterStyleClasses();
     DefaultStyleScope fresh(vgDefaultStyleText().c_str());  // read anew here, not reused
     TvgObject* root = LoadDefaultStyleRoot();
@@ -58,7 +62,8 @@ TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart) {
         TvgObject* s = root->FindResource(k.style);
         ASSERT_NE(s, nullptr) << k.style;
         EXPECT_TRUE(s->IsVisual()) << k.style;
-        for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
+        for (const char* part : k.parts)
+            EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
     }
     // The reader skips objects of unknown classes with what they hold: every object of the text
     // must have been made, except those of the control classes this program does not link (and
@@ -82,7 +87,8 @@ TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart) {
                     skipBelow = indent;
             }
         }
-        if (text.find('\n', at) == std::string::npos) break;
+        if (text.find('\n', at) == std::string::npos)
+            break;
     }
     EXPECT_EQ(all.size(), objects);
     // The look-up by class name reaches it: a background gets backgroundstyle.
@@ -94,14 +100,16 @@ TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart) {
 
 class StyleGallery : public SceneFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         vgFreeAniThread();  // a clock another test started runs on another queue
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
         RegisterStyleClasses();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         vgFreeAniThread();
         SetDefaultTimerQueue(nullptr);
         SetDefaultClock(nullptr);
@@ -109,7 +117,8 @@ protected:
     }
 
     TvgControl* Add(TvgObject* Parent, const char* Style, float X, float Y, float W, float H,
-                    const char* Text = nullptr) {
+                    const char* Text = nullptr)
+    {
         auto* c = new TvgControl(nullptr);
         c->SetBounds(X, Y, W, H);
         Parent->AddObject(c);
@@ -117,7 +126,8 @@ protected:
         if (Text) {
             TvgObject* t = c->FindResource("text");
             EXPECT_NE(t, nullptr) << Style;
-            if (t) static_cast<TvgText*>(t)->SetText(Text);
+            if (t)
+                static_cast<TvgText*>(t)->SetText(Text);
         }
         return c;
     }
@@ -126,7 +136,8 @@ protected:
     FakeTimerQueue queue{clock};
 };
 
-TEST_F(StyleGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
+TEST_F(StyleGallery, ControlsUnderTheDefaultStyleLookAsBefore)
+{
     DefaultStyleScope fresh(vgDefaultStyleText().c_str());
     StyledScene scene(nullptr, 360, 230);
     TvgBackground root(nullptr);

@@ -17,7 +17,9 @@
 class StyledScene : public TestScene {
 public:
     explicit StyledScene(TvgResources* AStyle, int AWidth = 0, int AHeight = 0)
-        : TestScene(AWidth, AHeight), style(AStyle) {}
+        : TestScene(AWidth, AHeight),
+          style(AStyle)
+    {}
     TvgResources* GetStyle() override { return style; }
     TvgControl* GetActiveControl() override { return active; }
     bool GetTransparency() override { return transparent; }
@@ -26,7 +28,8 @@ public:
     TvgPoint LocalToScreen(const TvgPoint& P) override { return {P.X + 1000, P.Y + 2000}; }
     TvgPoint GetMousePos() override { return mouse; }
     void SetDesignRoot(TvgVisualObject* Value) override { designRoot = Value; }
-    void BeginVCLDrag(TPersistent* Source, TvgBitmap* ABitmap) override {
+    void BeginVCLDrag(TPersistent* Source, TvgBitmap* ABitmap) override
+    {
         dragSource = Source;
         dragWidth = ABitmap ? ABitmap->Width() : -1;
         dragHeight = ABitmap ? ABitmap->Height() : -1;
@@ -46,13 +49,17 @@ public:
 // Replaces the built-in default style while it lives (nullptr: the program carries none).
 class DefaultStyleScope {
 public:
-    explicit DefaultStyleScope(const char* Text) {
+    explicit DefaultStyleScope(const char* Text)
+    {
         if (Text)
             vgSetDefaultStyleSource([t = std::string(Text)] { return t; });
         else
             vgSetDefaultStyleSource(nullptr);
     }
-    ~DefaultStyleScope() { vgSetDefaultStyleSource([] { return vgDefaultStyleText(); }); }
+    ~DefaultStyleScope()
+    {
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+    }
     DefaultStyleScope(const DefaultStyleScope&) = delete;
     DefaultStyleScope& operator=(const DefaultStyleScope&) = delete;
 };
@@ -62,7 +69,8 @@ class TvgButton : public TvgControl {
     VG_DECLARE_CLASS
 public:
     explicit TvgButton(TComponent* AOwner) : TvgControl(AOwner) {}
-    void StartTriggerAnimation(TvgObject* AInstance, const std::string& ATrigger) override {
+    void StartTriggerAnimation(TvgObject* AInstance, const std::string& ATrigger) override
+    {
         triggers.push_back(ATrigger);
         TvgControl::StartTriggerAnimation(AInstance, ATrigger);
     }
@@ -71,7 +79,8 @@ public:
     std::vector<std::string> triggers;
 
 protected:
-    void ApplyStyleParts() override {
+    void ApplyStyleParts() override
+    {
         TvgControl::ApplyStyleParts();
         boundParts += FindResource("text") != nullptr;
         updatesOffInParts = Scene() && Scene()->GetDisableUpdate();
@@ -79,7 +88,8 @@ protected:
     void FreeStyleParts() override { ++freedParts; }
 };
 
-inline const TClassInfo& TvgButton::StaticClassInfo() {
+inline const TClassInfo& TvgButton::StaticClassInfo()
+{
     static const TClassInfo info("TvgButton", &TvgControl::StaticClassInfo(), TComponent::Factory<TvgButton>());
     return info;
 }
@@ -91,7 +101,8 @@ public:
     using TvgButton::TvgButton;
 };
 
-inline const TClassInfo& TvgSpecialButton::StaticClassInfo() {
+inline const TClassInfo& TvgSpecialButton::StaticClassInfo()
+{
     static const TClassInfo info("TvgSpecialButton", &TvgButton::StaticClassInfo(),
                                  TComponent::Factory<TvgSpecialButton>());
     return info;
@@ -116,9 +127,11 @@ class TvgSwatch : public TvgVisualObject {
     VG_DECLARE_CLASS
 public:
     explicit TvgSwatch(TComponent* AOwner) : TvgVisualObject(AOwner) {}
-    void Paint() override {
+    void Paint() override
+    {
         TvgCanvas* c = Canvas();
-        if (!c) return;
+        if (!c)
+            return;
         c->Fill().SetStyle(vgBrushSolid);
         c->Fill().SetSolidColor(color);
         c->FillRect(GetLocalRect(), 0, 0, AllCorners, AbsoluteOpacity());
@@ -126,11 +139,13 @@ public:
     uint32_t color = 0xFF808080;
 };
 
-inline const TClassInfo& TvgSwatch::StaticClassInfo() {
+inline const TClassInfo& TvgSwatch::StaticClassInfo()
+{
     static const TClassInfo info = [] {
         TClassInfo c("TvgSwatch", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<TvgSwatch>());
-        c.AddProperty<TvgSwatch>("Color", TPropKind::String, [](const TvgSwatch& o) { return vgColorToStr(o.color); },
-                                 [](TvgSwatch& o, const TVariant& v) { o.color = vgStrToColor(v.ToString()); });
+        c.AddProperty<TvgSwatch>(
+            "Color", TPropKind::String, [](const TvgSwatch& o) { return vgColorToStr(o.color); },
+            [](TvgSwatch& o, const TVariant& v) { o.color = vgStrToColor(v.ToString()); });
         return c;
     }();
     return info;
@@ -140,14 +155,16 @@ inline const TClassInfo& TvgSwatch::StaticClassInfo() {
 class TvgCountingBox : public TvgControl {
 public:
     explicit TvgCountingBox(TComponent* AOwner) : TvgControl(AOwner) {}
-    void Realign() override {
+    void Realign() override
+    {
         ++realigns;
         TvgControl::Realign();
     }
     int realigns = 0;
 };
 
-inline void RegisterTestControls() {
+inline void RegisterTestControls()
+{
     RegisterClass(TvgButton::StaticClassInfo());
     RegisterClass(TvgSpecialButton::StaticClassInfo());
     RegisterClass(TvgSwatch::StaticClassInfo());

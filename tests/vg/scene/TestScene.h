@@ -11,25 +11,33 @@
 
 class TestScene : public IvgScene {
 public:
-    explicit TestScene(int AWidth = 0, int AHeight = 0) {
-        if (AWidth > 0 && AHeight > 0) Resize(AWidth, AHeight);
+    explicit TestScene(int AWidth = 0, int AHeight = 0)
+    {
+        if (AWidth > 0 && AHeight > 0)
+            Resize(AWidth, AHeight);
     }
-    ~TestScene() override {
-        if (root) root->SetScene(nullptr);
+    ~TestScene() override
+    {
+        if (root)
+            root->SetScene(nullptr);
     }
 
-    void Resize(int AWidth, int AHeight) {
+    void Resize(int AWidth, int AHeight)
+    {
         bitmap = std::make_unique<TvgBitmap>(AWidth, AHeight);
         canvas = bitmap->GetCanvas();
     }
     // Makes O the root object: it takes the scene and its subtree with it.
-    void SetRoot(TvgVisualObject* O) {
+    void SetRoot(TvgVisualObject* O)
+    {
         root = O;
         O->SetScene(this);
     }
     // Paints the root for the queued rects (all of the picture when none), as the window will.
-    void Paint(uint32_t Background = 0xFFFFFFFF) {
-        if (rects.empty()) rects.push_back(vgRect(0, 0, float(bitmap->Width()), float(bitmap->Height())));
+    void Paint(uint32_t Background = 0xFFFFFFFF)
+    {
+        if (rects.empty())
+            rects.push_back(vgRect(0, 0, float(bitmap->Width()), float(bitmap->Height())));
         canvas->BeginScene();
         canvas->SetMatrix(IdentityMatrix);
         canvas->Clear(Background);
@@ -43,7 +51,8 @@ public:
         canvas->EndScene();
         rects.clear();
     }
-    void PaintAll(uint32_t Background = 0xFFFFFFFF) {
+    void PaintAll(uint32_t Background = 0xFFFFFFFF)
+    {
         rects.clear();
         Paint(Background);
     }
@@ -63,8 +72,10 @@ public:
     void RemoveObject(TvgObject*) override {}
     void BeginDrag() override {}
     void BeginResize() override {}
-    void AddUpdateRect(const TvgRect& R) override {
-        if (!disableUpdate) rects.push_back(R);
+    void AddUpdateRect(const TvgRect& R) override
+    {
+        if (!disableUpdate)
+            rects.push_back(R);
     }
     void InsertObject(const std::string&) override {}
     TvgControl* GetActiveControl() override { return nullptr; }
@@ -79,11 +90,16 @@ public:
     void SetStyle(TvgResources*) override {}
     bool GetTransparency() override { return false; }
     void UpdateResource() override {}
-    void Notification(TComponent* AComponent, TOperation Operation) override {
-        if (Operation != TOperation::opRemove) return;
-        if (AComponent == root) root = nullptr;
-        if (AComponent == focused) focused = nullptr;
-        if (AComponent == captured) captured = nullptr;
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        if (Operation != TOperation::opRemove)
+            return;
+        if (AComponent == root)
+            root = nullptr;
+        if (AComponent == focused)
+            focused = nullptr;
+        if (AComponent == captured)
+            captured = nullptr;
     }
     TvgVisualObject* GetSelected() override { return selected; }
     TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
@@ -91,18 +107,23 @@ public:
     TvgRect GetUpdateRectItem(int Index) override { return rects[size_t(Index)]; }
     void SetCaptured(TvgVisualObject* Value) override { captured = Value; }
     TvgVisualObject* GetCaptured() override { return captured; }
-    void SetFocused(TvgVisualObject* Value) override {
-        if (Value == focused) return;
+    void SetFocused(TvgVisualObject* Value) override
+    {
+        if (Value == focused)
+            return;
         TvgVisualObject* old = focused;
         focused = Value;
-        if (old) old->KillFocus();
-        if (Value) Value->EnterFocus();
+        if (old)
+            old->KillFocus();
+        if (Value)
+            Value->EnterFocus();
     }
     TvgVisualObject* GetFocused() override { return focused; }
     void SetDesignRoot(TvgVisualObject*) override {}
     TvgPoint GetMousePos() override { return {}; }
     TvgPoint LocalToScreen(const TvgPoint& P) override { return P; }
-    void BeginVCLDrag(TPersistent*, TvgBitmap* ABitmap) override {
+    void BeginVCLDrag(TPersistent*, TvgBitmap* ABitmap) override
+    {
         dragImage = ABitmap ? vgPoint(float(ABitmap->Width()), float(ABitmap->Height())) : vgPoint(0, 0);
     }
     TvgPoint dragImage;

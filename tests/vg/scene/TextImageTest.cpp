@@ -14,7 +14,8 @@ class TextImage : public SceneFixture {
 protected:
     TestScene scene;
     TvgVisualObject root{nullptr};
-    void SetUp() override {
+    void SetUp() override
+    {
         SceneFixture::SetUp();
         scene.Resize(300, 200);
         root.SetBounds(0, 0, 300, 200);
@@ -22,7 +23,8 @@ protected:
     }
 };
 
-TEST_F(TextImage, AutoSizeTakesTheMeasuredText) {
+TEST_F(TextImage, AutoSizeTakesTheMeasuredText)
+{
     auto* t = new TvgText(nullptr);
     t->SetBounds(10, 10, 20, 30);
     root.AddObject(t);
@@ -46,7 +48,8 @@ TEST_F(TextImage, AutoSizeTakesTheMeasuredText) {
     EXPECT_EQ(e->Width(), 20);
 }
 
-TEST_F(TextImage, StretchTurnsAutoSizeOffAndBothMayBeOnAfterwards) {
+TEST_F(TextImage, StretchTurnsAutoSizeOffAndBothMayBeOnAfterwards)
+{
     TvgText t(nullptr);
     t.SetAutoSize(true);
     t.SetStretch(true);
@@ -60,7 +63,8 @@ TEST_F(TextImage, StretchTurnsAutoSizeOffAndBothMayBeOnAfterwards) {
     EXPECT_EQ(t.Stroke().Style(), vgBrushNone);
 }
 
-TEST_F(TextImage, TextIsDrawnInItsFillAndStretchFillsTheObject) {
+TEST_F(TextImage, TextIsDrawnInItsFillAndStretchFillsTheObject)
+{
     auto* t = new TvgText(nullptr);
     t->SetBounds(0, 0, 200, 100);
     t->SetText("W");
@@ -71,11 +75,13 @@ TEST_F(TextImage, TextIsDrawnInItsFillAndStretchFillsTheObject) {
     // A stretched "W" reaches far beyond its 20-pixel glyph.
     int dark = 0;
     for (int x = 0; x < 200; x += 4)
-        for (int y = 0; y < 100; y += 4) dark += ((scene.Pixel(x, y) & 0xFF) < 128);
+        for (int y = 0; y < 100; y += 4)
+            dark += ((scene.Pixel(x, y) & 0xFF) < 128);
     EXPECT_GT(dark, 200);
 }
 
-TEST_F(TextImage, ImageTilesAndSlices) {
+TEST_F(TextImage, ImageTilesAndSlices)
+{
     auto* tile = new TvgImage(nullptr);
     tile->SetBounds(0, 0, 250, 100);
     tile->Bitmap().SetSize(100, 100);
@@ -102,15 +108,28 @@ TEST_F(TextImage, ImageTilesAndSlices) {
     struct {
         int x, y;
         uint32_t color;
-    } probes[] = {{1, 30, 0xFFFF0000}, {98, 30, 0xFFFF0000}, {50, 1, 0xFFFF0000}, {50, 58, 0xFFFF0000},
-                  {6, 30, 0xFF0000FF}, {93, 55, 0xFF0000FF}, {50, 30, 0xFF0000FF},
+    } probes[] = {{1, 30, 0xFFFF0000},
+                  {98, 30, 0xFFFF0000},
+                  {50, 1, 0xFFFF0000},
+                  {50, 58, 0xFFFF0000},
+                  {6, 30, 0xFF0000FF},
+                  {93, 55, 0xFF0000FF},
+                  {50, 30, 0xFF0000FF},
                   // the centre slice reaches exactly to the 4-pixel border on every side
-                  {3, 30, 0xFFFF0000}, {4, 30, 0xFF0000FF}, {95, 30, 0xFF0000FF}, {96, 30, 0xFFFF0000},
-                  {50, 3, 0xFFFF0000}, {50, 4, 0xFF0000FF}, {50, 55, 0xFF0000FF}, {50, 56, 0xFFFF0000}};
-    for (auto p : probes) EXPECT_LE(ChannelDistance(scene.Pixel(p.x, p.y), p.color), 8) << p.x << "," << p.y;
+                  {3, 30, 0xFFFF0000},
+                  {4, 30, 0xFF0000FF},
+                  {95, 30, 0xFF0000FF},
+                  {96, 30, 0xFFFF0000},
+                  {50, 3, 0xFFFF0000},
+                  {50, 4, 0xFF0000FF},
+                  {50, 55, 0xFF0000FF},
+                  {50, 56, 0xFFFF0000}};
+    for (auto p : probes)
+        EXPECT_LE(ChannelDistance(scene.Pixel(p.x, p.y), p.color), 8) << p.x << "," << p.y;
 }
 
-TEST_F(TextImage, WrapModesOfAnImage) {
+TEST_F(TextImage, WrapModesOfAnImage)
+{
     // A 100 x 50 image of a green bitmap: where green shows.
     struct {
         TvgImageWrap mode;
@@ -128,13 +147,15 @@ TEST_F(TextImage, WrapModesOfAnImage) {
         img->SetWrapMode(k.mode);
         root.AddObject(img);
         scene.PaintAll();
-        EXPECT_EQ(ChannelDistance(scene.Pixel(k.x, k.y), 0xFF00FF00) <= 8, k.green) << k.mode << " " << k.x << "," << k.y;
+        EXPECT_EQ(ChannelDistance(scene.Pixel(k.x, k.y), 0xFF00FF00) <= 8, k.green)
+            << k.mode << " " << k.x << "," << k.y;
         root.RemoveObject(img);
         delete img;
     }
 }
 
-TEST_F(TextImage, EmptyImageDrawsNothingButTheDesignFrame) {
+TEST_F(TextImage, EmptyImageDrawsNothingButTheDesignFrame)
+{
     auto* img = new TvgImage(nullptr);
     img->SetBounds(10, 10, 50, 50);
     root.AddObject(img);
@@ -147,7 +168,8 @@ TEST_F(TextImage, EmptyImageDrawsNothingButTheDesignFrame) {
     scene.designTime = false;
 }
 
-TEST_F(TextImage, SetDataLeavesTheBitmapWhenTheTextNamesNoImage) {
+TEST_F(TextImage, SetDataLeavesTheBitmapWhenTheTextNamesNoImage)
+{
     TvgImage img(nullptr);
     img.Bitmap().SetSize(3, 2);
     img.Bitmap().Clear(0xFF123456);
@@ -172,7 +194,8 @@ TEST_F(TextImage, SetDataLeavesTheBitmapWhenTheTextNamesNoImage) {
     EXPECT_EQ(copy.Bitmap().GetPixels(2, 2), 0xFF00FF00u);
 }
 
-TEST_F(TextImage, PaintBoxDrawsThroughItsHandler) {
+TEST_F(TextImage, PaintBoxDrawsThroughItsHandler)
+{
     auto* box = new TvgPaintBox(nullptr);
     box->SetBounds(20, 20, 40, 40);
     TvgCanvas* seen = nullptr;

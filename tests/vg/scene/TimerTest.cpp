@@ -12,20 +12,24 @@ namespace {
 
 class TimerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetDefaultTimerQueue(nullptr);
         SetDefaultClock(nullptr);
     }
 
     // A timer that logs "<name>@<ms since origin>" each time it fires.
-    std::unique_ptr<TvgTimer> Logging(const std::string& name, uint32_t interval) {
+    std::unique_ptr<TvgTimer> Logging(const std::string& name, uint32_t interval)
+    {
         auto t = std::make_unique<TvgTimer>(nullptr);
         t->SetInterval(interval);
-        t->SetOnTimer([this, name](TPersistent*) { log.push_back(name + "@" + std::to_string(clock.MonotonicMs() - origin)); });
+        t->SetOnTimer(
+            [this, name](TPersistent*) { log.push_back(name + "@" + std::to_string(clock.MonotonicMs() - origin)); });
         return t;
     }
 
@@ -37,7 +41,8 @@ protected:
 
 }  // namespace
 
-TEST_F(TimerTest, TimersFireInDeadlineOrder) {
+TEST_F(TimerTest, TimersFireInDeadlineOrder)
+{
     // Equal deadlines fire in the order they were set.
     auto slow = Logging("slow", 100);
     auto fast = Logging("fast", 33);
@@ -47,7 +52,8 @@ TEST_F(TimerTest, TimersFireInDeadlineOrder) {
                                              "fast@132", "mid@150"}));
 }
 
-TEST_F(TimerTest, FiresOnlyWhenEnabledWithAnIntervalAndAHandler) {
+TEST_F(TimerTest, FiresOnlyWhenEnabledWithAnIntervalAndAHandler)
+{
     struct Case {
         const char* what;
         bool enabled;
@@ -67,7 +73,8 @@ TEST_F(TimerTest, FiresOnlyWhenEnabledWithAnIntervalAndAHandler) {
         EXPECT_EQ(t.Interval(), 1000u);
         t.SetEnabled(c.enabled);
         t.SetInterval(c.interval);
-        if (c.handler) t.SetOnTimer([&](TPersistent*) { ++fired; });
+        if (c.handler)
+            t.SetOnTimer([&](TPersistent*) { ++fired; });
         queue.Advance(100);
         EXPECT_EQ(fired, c.fired) << c.what;
         EXPECT_EQ(t.Armed(), c.fired > 0) << c.what;
@@ -75,7 +82,8 @@ TEST_F(TimerTest, FiresOnlyWhenEnabledWithAnIntervalAndAHandler) {
     EXPECT_EQ(queue.Pending(), 0u);  // the timers took their deadlines with them
 }
 
-TEST_F(TimerTest, ChangingTheTimerRestartsTheCountdown) {
+TEST_F(TimerTest, ChangingTheTimerRestartsTheCountdown)
+{
     struct Case {
         const char* what;
         std::function<void(TvgTimer&)> change;  // made at 60 ms of a 100 ms countdown
@@ -97,7 +105,8 @@ TEST_F(TimerTest, ChangingTheTimerRestartsTheCountdown) {
     }
 }
 
-TEST_F(TimerTest, AStalledLoopDoesNotMakeUpMissedTicksInABurst) {
+TEST_F(TimerTest, AStalledLoopDoesNotMakeUpMissedTicksInABurst)
+{
     auto t = Logging("t", 10);
     queue.Advance(10);
     // The loop was blocked for 95 ms: the next tick comes one interval after the late one.
@@ -109,7 +118,8 @@ TEST_F(TimerTest, AStalledLoopDoesNotMakeUpMissedTicksInABurst) {
 
 // A test may drive the timers on a fake queue while the program's clock is another one (an online
 // page on the system clock): the countdown is the queue's, whichever way the program's clock lies.
-TEST_F(TimerTest, TheCountdownIsOnTheQueuesClockNotTheProgramsOne) {
+TEST_F(TimerTest, TheCountdownIsOnTheQueuesClockNotTheProgramsOne)
+{
     for (int64_t programMs : {int64_t(1'000'000), int64_t(0)}) {
         FakeClock program{programMs};
         SetDefaultClock(&program);
@@ -124,7 +134,8 @@ TEST_F(TimerTest, TheCountdownIsOnTheQueuesClockNotTheProgramsOne) {
     }
 }
 
-TEST_F(TimerTest, AHandlerMayDisableOrFreeItsTimer) {
+TEST_F(TimerTest, AHandlerMayDisableOrFreeItsTimer)
+{
     int fired = 0;
     TvgTimer once(nullptr);
     once.SetInterval(10);
@@ -143,7 +154,8 @@ TEST_F(TimerTest, AHandlerMayDisableOrFreeItsTimer) {
     EXPECT_EQ(queue.Pending(), 0u);
 }
 
-TEST_F(TimerTest, WithoutAQueueNothingFiresAndNothingBreaks) {
+TEST_F(TimerTest, WithoutAQueueNothingFiresAndNothingBreaks)
+{
     SetDefaultTimerQueue(nullptr);
     int fired = 0;
     TvgTimer t(nullptr);
@@ -157,7 +169,8 @@ TEST_F(TimerTest, WithoutAQueueNothingFiresAndNothingBreaks) {
     EXPECT_EQ(fired, 2);
 }
 
-TEST_F(TimerTest, PublishesEnabledAndIntervalForStreams) {
+TEST_F(TimerTest, PublishesEnabledAndIntervalForStreams)
+{
     TvgTimer t(nullptr);
     SetPropValue(t, "Interval", 250);
     SetPropValue(t, "Enabled", false);

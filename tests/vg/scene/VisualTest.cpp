@@ -15,19 +15,23 @@ namespace {
 
 using V = TvgVisualObject;
 
-V* Make(TvgObject* parent, float x, float y, float w, float h) {
+V* Make(TvgObject* parent, float x, float y, float w, float h)
+{
     auto* o = new V(nullptr);
     o->SetBounds(x, y, w, h);
-    if (parent) parent->AddObject(o);
+    if (parent)
+        parent->AddObject(o);
     return o;
 }
 
-bool Near(const TvgRect& a, const TvgRect& b, float eps = 0.01f) {
+bool Near(const TvgRect& a, const TvgRect& b, float eps = 0.01f)
+{
     return std::abs(a.Left - b.Left) < eps && std::abs(a.Top - b.Top) < eps && std::abs(a.Right - b.Right) < eps &&
            std::abs(a.Bottom - b.Bottom) < eps;
 }
 
-std::string Str(const TvgRect& r) {
+std::string Str(const TvgRect& r)
+{
     return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
            std::to_string(r.Bottom) + ")";
 }
@@ -36,13 +40,15 @@ std::string Str(const TvgRect& r) {
 struct Tree {
     TestScene scene;
     std::unique_ptr<V> root{new V(nullptr)};
-    Tree() {
+    Tree()
+    {
         root->SetBounds(0, 0, 200, 200);
         scene.SetRoot(root.get());
     }
 };
 
-TEST(Visual, DefaultsOfANewObject) {
+TEST(Visual, DefaultsOfANewObject)
+{
     V o(nullptr);
     EXPECT_EQ(o.Width(), 50);
     EXPECT_EQ(o.Height(), 50);
@@ -64,13 +70,15 @@ TEST(Visual, DefaultsOfANewObject) {
 
 // The flag a visual object keeps stands for a cast by type, and a real class's information says the
 // same: every registered class answers as dynamic_cast does.
-TEST(Visual, EveryRegisteredClassIsVisualExactlyWhenItIsAVisualObject) {
+TEST(Visual, EveryRegisteredClassIsVisualExactlyWhenItIsAVisualObject)
+{
     vgRegisterVisualClasses();
     ASSERT_FALSE(ObjectClassCategories().empty());
     for (const auto& [category, info] : ObjectClassCategories()) {
         std::unique_ptr<TPersistent> p(info->Create(nullptr));
         auto* o = dynamic_cast<TvgObject*>(p.get());
-        if (!o) continue;
+        if (!o)
+            continue;
         auto* byType = dynamic_cast<TvgVisualObject*>(o);
         EXPECT_EQ(o->IsVisualObject(), byType != nullptr) << info->Name();
         EXPECT_EQ(o->IsVisual(), byType != nullptr) << info->Name();
@@ -78,7 +86,8 @@ TEST(Visual, EveryRegisteredClassIsVisualExactlyWhenItIsAVisualObject) {
     }
 }
 
-TEST(Visual, RotateAngleIsNormalisedAndOpacityClamped) {
+TEST(Visual, RotateAngleIsNormalisedAndOpacityClamped)
+{
     struct {
         float set, angle;
     } angles[] = {{370, 10}, {-190, 170}, {90, 90}, {-180, -180}, {720, 0}};
@@ -98,7 +107,8 @@ TEST(Visual, RotateAngleIsNormalisedAndOpacityClamped) {
     }
 }
 
-TEST(Visual, MatricesFollowPositionScaleAndRotation) {
+TEST(Visual, MatricesFollowPositionScaleAndRotation)
+{
     Tree t;
     V* panel = Make(t.root.get(), 10, 20, 100, 50);
     panel->Scale()->SetPoint({2, 2});
@@ -115,7 +125,8 @@ TEST(Visual, MatricesFollowPositionScaleAndRotation) {
     EXPECT_TRUE(Near(panel->AbsoluteRect(), vgRect(35, -5, 85, 95))) << Str(panel->AbsoluteRect());
 }
 
-TEST(Visual, SetBoundsRectKeepsTheRotationCentreAndFlipsNegativeSizes) {
+TEST(Visual, SetBoundsRectKeepsTheRotationCentreAndFlipsNegativeSizes)
+{
     Tree t;
     V* o = Make(t.root.get(), 10, 10, 40, 20);
     o->SetBoundsRect(vgRect(5, 5, 25, 15));
@@ -127,7 +138,8 @@ TEST(Visual, SetBoundsRectKeepsTheRotationCentreAndFlipsNegativeSizes) {
     EXPECT_EQ(o->Scale()->X(), -1);
 }
 
-TEST(Visual, DisabledObjectsDimPerLevelBelowTheRootsChildren) {
+TEST(Visual, DisabledObjectsDimPerLevelBelowTheRootsChildren)
+{
     Tree t;
     V* page = Make(t.root.get(), 0, 0, 100, 100);
     V* panel = Make(page, 0, 0, 50, 50);
@@ -169,7 +181,8 @@ TEST(Visual, DisabledObjectsDimPerLevelBelowTheRootsChildren) {
     EXPECT_FLOAT_EQ(leaf->AbsoluteOpacity(), 1);
 }
 
-TEST(Visual, HitTests) {
+TEST(Visual, HitTests)
+{
     Tree t;
     V* a = Make(t.root.get(), 10, 10, 100, 20);
     V* rotated = Make(t.root.get(), 120, 10, 60, 20);
@@ -214,7 +227,8 @@ TEST(Visual, HitTests) {
     EXPECT_EQ(t.root->ObjectByPoint(175, 175), nullptr);
 }
 
-TEST(Visual, FindTargetAsksTheObjectToAccept) {
+TEST(Visual, FindTargetAsksTheObjectToAccept)
+{
     Tree t;
     V* a = Make(t.root.get(), 10, 10, 50, 50);
     TvgDragObject data;
@@ -223,7 +237,8 @@ TEST(Visual, FindTargetAsksTheObjectToAccept) {
     EXPECT_EQ(t.root->FindTarget({20, 20}, data), a);
 }
 
-TEST(Visual, UpdateRects) {
+TEST(Visual, UpdateRects)
+{
     Tree t;
     V* panel = Make(t.root.get(), 10, 10, 100, 100);
     V* child = Make(panel, 20, 20, 30, 30);
@@ -259,7 +274,8 @@ TEST(Visual, UpdateRects) {
 
 // A move marks only the places not already stale below it (a scrolled list of thousands of rows):
 // every place and area read afterwards still follows all the moves made meanwhile.
-TEST(Visual, PlacesAndAreasFollowMovesMadeWhileTheyWereStale) {
+TEST(Visual, PlacesAndAreasFollowMovesMadeWhileTheyWereStale)
+{
     Tree t;
     V* panel = Make(t.root.get(), 10, 10, 100, 100);
     V* row = Make(panel, 0, 20, 50, 10);
@@ -302,7 +318,8 @@ TEST(Visual, PlacesAndAreasFollowMovesMadeWhileTheyWereStale) {
     expect(5, 12, "after a part repainted first");
 }
 
-TEST(Visual, AMovedChildDirtiesItsOldAndNewPlace) {
+TEST(Visual, AMovedChildDirtiesItsOldAndNewPlace)
+{
     Tree t;
     V* child = Make(t.root.get(), 10, 10, 20, 20);
     t.scene.rects.clear();
@@ -332,7 +349,8 @@ TEST(Visual, AMovedChildDirtiesItsOldAndNewPlace) {
     EXPECT_TRUE(t.scene.rects.empty());
 }
 
-TEST(Visual, InvisibleFocusedObjectGivesUpTheFocus) {
+TEST(Visual, InvisibleFocusedObjectGivesUpTheFocus)
+{
     Tree t;
     V* a = Make(t.root.get(), 0, 0, 10, 10);
     a->SetCanFocused(true);
@@ -351,7 +369,8 @@ TEST(Visual, InvisibleFocusedObjectGivesUpTheFocus) {
     EXPECT_EQ(t.scene.focused, nullptr);
 }
 
-TEST(Visual, ClickNeedsPressAndReleaseInside) {
+TEST(Visual, ClickNeedsPressAndReleaseInside)
+{
     V o(nullptr);
     o.SetBounds(0, 0, 40, 20);
     int clicks = 0, doubles = 0;
@@ -371,7 +390,8 @@ TEST(Visual, ClickNeedsPressAndReleaseInside) {
     }
 }
 
-TEST(Visual, StreamsItsPropertiesAndIgnoresAPlatformMenu) {
+TEST(Visual, StreamsItsPropertiesAndIgnoresAPlatformMenu)
+{
     vgRegisterSceneClasses();
     vgRegisterVisualClasses();
     const std::string text =

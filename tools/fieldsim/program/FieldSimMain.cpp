@@ -4,13 +4,13 @@
 #include "PtyServer.h"
 #include "Scenario.h"
 
+#include <pthread.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 
 namespace {
@@ -50,8 +50,9 @@ const char* const kHelp =
 
 int Usage(const std::string& problem)
 {
-    std::cerr << "fieldsim: " << problem << "\nUsage: fieldsim SCENARIO.json [--link PATH] [--pace] [--lenient] "
-                                            "[--log FILE]\nTry 'fieldsim --help' for more.\n";
+    std::cerr << "fieldsim: " << problem
+              << "\nUsage: fieldsim SCENARIO.json [--link PATH] [--pace] [--lenient] "
+                 "[--log FILE]\nTry 'fieldsim --help' for more.\n";
     return 2;
 }
 

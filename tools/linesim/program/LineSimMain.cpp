@@ -14,15 +14,19 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int)
+{
+    g_stop = 1;
+}
 
 void Usage(FILE* out)
 {
-    std::fputs("usage: linesim [--baud N] [--device PATH] [--link-a PATH] [--link-b PATH]\n"
-               "  Carries bytes between two new pseudo-terminals (or one and the terminal PATH) at the\n"
-               "  pace of a serial line (10 bits a byte, 38400 baud unless told). Prints the path of end A,\n"
-               "  then of end B, one a line; runs until interrupted.\n",
-               out);
+    std::fputs(
+        "usage: linesim [--baud N] [--device PATH] [--link-a PATH] [--link-b PATH]\n"
+        "  Carries bytes between two new pseudo-terminals (or one and the terminal PATH) at the\n"
+        "  pace of a serial line (10 bits a byte, 38400 baud unless told). Prints the path of end A,\n"
+        "  then of end B, one a line; runs until interrupted.\n",
+        out);
 }
 
 }  // namespace

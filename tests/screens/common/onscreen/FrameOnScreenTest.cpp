@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 
 #include "../../../fixtures/TestFiles.h"
@@ -162,7 +162,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         // The program's forms and the test page's, from a folder of the test's own.
         const fs::path forms = dir + "/forms";
         fs::create_directories(forms);
@@ -218,17 +219,21 @@ void Frame::RunTable(THeaderButton button)
         for (bool online : {false, true})
             for (Answer answer : {None, Yes, No}) {
                 // A page that does not ask has no answer to tell apart.
-                if (!p.table->ConfirmSection && answer == No) continue;
+                if (!p.table->ConfirmSection && answer == No)
+                    continue;
                 const char* buttonName = button == THeaderButton::Back   ? "BackButton"
                                          : button == THeaderButton::Home ? "HomeButton"
                                                                          : "AppUpdateButton";
                 SCOPED_TRACE(std::string(p.name) + ", " + buttonName + (online ? ", online" : ", offline") +
-                             (answer == None ? ", saved" : answer == Yes ? ", unsaved, Yes" : ", unsaved, No"));
+                             (answer == None  ? ", saved"
+                              : answer == Yes ? ", unsaved, Yes"
+                                              : ", unsaved, No"));
                 ++cases;
                 MainForm->ShowPage(page->vgScene);
                 page->SetOnline(online);
                 page->SaveButton->SetEnabled(answer != None);
-                if (!ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = Preferences.ComPort});
+                if (!ModuleSets.LoopRunning())
+                    ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = Preferences.ComPort});
                 const bool asks = p.table->ConfirmSection && answer != None;
                 std::string question;
                 if (asks)
@@ -240,8 +245,10 @@ void Frame::RunTable(THeaderButton button)
                 ASSERT_TRUE(gui::ClickObject(*page->vgScene, buttonName));
                 const bool leaves = !asks || answer == Yes;
                 TvgForm* next = page;
-                if (leaves && button == THeaderButton::Back) next = ScreenForm(p.table->BackTarget);
-                if (leaves && button == THeaderButton::Home) next = MenuForm;
+                if (leaves && button == THeaderButton::Back)
+                    next = ScreenForm(p.table->BackTarget);
+                if (leaves && button == THeaderButton::Home)
+                    next = MenuForm;
                 ASSERT_TRUE(gui::WaitFor([&] { return !asks || !question.empty(); }));
                 EXPECT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == next; }));
                 EXPECT_EQ(settingsShown - settingsBefore, leaves && button == THeaderButton::Update ? 1 : 0);
@@ -261,17 +268,20 @@ void Frame::RunTable(THeaderButton button)
             }
     }
     EXPECT_EQ(cases, 3 * 2 * 3 + 5 * 2 * 2);
-    if (button != THeaderButton::Home) return;
+    if (button != THeaderButton::Home)
+        return;
     // An online page whose Home stops the loop, when another page stopped it already: the stop
     // does nothing and the menu shows.
     for (const PageRow& p : kPages) {
-        if (p.table->StopsLoopOnHome == TLoopStop::Never) continue;
+        if (p.table->StopsLoopOnHome == TLoopStop::Never)
+            continue;
         SCOPED_TRACE(std::string(p.name) + ", Home with the loop already stopped");
         TFrameTestPage* page = Page(p.slot);
         MainForm->ShowPage(page->vgScene);
         page->SetOnline(true);
         page->SaveButton->SetEnabled(false);
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ASSERT_FALSE(ModuleSets.LoopRunning());
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "HomeButton"));
         EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
@@ -279,9 +289,18 @@ void Frame::RunTable(THeaderButton button)
     }
 }
 
-TEST_F(Frame, BackAsksStopsTheLoopAndLeavesAsEachPageSays) { RunTable(THeaderButton::Back); }
-TEST_F(Frame, HomeAsksStopsTheLoopAndLeavesAsEachPageSays) { RunTable(THeaderButton::Home); }
-TEST_F(Frame, UpdateAsksStopsTheLoopAndLeavesAsEachPageSays) { RunTable(THeaderButton::Update); }
+TEST_F(Frame, BackAsksStopsTheLoopAndLeavesAsEachPageSays)
+{
+    RunTable(THeaderButton::Back);
+}
+TEST_F(Frame, HomeAsksStopsTheLoopAndLeavesAsEachPageSays)
+{
+    RunTable(THeaderButton::Home);
+}
+TEST_F(Frame, UpdateAsksStopsTheLoopAndLeavesAsEachPageSays)
+{
+    RunTable(THeaderButton::Update);
+}
 
 // Every page is built at the start; one not shown yet holds no copies of its controls' styles.
 // Shown, it has them before its first picture, and its texts are in them.

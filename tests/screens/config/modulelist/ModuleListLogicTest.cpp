@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TFieldModule Entry(TModuleModel* model, uint8_t address, std::initializer_list<std::pair<uint8_t, uint32_t>> firmware = {})
+TFieldModule Entry(TModuleModel* model, uint8_t address,
+                   std::initializer_list<std::pair<uint8_t, uint32_t>> firmware = {})
 {
     TFieldModule e;
     e.Model = e.DesiredModel = model;
@@ -32,7 +33,10 @@ TFieldModule Entry(TModuleModel* model, uint8_t address, std::initializer_list<s
     return e;
 }
 
-constexpr uint32_t V(int a, int b, int c) { return uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c); }
+constexpr uint32_t V(int a, int b, int c)
+{
+    return uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c);
+}
 
 class ModuleListLogic : public ::testing::Test {
 protected:
@@ -85,9 +89,13 @@ TEST_F(ModuleListLogic, StatusTableGivesIconsTextsAndHintsAndKeepsTheFirstLangua
     const struct {
         int32_t status;
         TStatusIcon icon;
-    } icons[] = {{0, TStatusIcon::Ok}, {1, TStatusIcon::Warning}, {4, TStatusIcon::Warning}, {5, TStatusIcon::Error},
+    } icons[] = {{0, TStatusIcon::Ok},
+                 {1, TStatusIcon::Warning},
+                 {4, TStatusIcon::Warning},
+                 {5, TStatusIcon::Error},
                  {14, TStatusIcon::Error}};
-    for (auto c : icons) EXPECT_EQ(StatusIcon(c.status), c.icon) << c.status;
+    for (auto c : icons)
+        EXPECT_EQ(StatusIcon(c.status), c.icon) << c.status;
 
     // A language change after the first use leaves the kept texts alone.
     TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
@@ -153,7 +161,9 @@ TEST_F(ModuleListLogic, FirmwareCellHintStyleAndMarks)
     const TFirmwareCell intf = FirmwareCellOf(s.Entries[0]);
     EXPECT_TRUE(intf.Upgradable);
     EXPECT_EQ(intf.Style(), "");
-    EXPECT_EQ(intf.Hint, "Module firmware\n\u2022 [<b>FW1</b>] current version: <b>1.2.0</b> <c=red>upgradable to: <b>1.3.0</b></c>");
+    EXPECT_EQ(
+        intf.Hint,
+        "Module firmware\n\u2022 [<b>FW1</b>] current version: <b>1.2.0</b> <c=red>upgradable to: <b>1.3.0</b></c>");
 
     const TFirmwareCell display = FirmwareCellOf(s.Entries[1]);
     EXPECT_EQ(display.Mark, TFirmwareMark::UseUsb);
@@ -213,7 +223,8 @@ TEST_F(ModuleListLogic, RecoveryNeedsOneEmptyFirmwareOfKind11AndANewerFile)
         {"running firmware", Entry(&interface_, 1, {{0x11, V(1, 0, 0)}}), kRecoveryNothingNewer},
         {"no file", Entry(&threeChannel_, 1, {{0x11, 0}}), kRecoveryNothingNewer},
     };
-    for (const auto& c : cases) EXPECT_EQ(RecoveryCheck(c.entry), c.result) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(RecoveryCheck(c.entry), c.result) << c.what;
     const auto list = RecoveryRequest(cases[0].entry);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].kind, 0x11);
@@ -259,18 +270,21 @@ TEST_F(ModuleListLogic, RowIndexesLeaveOutUnselectedEntries)
     s.Entries.push_back(Entry(&inputs_, 3));
     s.Entries.back().Channel = 2;
     // Values no rule gives, so that each expected index is the rule's, not one left standing.
-    for (auto& e : s.Entries) e.RowIndex = 99;
+    for (auto& e : s.Entries)
+        e.RowIndex = 99;
     s.Entries[1].Selected = false;
     AssignRowIndexes(s);
     const int32_t expected[] = {99, -1, 2, 3, 99};
-    for (size_t i = 0; i < s.Entries.size(); ++i) EXPECT_EQ(s.Entries[i].RowIndex, expected[i]) << i;
+    for (size_t i = 0; i < s.Entries.size(); ++i)
+        EXPECT_EQ(s.Entries[i].RowIndex, expected[i]) << i;
 }
 
 TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
 {
     auto structure = [&](std::initializer_list<uint8_t> addresses) {
         TFieldStructure s;
-        for (uint8_t a : addresses) s.Entries.push_back(Entry(&inputs_, a));
+        for (uint8_t a : addresses)
+            s.Entries.push_back(Entry(&inputs_, a));
         return s;
     };
     const struct {
@@ -293,13 +307,15 @@ TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
         TFieldStructure s = structure(c.addresses);
         EXPECT_EQ(GiveMissingAddresses(s), c.gift) << c.what;
         std::vector<uint8_t> got;
-        for (const auto& e : s.Entries) got.push_back(e.DesiredGroupAddress);
+        for (const auto& e : s.Entries)
+            got.push_back(e.DesiredGroupAddress);
         EXPECT_EQ(got, c.desired) << c.what;
     }
 
     TFieldStructure full;
     full.Entries.push_back(Entry(&interface_, 1));
-    for (int a = 1; a <= 247; ++a) full.Entries.push_back(Entry(&inputs_, uint8_t(a)));
+    for (int a = 1; a <= 247; ++a)
+        full.Entries.push_back(Entry(&inputs_, uint8_t(a)));
     full.Entries.push_back(Entry(&inputs_, 254));
     EXPECT_EQ(GiveMissingAddresses(full), TAddressGift::NoneFree);
     EXPECT_EQ(full.Entries.back().DesiredGroupAddress, 254);
@@ -309,13 +325,16 @@ TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
         size_t index;
         TFieldStatus status;
         int32_t shown;
-    } rows[] = {{248, fsOk, InvalidAddress},         {248, DesyncRtc, InvalidAddress},
-                {248, DuplicatedAddress, DuplicatedAddress}, {1, fsOk, fsOk},
+    } rows[] = {{248, fsOk, InvalidAddress},
+                {248, DesyncRtc, InvalidAddress},
+                {248, DuplicatedAddress, DuplicatedAddress},
+                {1, fsOk, fsOk},
                 {1, UnmatchInMemory, UnmatchInMemory}};
     for (const auto& r : rows) {
         full.Entries[r.index].Status = r.status;
         EXPECT_EQ(AddressingRowStatus(full, r.index), r.shown) << r.index << " " << r.status;
-        EXPECT_EQ(StatusIcon(AddressingRowStatus(full, r.index)), r.shown == fsOk ? TStatusIcon::Ok : TStatusIcon::Error);
+        EXPECT_EQ(StatusIcon(AddressingRowStatus(full, r.index)),
+                  r.shown == fsOk ? TStatusIcon::Ok : TStatusIcon::Error);
     }
     full.Entries[0].DesiredGroupAddress = 254;
     EXPECT_EQ(AddressingRowStatus(full, 0), fsOk) << "the Interface's row is not a module's";
@@ -334,7 +353,8 @@ TEST_F(ModuleListLogic, TypedAddresses)
         const char* text;
         int address;
     } cases[] = {{"5", 5}, {"247", 247}, {"248", 0}, {"0", 0}, {"-3", 0}, {"a", 0}, {"", 0}, {"12x", 0}, {" 7 ", 7}};
-    for (const auto& c : cases) EXPECT_EQ(AddressOfText(c.text), c.address) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressOfText(c.text), c.address) << c.text;
 }
 
 TEST_F(ModuleListLogic, UniversalTableByKindAndValue)
@@ -347,14 +367,15 @@ TEST_F(ModuleListLogic, UniversalTableByKindAndValue)
         int value;
         int32_t code;
     } cases[] = {
-        {TUnivKind::State, 255, 0x4201}, {TUnivKind::State, 3, 0x4203},    {TUnivKind::State, 4, 0x4202},
-        {TUnivKind::State, 8, 0},        {TUnivKind::State, 11, 0x4206},   {TUnivKind::State, 15, 0x420D},
-        {TUnivKind::Command, 3, 0x420E}, {TUnivKind::Command, 12, 0x420B}, {TUnivKind::Command, 255, 0x420A},
-        {TUnivKind::Contactor, 1, 0},    {TUnivKind::Contactor, 3, 0},     {TUnivKind::Contactor, 4, 0},
+        {TUnivKind::State, 255, 0x4201},   {TUnivKind::State, 3, 0x4203},     {TUnivKind::State, 4, 0x4202},
+        {TUnivKind::State, 8, 0},          {TUnivKind::State, 11, 0x4206},    {TUnivKind::State, 15, 0x420D},
+        {TUnivKind::Command, 3, 0x420E},   {TUnivKind::Command, 12, 0x420B},  {TUnivKind::Command, 255, 0x420A},
+        {TUnivKind::Contactor, 1, 0},      {TUnivKind::Contactor, 3, 0},      {TUnivKind::Contactor, 4, 0},
         {TUnivKind::Contactor, 0, 0x420F}, {TUnivKind::Contactor, 2, 0x420F}, {TUnivKind::Contactor, 9, 0x420F},
-        {TUnivKind::Contactor, 14, 0},   {TUnivKind::State, 16, 0},        {TUnivKind::Command, -1, 0},
+        {TUnivKind::Contactor, 14, 0},     {TUnivKind::State, 16, 0},         {TUnivKind::Command, -1, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(UniversalObjectCode(c.kind, c.value), c.code) << int(c.kind) << " " << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(UniversalObjectCode(c.kind, c.value), c.code) << int(c.kind) << " " << c.value;
 }
 
 // A configuration write that ended part-way, read back: each entry takes what the field holds; one
@@ -486,7 +507,8 @@ TEST_F(ModuleListLogic, SummaryPluralsAndAdvice)
     using D = TVerdict;
     EXPECT_EQ(AdviceText(true, M::Import, D::Clean, 1, 0), "No modules found. Press \u201cRefresh\u201d to retry.");
     EXPECT_EQ(AdviceText(true, M::Export, D::Errors, 3, 0), "Press \u201cRefresh\u201d to retry.");
-    EXPECT_EQ(AdviceText(true, M::Import, D::Errors, 3, 0).rfind("Press \u201cContinue\u201d to import structure ignoring", 0),
+    EXPECT_EQ(AdviceText(true, M::Import, D::Errors, 3, 0)
+                  .rfind("Press \u201cContinue\u201d to import structure ignoring", 0),
               0u);
     const std::string online = AdviceText(false, M::Online, D::WarningsOnly, 3, 0);
     EXPECT_EQ(online.find("export project data"), online.size() - 20);
@@ -509,12 +531,12 @@ TEST_F(ModuleListLogic, TablesContinueByThemselvesOnlyWhenCleanOrWarnedWithoutEx
         TSessionMode mode;
         bool goesOn;
     } cases[] = {
-        {true, 3, D::Clean, M::Export, true},           {true, 3, D::Clean, M::Online, true},
-        {true, 3, D::WarningsOnly, M::Online, true},    {true, 3, D::WarningsOnly, M::Export, false},
-        {true, 3, D::Errors, M::Online, false},         {true, 3, D::Errors, M::Export, false},
-        {true, 1, D::Clean, M::Export, false},          {true, 2, D::Clean, M::Export, true},
-        {false, 3, D::Clean, M::Import, false},         {false, 3, D::Clean, M::Export, false},
-        {false, 3, D::WarningsOnly, M::Online, false},  {true, 0, D::Clean, M::Online, false},
+        {true, 3, D::Clean, M::Export, true},          {true, 3, D::Clean, M::Online, true},
+        {true, 3, D::WarningsOnly, M::Online, true},   {true, 3, D::WarningsOnly, M::Export, false},
+        {true, 3, D::Errors, M::Online, false},        {true, 3, D::Errors, M::Export, false},
+        {true, 1, D::Clean, M::Export, false},         {true, 2, D::Clean, M::Export, true},
+        {false, 3, D::Clean, M::Import, false},        {false, 3, D::Clean, M::Export, false},
+        {false, 3, D::WarningsOnly, M::Online, false}, {true, 0, D::Clean, M::Online, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ContinuesByItself(c.autoContinue, c.entries, c.verdict, c.mode), c.goesOn)
@@ -535,7 +557,8 @@ TEST_F(ModuleListLogic, HelpPageOfTheLanguageElseEnglishElseNone)
     std::ofstream(dir / "jekcfg.deu.help/addressingprocedure.htm") << "<p>de</p>";
     EXPECT_EQ(HelpPagePath(program, "deu"), (dir / "jekcfg.deu.help/addressingprocedure.htm").string());
     // A program with an extension loses it.
-    EXPECT_EQ(HelpPagePath((dir / "jekcfg.bin").string(), "deu"), (dir / "jekcfg.deu.help/addressingprocedure.htm").string());
+    EXPECT_EQ(HelpPagePath((dir / "jekcfg.bin").string(), "deu"),
+              (dir / "jekcfg.deu.help/addressingprocedure.htm").string());
     fs::remove_all(dir);
 }
 

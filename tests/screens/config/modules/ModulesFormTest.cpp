@@ -106,7 +106,8 @@ protected:
     }
     static void Clear()
     {
-        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        while (!ModuleSets.Sets.empty())
+            ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
         ModuleSets.Modified = false;
     }
 
@@ -123,7 +124,8 @@ protected:
     {
         int index = -1;
         for (int i = 0; i < page->ListBox->Count(); ++i)
-            if (TagModule(page->ListBox->GetItem(i)) == m) index = i;
+            if (TagModule(page->ListBox->GetItem(i)) == m)
+                index = i;
         ASSERT_GE(index, 0) << "no row for the module";
         page->ListBox->StoreItemIndex(-1);
         page->ListBox->SetItemIndex(index);
@@ -156,7 +158,8 @@ protected:
             char32_t c = static_cast<unsigned char>(ch);
             box->KeyDown(key, c, {});
         }
-        if (!enter) return;
+        if (!enter)
+            return;
         uint16_t key = vkReturn;
         char32_t c = 0;
         box->KeyDown(key, c, {});
@@ -292,8 +295,10 @@ TEST_F(ModulesEditorsForm, InterlockedOutputsOfTheNextModuleShowTheirOwnValues)
         EXPECT_FLOAT_EQ(g.DelaySpinBox->Value(), 1.5f);
     }
     page->SaveSelected();
-    for (const char* t : {"Time 1", "Time 2"}) EXPECT_DOUBLE_EQ(V(m, t).AsFloat(), 3.0) << t;
-    for (const char* d : {"Delay 1", "Delay 2"}) EXPECT_DOUBLE_EQ(V(m, d).AsFloat(), 1.5) << d;
+    for (const char* t : {"Time 1", "Time 2"})
+        EXPECT_DOUBLE_EQ(V(m, t).AsFloat(), 3.0) << t;
+    for (const char* d : {"Delay 1", "Delay 2"})
+        EXPECT_DOUBLE_EQ(V(m, d).AsFloat(), 1.5) << d;
 }
 
 // The boxes take no more than the registers hold (tenths of a second up to 0x7FFF), and an
@@ -362,9 +367,11 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
         Select(c.m);
         EXPECT_EQ(page->ContactorCommandLayout->Visible(), c.command) << c.m->ModelType();
         EXPECT_EQ(page->ContactorStateTabControl->Visible(), c.contacts) << c.m->ModelType();
-        EXPECT_EQ(page->CcsContactAddButton->Visible(), c.contacts) << c.m->ModelType() << ": \"+\" goes with the contacts";
+        EXPECT_EQ(page->CcsContactAddButton->Visible(), c.contacts)
+            << c.m->ModelType() << ": \"+\" goes with the contacts";
         EXPECT_EQ(page->CcsContactRemoveButton->Visible(), c.contacts) << c.m->ModelType();
-        if (!c.contacts) continue;
+        if (!c.contacts)
+            continue;
         // The contacts start right under the command, or at the editor's top without one: no blank band.
         const float editorTop = page->ContactorCommandLayout->AbsoluteRect().Top;
         const float expected = c.command ? page->ContactorCommandLayout->AbsoluteRect().Bottom : editorTop;
@@ -414,7 +421,8 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
     Click(page->CcsContactRemoveButton);
     EXPECT_EQ(tabs->ItemIndex(), -1) << "no contact, no tab";
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
-    for (auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
+    for (auto& c : page->Ccs)
+        EXPECT_FALSE(c.TabItem->Enabled());
 
     // A count outside 0..4 names no widget past the fourth contact; the module's count is kept,
     // marked, until "-" or "+" changes it.
@@ -437,11 +445,13 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
 {
     for (const char* localeName : {"C", "de_DE.UTF-8"}) {
         testlocale::UserLocale locale(localeName);
-        if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
+        if (!locale.Why().empty())
+            GTEST_SKIP() << locale.Why();
         SCOPED_TRACE(localeName);
         const std::string sep = std::string(localeName) == "C" ? "." : ",";
         auto n = [&sep](std::string s) {
-            if (const size_t dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, sep);
+            if (const size_t dot = s.find('.'); dot != std::string::npos)
+                s.replace(dot, 1, sep);
             return s;
         };
         Clear();
@@ -467,7 +477,8 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
                      {"abc", "0.00", 0}};
         for (const Case& c : cases) {
             page->Pc[0].WeightTextBox->SetText(n(c.typed));
-            if (page->Pc[0].UnitComboBox->ItemIndex() != 9) Pick(page->Pc[0].UnitComboBox, 9);
+            if (page->Pc[0].UnitComboBox->ItemIndex() != 9)
+                Pick(page->Pc[0].UnitComboBox, 9);
             page->SaveSelected();
             EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), n(c.shown)) << c.typed;
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
@@ -588,7 +599,10 @@ TEST_F(LoadSheddingForm, ThresholdIsKeptInTheStepsTheModuleHolds)
         const char* typed;
         const char* shown;
         double stored;
-    } cases[] = {{10, "123.46", "123.50", 1235}, {10, "200.5", "200.50", 2005}, {1, "-7.6", "-8.00", -8}, {1, "12", "12.00", 12}};
+    } cases[] = {{10, "123.46", "123.50", 1235},
+                 {10, "200.5", "200.50", 2005},
+                 {1, "-7.6", "-8.00", -8},
+                 {1, "12", "12.00", 12}};
     for (const Case& c : cases) {
         V(meter, "3P factor").SetInt(c.factor);
         Select(meter);
@@ -603,7 +617,8 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
 {
     for (const char* localeName : {"C", "de_DE.UTF-8"}) {
         testlocale::UserLocale locale(localeName);
-        if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
+        if (!locale.Why().empty())
+            GTEST_SKIP() << locale.Why();
         const std::string sep = std::string(localeName) == "C" ? "." : ",";
         SCOPED_TRACE(localeName);
         Clear();
@@ -681,7 +696,8 @@ TEST_F(LoadSheddingForm, SwitchedOnWithAnUnreadFactorStoresTheWholeEvent)
     // As online: everything read but the factor's optional block.
     OfflineEditing = false;
     for (TModule* m : {meter, command})
-        for (auto& v : m->Variables) v->Valid = true;
+        for (auto& v : m->Variables)
+            v->Valid = true;
     V(meter, "3P factor").Valid = false;
     Select(meter);
     EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to activate load shedding");
@@ -952,7 +968,8 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ModulesEditorsForm::TearDown();
     }
     struct Write {
@@ -965,7 +982,8 @@ protected:
     {
         std::vector<Write> w;
         for (const auto& r : log) {
-            if (r.failed || r.request.size() < 6) continue;
+            if (r.failed || r.request.size() < 6)
+                continue;
             const uint16_t address = uint16_t(r.request[2] << 8 | r.request[3]);
             if (r.function == 6)
                 w.push_back({r.slave, address, uint16_t(r.request[4] << 8 | r.request[5])});
@@ -1048,7 +1066,8 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
 
     // The contactor of the same set: no contact tab and neither button can be used.
     Select(contactor);
-    for (const auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
+    for (const auto& c : page->Ccs)
+        EXPECT_FALSE(c.TabItem->Enabled());
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
     EXPECT_FALSE(page->CcsContactAddButton->Enabled());
 }
@@ -1137,7 +1156,8 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     };
     auto writesAt = [&](uint8_t slave, uint16_t address) {
         const std::vector<Write> w = Writes(bench.Simulator().Log());
-        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == slave && x.address == address; });
+        return std::count_if(w.begin(), w.end(),
+                             [&](const Write& x) { return x.slave == slave && x.address == address; });
     };
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
 
@@ -1192,7 +1212,8 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     V(meter, "Threshold Ev1").SetFloat(300);
     V(meter, "Delay Ev1").SetFloat(2);
     V(meter, "Hysteresis Ev1").SetFloat(1.5);
-    for (const char* n : {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"}) V(meter, n).Valid = false;
+    for (const char* n : {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"})
+        V(meter, n).Valid = false;
     page->LsThresholdTextBox->SetText("99.00");
     page->LsDelaySpinBox->SetValue(9);
     page->LsHysteresisSpinBox->SetValue(9);
@@ -1205,7 +1226,8 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     ClickSave();
     EXPECT_EQ(writesAt(17, 0x5001), 1) << "CT Ratio, changed";
     EXPECT_EQ(writesAt(17, 0x500D), 1) << "Measure Ev1, read";
-    for (uint16_t a : {0x500E, 0x5010, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": never read";
+    for (uint16_t a : {0x500E, 0x5010, 0x5011})
+        EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": never read";
     EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 300);
     EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 2);
     EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 1.5);
@@ -1215,7 +1237,8 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     ClickSave();
     EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
     EXPECT_EQ(Holding(bench.Simulator(), 17, 0x5010, 1).at(0), 7);
-    for (uint16_t a : {0x500E, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
+    for (uint16_t a : {0x500E, 0x5011})
+        EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
 
     // The threshold read but its "3P factor" not (its block is optional): the factor counts as 1, so
     // the box shows and keeps the module's raw value; load shedding is never on without a threshold.

@@ -18,24 +18,24 @@
 #include <pugixml.hpp>
 
 #include "BusyWait.h"
-#include "CommThread.h"
-#include "FieldBench.h"
-#include "LocaleFolder.h"
 #include "Clock.h"
-#include "EventLoop.h"
-#include "FieldStructure.h"
-#include "Rtu.h"
-#include "VariablesLoop.h"
-#include "ModulesSupport.h"
-#include "ModuleSetsForm.h"
+#include "CommThread.h"
 #include "Config.h"
+#include "EventLoop.h"
+#include "FieldBench.h"
+#include "FieldStructure.h"
+#include "LocaleFolder.h"
+#include "ModuleSetsForm.h"
+#include "ModulesSupport.h"
+#include "Rtu.h"
 #include "SceneDriver.h"
+#include "VariablesLoop.h"
+#include "vg_animation.h"
 #include "vg_boxes.h"
-#include "vg_combos.h"
 #include "vg_buttons.h"
+#include "vg_combos.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
-#include "vg_animation.h"
 #include "vg_spinbox.h"
 #include "vg_tabs.h"
 #include "vg_textbox.h"
@@ -63,7 +63,8 @@ std::vector<Write> Writes(const std::vector<fieldsim::RequestRecord>& log)
 {
     std::vector<Write> w;
     for (const auto& r : log) {
-        if (r.failed || r.request.size() < 6) continue;
+        if (r.failed || r.request.size() < 6)
+            continue;
         const uint16_t address = uint16_t(r.request[2] << 8 | r.request[3]);
         if (r.function == 6)
             w.push_back({r.slave, address, uint16_t(r.request[4] << 8 | r.request[5])});
@@ -84,7 +85,8 @@ protected:
         freshlyFilled = false;
         auto allRead = [&] {
             for (const char* n : names)
-                if (!V(m, n).Snapshot().Valid) return false;
+                if (!V(m, n).Snapshot().Valid)
+                    return false;
             return true;
         };
         // Bounded in real time: on a fake clock the window's loop jumps time to its next timer, and a
@@ -93,13 +95,16 @@ protected:
         bool read = allRead();
         while (!read && std::chrono::steady_clock::now() < end) {
             read = gui::WaitFor(allRead, 50);
-            if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!read)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (read) return testing::AssertionSuccess();
+        if (read)
+            return testing::AssertionSuccess();
         auto failure = testing::AssertionFailure();
         for (const char* n : names) {
             const TVariableSnapshot s = V(m, n).Snapshot();
-            if (!s.Valid) failure << n << ": read status " << s.ReadStatus << ", result " << s.ReadResult << "; ";
+            if (!s.Valid)
+                failure << n << ": read status " << s.ReadStatus << ", result " << s.ReadResult << "; ";
         }
         return failure;
     }
@@ -129,7 +134,8 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     // Online nothing is known before the loop reads it.
     for (TModuleSet* s : {inputsSet, board})
         for (auto& m : s->Modules)
-            for (auto& v : m->Variables) v->Valid = false;
+            for (auto& v : m->Variables)
+                v->Valid = false;
     TModule* inputs = inputsSet->Modules[0].get();
     TModule* meter = board->FindByType(44);
     TModule* command = board->FindByType(30);
@@ -172,7 +178,8 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     ASSERT_EQ(MainForm->CurrentPage, sets);
     ASSERT_TRUE(ModuleSets.LoopRunning()) << "the loop goes on";
     throughSets(board);
-    ASSERT_TRUE(ReadByLoop(command, {"Options 1", "Options 2", "Time 1", "Delay 1", "Time 2", "Delay 2", "Map position 1"}));
+    ASSERT_TRUE(
+        ReadByLoop(command, {"Options 1", "Options 2", "Time 1", "Delay 1", "Time 2", "Delay 2", "Map position 1"}));
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(command);
     Click("AdvancedButton");
@@ -202,7 +209,8 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     EXPECT_EQ(measureWrites[0], (Write{17, 0x5001, 1}));
     EXPECT_EQ(measureWrites[1], (Write{17, 0x500D, 0x502A}));
     EXPECT_EQ(measureWrites[2], (Write{17, 0x1100, 0x5000}));
-    for (const Write& w : measureWrites) EXPECT_NE(w.address, 0x5000) << "network and supply unchanged: no Options";
+    for (const Write& w : measureWrites)
+        EXPECT_NE(w.address, 0x5000) << "network and supply unchanged: no Options";
 
     // Read back after selecting the module again.
     Select(command);
@@ -228,7 +236,8 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     FieldBench bench("editors.json");
     TModuleSet* board = AddSetOf(ModuleSets, 17, "Board", {44, 30}, true);
     for (auto& m : board->Modules)
-        for (auto& v : m->Variables) v->Valid = false;
+        for (auto& v : m->Variables)
+            v->Valid = false;
     TModule* meter = board->FindByType(44);
     TModule* command = board->FindByType(30);
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
@@ -264,7 +273,8 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes[0], (Write{17, 0x5001, 300})) << "the store before the failure stays";
     EXPECT_EQ(page->LoadSheddingWasOn(), 0) << "load shedding never reached the module";
-    for (const Write& w : writes) EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
+    for (const Write& w : writes)
+        EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
     EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
     EXPECT_NE(page->HintLabel->Text(), "Module saved");
 }
@@ -286,7 +296,8 @@ struct StopLoopFirst {
 struct KeepTurning {
     void operator()() const
     {
-        if (BusyDepth() == 0) return;
+        if (BusyDepth() == 0)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         TEventLoop::Instance().Post(KeepTurning{});
     }
@@ -302,7 +313,8 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     FieldBench bench("editors.json");
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
-    for (auto& v : inputs->Variables) v->Valid = false;
+    for (auto& v : inputs->Variables)
+        v->Valid = false;
     FakeClock clock{FakeStartMs()};
     SetDefaultClock(&clock);
     bench.CountTimeOutsOnTheLine();
@@ -321,10 +333,11 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     // clock, so an animation started meanwhile would never end.
     WaitForRest();
     int busySeen = 0;
-    gui::When([] { return BusyDepth() > 0; }, [&] {
-        ++busySeen;
-        KeepTurning{}();
-    });
+    gui::When([] { return BusyDepth() > 0; },
+              [&] {
+                  ++busySeen;
+                  KeepTurning{}();
+              });
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
@@ -345,7 +358,8 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     EXPECT_EQ(V(inputs, "Options 1").WriteStatus, 2);
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(page->Gi[0].OnRadioButton->IsChecked()) << "the user's choice kept";
-    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+    if (MainForm->CurrentPage == page)
+        MainForm->ShowMenu();
 }
 
 // Holding registers of the simulated field, asked directly (not through the program's client).
@@ -385,7 +399,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     // Each module added through Add, its model picked, Save; its editor is then shown.
     auto added = [this](TModuleSet* set, int32_t type) {
         TModule* m = nullptr;
-        if (page->ModuleSet() != set || MainForm->CurrentPage != page) Open(set);
+        if (page->ModuleSet() != set || MainForm->CurrentPage != page)
+            Open(set);
         AddThroughPopup(type);
         m = set->FindByType(type);
         EXPECT_NE(m, nullptr) << type;
@@ -487,7 +502,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
         {pulse, {"Weight 3", "Unit 3"}},
     };
     auto held = [&sim](const TModule* m, const TVariable& v) {
-        return Holding(sim, m->GroupAddress(), v.Descriptor->Register, uint16_t(RegisterCount(v.Descriptor->DataFormat)));
+        return Holding(sim, m->GroupAddress(), v.Descriptor->Register,
+                       uint16_t(RegisterCount(v.Descriptor->DataFormat)));
     };
     for (const auto& c : modules)
         for (const char* name : c.edited)
@@ -503,7 +519,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     const uint32_t exported = ModuleSets.ExportToField(structure, bench.SlavePath());
     if (exported != 0u) {
         for (const auto& file : std::filesystem::recursive_directory_iterator(dir)) {
-            if (file.path().filename().string().rfind("JekCfg_comm_", 0) != 0) continue;
+            if (file.path().filename().string().rfind("JekCfg_comm_", 0) != 0)
+                continue;
             std::ifstream in(file.path());
             for (std::string line; std::getline(in, line);)
                 if (line.find("not written") != std::string::npos || line.find("ERROR") != std::string::npos)
@@ -514,7 +531,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     for (const auto& c : modules) {
         int compared = 0;
         for (const auto& v : c.module->Variables) {
-            if (!(v->Descriptor->Flags & kFlagPersistent) || !c.module->IsVariableUsed(v.get()) || v->WriteFunction != 16)
+            if (!(v->Descriptor->Flags & kFlagPersistent) || !c.module->IsVariableUsed(v.get()) ||
+                v->WriteFunction != 16)
                 continue;
             EXPECT_EQ(held(c.module, *v), Encoded(*v))
                 << c.module->ModelType() << " " << v->Name() << " at 0x" << std::hex << v->Descriptor->Register;
@@ -575,7 +593,8 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     EXPECT_EQ(ModuleSets.PendingWrite.load(), nullptr) << "the write withdrawn";
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked()) << "the user's choice kept";
-    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+    if (MainForm->CurrentPage == page)
+        MainForm->ShowMenu();
 }
 
 // The port vanishes while a save waits: the save fails with the variable's name, reported by the
@@ -588,7 +607,8 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     auto bench = std::make_unique<FieldBench>("editors.json");
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
-    for (auto& v : inputs->Variables) v->Valid = false;
+    for (auto& v : inputs->Variables)
+        v->Valid = false;
     FakeClock clock{FakeStartMs()};
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
@@ -639,10 +659,11 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
         }
     };
     int busySeen = 0;
-    gui::When([] { return BusyDepth() > 0; }, [&] {
-        ++busySeen;
-        Turn{turns}();
-    });
+    gui::When([] { return BusyDepth() > 0; },
+              [&] {
+                  ++busySeen;
+                  Turn{turns}();
+              });
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
@@ -694,7 +715,8 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     auto bench = std::make_unique<FieldBench>("editors.json");
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
-    for (auto& v : inputs->Variables) v->Valid = false;
+    for (auto& v : inputs->Variables)
+        v->Valid = false;
     FakeClock clock{FakeStartMs()};
     SetDefaultClock(&clock);
     bench->CountTimeOutsOnTheLine();
@@ -718,7 +740,8 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     vanish.function = 3;
     bench->AddFault(vanish);
     auto inRealTime = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 30000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 30000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done();
     };
     ASSERT_TRUE(inRealTime([] { return ModuleSets.PortLost.load(); }));
@@ -759,7 +782,8 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     EXPECT_EQ(Holding(bench->Simulator(), 1, address, 1).at(0), V(inputs, "Options 1").AsUInt());
     ModuleSets.StopVariablesLoop();
     SetDefaultClock(nullptr);
-    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+    if (MainForm->CurrentPage == page)
+        MainForm->ShowMenu();
 }
 
 // The cable pulled during a save and put back: the save fails with a message and the list shows the
@@ -770,7 +794,8 @@ TEST_F(ModulesOnline, AfterThePortIsBackAGoodSaveLeavesNoErrorIcon)
     FieldBench bench("editors.json");
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
-    for (auto& v : inputs->Variables) v->Valid = false;
+    for (auto& v : inputs->Variables)
+        v->Valid = false;
     ShellPages.ShowModuleSets(true);
     gui::Settle();
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
@@ -813,7 +838,8 @@ TEST_F(ModulesOnline, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
     FieldBench bench("editors.json");
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
-    for (auto& v : inputs->Variables) v->Valid = false;
+    for (auto& v : inputs->Variables)
+        v->Valid = false;
     ShellPages.ShowModuleSets(true);
     gui::Settle();
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
@@ -855,7 +881,8 @@ TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
     FieldBench bench("editors.json");
     TModuleSet* pulseSet = AddSetOf(ModuleSets, 13, "Pulses", {34}, true);
     TModule* pulse = pulseSet->Modules[0].get();
-    for (auto& v : pulse->Variables) v->Valid = false;
+    for (auto& v : pulse->Variables)
+        v->Valid = false;
     ShellPages.ShowModuleSets(true);
     gui::Settle();
     ASSERT_TRUE(ReadByLoop(pulse, {"Weight 1", "Unit 1", "Weight 2", "Unit 2", "Weight 3", "Unit 3"}));
@@ -872,14 +899,16 @@ TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
     const TVariable& unit = V(pulse, "Unit 3");
     const std::vector<Write> w = Writes(bench.Simulator().Log());
     auto written = [&](const TVariable& v) {
-        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == 13 && x.address == v.Descriptor->Register; });
+        return std::count_if(w.begin(), w.end(),
+                             [&](const Write& x) { return x.slave == 13 && x.address == v.Descriptor->Register; });
     };
     EXPECT_EQ(written(weight), 1);
     EXPECT_EQ(written(unit), 1);
     EXPECT_EQ(Holding(bench.Simulator(), 13, unit.Descriptor->Register, 1).at(0), 9);
     // Read back by the loop: the project holds what the field holds.
     ASSERT_TRUE(gui::WaitFor([&] { return weight.AsFloat() == 2.5; }, 30000)) << weight.AsFloat();
-    EXPECT_EQ(Holding(bench.Simulator(), 13, weight.Descriptor->Register, uint16_t(RegisterCount(weight.Descriptor->DataFormat))),
+    EXPECT_EQ(Holding(bench.Simulator(), 13, weight.Descriptor->Register,
+                      uint16_t(RegisterCount(weight.Descriptor->DataFormat))),
               Encoded(weight));
     // Shown again from the module-sets page, as typed.
     Click("BackButton");
@@ -1010,12 +1039,12 @@ struct Setting {
     const char* tab;     // the advanced tab item clicked first; "" for none
     const char* widget;  // what the user works
     Way way;
-    const char* input;   // typed text (Type); "" otherwise
-    int index;           // picked entry (Pick); the contact count (Count)
+    const char* input;  // typed text (Type); "" otherwise
+    int index;          // picked entry (Pick); the contact count (Count)
     const char* variable;
-    uint32_t mask;       // option bits compared; 0 for the whole value
-    double expected;     // the value (the bits under the mask) the module holds afterwards
-    const char* shown;   // the box's text after the commit (Type)
+    uint32_t mask;      // option bits compared; 0 for the whole value
+    double expected;    // the value (the bits under the mask) the module holds afterwards
+    const char* shown;  // the box's text after the commit (Type)
 };
 
 constexpr const char* kMax16 = "99999";  // past every limit the boxes have
@@ -1127,10 +1156,13 @@ uint8_t RoundTripGroup(int type)
 testing::AssertionResult FieldHolds(fieldsim::FieldSimulator& sim, uint8_t group, const TVariable& v, uint32_t mask,
                                     double expected)
 {
-    const std::vector<uint16_t> held = Holding(sim, group, v.Descriptor->Register, uint16_t(RegisterCount(v.Descriptor->DataFormat)));
-    if (held.empty()) return testing::AssertionFailure() << "no answer";
+    const std::vector<uint16_t> held =
+        Holding(sim, group, v.Descriptor->Register, uint16_t(RegisterCount(v.Descriptor->DataFormat)));
+    if (held.empty())
+        return testing::AssertionFailure() << "no answer";
     if (mask != 0) {
-        if ((held[0] & mask) == uint32_t(expected)) return testing::AssertionSuccess();
+        if ((held[0] & mask) == uint32_t(expected))
+            return testing::AssertionSuccess();
         return testing::AssertionFailure() << std::hex << "0x" << held[0] << " under 0x" << mask;
     }
     TVariable probe = v;
@@ -1138,7 +1170,8 @@ testing::AssertionResult FieldHolds(fieldsim::FieldSimulator& sim, uint8_t group
         probe.SetFloat(expected);
     else
         probe.SetUInt(uint32_t(expected));
-    if (held == Encoded(probe)) return testing::AssertionSuccess();
+    if (held == Encoded(probe))
+        return testing::AssertionSuccess();
     return testing::AssertionFailure() << "held 0x" << std::hex << held[0];
 }
 
@@ -1153,9 +1186,11 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
     fieldsim::Scenario scenario = FieldBench::Load("editors.json");
     std::vector<int> types;
     for (const Setting& s : kRoundTrip)
-        if (std::find(types.begin(), types.end(), s.type) == types.end()) types.push_back(s.type);
+        if (std::find(types.begin(), types.end(), s.type) == types.end())
+            types.push_back(s.type);
     for (int type : types) {
-        if (RoundTripGroup(type) < 100) continue;
+        if (RoundTripGroup(type) < 100)
+            continue;
         fieldsim::ModuleDescription m;
         m.type = type;
         m.objectCode = uint16_t(type / 10 * 0x1000 + type % 10 * 0x100 + 1);
@@ -1174,7 +1209,8 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
     }
     for (auto& [group, set] : sets)
         for (auto& m : set->Modules)
-            for (auto& v : m->Variables) v->Valid = false;
+            for (auto& v : m->Variables)
+                v->Valid = false;
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     ModuleSets.SetPollFocus(nullptr, 256);
 
@@ -1191,7 +1227,8 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
         ASSERT_TRUE(gui::WaitFor(
             [&] {
                 for (const Setting& s : kRoundTrip)
-                    if (s.type == type && !V(m, s.variable).Snapshot().Valid) return false;
+                    if (s.type == type && !V(m, s.variable).Snapshot().Valid)
+                        return false;
                 return true;
             },
             30000))
@@ -1205,21 +1242,26 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
         } else {
             Click("AdvancedButton");
         }
-        if (type == 30 && page->Gc[0].InterlockedCheckBox->IsChecked()) Click("Gc1InterlockedCheckBox");
+        if (type == 30 && page->Gc[0].InterlockedCheckBox->IsChecked())
+            Click("Gc1InterlockedCheckBox");
         for (int step = 0; step < 3; ++step) {
             std::vector<const Setting*> rows;
             for (const Setting& s : kRoundTrip)
-                if (s.type == type && s.step == step) rows.push_back(&s);
-            if (rows.empty()) break;
+                if (s.type == type && s.step == step)
+                    rows.push_back(&s);
+            if (rows.empty())
+                break;
             for (const Setting* s : rows) {
                 SCOPED_TRACE(s->widget);
-                if (*s->tab) Click(s->tab);
+                if (*s->tab)
+                    Click(s->tab);
                 switch (s->way) {
                 case Way::Type: Type(s->widget, s->input); break;
                 case Way::Pick: ASSERT_TRUE(Pick(s->widget, s->index)); break;
                 case Way::Click: Click(s->widget); break;
                 case Way::Count:
-                    for (int i = 0; i < 4 && page->ContactorStateTabControl->Tag != s->index; ++i) Click(s->widget);
+                    for (int i = 0; i < 4 && page->ContactorStateTabControl->Tag != s->index; ++i)
+                        Click(s->widget);
                     ASSERT_EQ(page->ContactorStateTabControl->Tag, s->index);
                     break;
                 }
@@ -1242,13 +1284,15 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
     pugi::xml_document file;
     ModuleSets.SaveXml(file);
     ModuleSets.StopVariablesLoop();
-    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+    if (MainForm->CurrentPage == page)
+        MainForm->ShowMenu();
     ModuleSets.LoadXml(file);
     for (int type : types) {
         SCOPED_TRACE("imported type " + std::to_string(type));
         TModuleSet* set = nullptr;
         for (auto& s : ModuleSets.Sets)
-            if (s->Address == RoundTripGroup(type)) set = s.get();
+            if (s->Address == RoundTripGroup(type))
+                set = s.get();
         ASSERT_NE(set, nullptr);
         TModule* m = set->FindByType(type);
         ASSERT_NE(m, nullptr);
@@ -1256,14 +1300,16 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
         Select(m);
         Click("AdvancedButton");
         for (const auto& [key, s] : last) {
-            if (key.first != type) continue;
+            if (key.first != type)
+                continue;
             SCOPED_TRACE(s->widget);
             const TVariable& v = V(m, s->variable);
             if (s->mask != 0)
                 EXPECT_EQ(v.AsUInt() & s->mask, uint32_t(s->expected));
             else
                 EXPECT_NEAR(v.AsFloat(), s->expected, 1e-9);
-            if (*s->tab) Click(s->tab);
+            if (*s->tab)
+                Click(s->tab);
             if (s->way == Way::Type)
                 EXPECT_EQ(gui::Find<TvgCustomTextBox>(*page->vgScene, s->widget)->Text(), s->shown);
             else if (s->way == Way::Pick)

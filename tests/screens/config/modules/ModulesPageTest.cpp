@@ -38,7 +38,8 @@ protected:
     std::vector<int32_t> ListedTypes() const
     {
         std::vector<int32_t> types;
-        for (int i = 0; i < page->ListBox->Count(); ++i) types.push_back(TagModule(page->ListBox->GetItem(i))->ModelType());
+        for (int i = 0; i < page->ListBox->Count(); ++i)
+            types.push_back(TagModule(page->ListBox->GetItem(i))->ModelType());
         return types;
     }
     // The selected row lies whole inside the list's view and is the only one drawn selected.
@@ -46,7 +47,8 @@ protected:
     {
         gui::Settle();
         const int selected = page->ListBox->ItemIndex();
-        if (selected < 0) return testing::AssertionFailure() << "nothing selected";
+        if (selected < 0)
+            return testing::AssertionFailure() << "nothing selected";
         const TvgRect view = page->ListBox->AbsoluteRect();
         const TvgRect row = page->ListBox->GetItem(selected)->AbsoluteRect();
         if (row.Top < view.Top - 0.5f || row.Bottom > view.Bottom + 0.5f)
@@ -54,7 +56,8 @@ protected:
                                                << ", the view " << view.Top << "-" << view.Bottom;
         for (int i = 0; i < page->ListBox->Count(); ++i)
             if (dynamic_cast<TvgListBoxItem*>(page->ListBox->GetItem(i))->IsSelected() != (i == selected))
-                return testing::AssertionFailure() << "row " << i << " drawn " << (i == selected ? "plain" : "selected");
+                return testing::AssertionFailure()
+                       << "row " << i << " drawn " << (i == selected ? "plain" : "selected");
         return testing::AssertionSuccess();
     }
     // No gap under the last row while rows lie above the view.
@@ -76,7 +79,8 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     Open(set);
     Open(set);
     int offered = 0;
-    for (int i = 0; i < ModuleModels.Count(); ++i) offered += ModuleModels.GetAt(i)->PickerOrder >= 0;
+    for (int i = 0; i < ModuleModels.Count(); ++i)
+        offered += ModuleModels.GetAt(i)->PickerOrder >= 0;
     EXPECT_EQ(page->ModelComboBox->Count(), offered) << "the models once, however often the page is shown";
     EXPECT_EQ(page->ListBox->Count(), 0);
     EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
@@ -87,7 +91,8 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(page->LeftTitleLabel->Text(), "Modules of group\nHall");
 
     // Add through the popup, a model at a time; the list keeps the order of model types.
-    for (int32_t type : {34, 22, 31}) AddThroughPopup(type);
+    for (int32_t type : {34, 22, 31})
+        AddThroughPopup(type);
     EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 31, 34}));
     EXPECT_TRUE(page->ModuleSetsButton->Enabled());
     EXPECT_EQ(page->SelectedModule()->ModelType(), 31) << "the new module is shown";
@@ -114,7 +119,8 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
 
-    for (int32_t type : {30, 35, 44}) AddThroughPopup(type);
+    for (int32_t type : {30, 35, 44})
+        AddThroughPopup(type);
     EXPECT_EQ(set->Modules.size(), 6u);
     // Five rows fit: the sixth, new and sorted last, is scrolled to where the user sees it.
     ASSERT_EQ(page->ListBox->ItemIndex(), 5);
@@ -283,10 +289,8 @@ TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
         const char* where;
     };
     const Case cases[] = {
-        {44, 30, 23, 1, "second, the list was at its end"},
-        {44, 31, 1000, 5, "last, the list was at its end"},
-        {1000, 33, 32, 2, "in the middle, the list was at its end"},
-        {22, 22, 22, 0, "first, the list was at its top"},
+        {44, 30, 23, 1, "second, the list was at its end"},          {44, 31, 1000, 5, "last, the list was at its end"},
+        {1000, 33, 32, 2, "in the middle, the list was at its end"}, {22, 22, 22, 0, "first, the list was at its top"},
         {23, 44, 35, 4, "fifth, the list was at its top"},
     };
     for (const Case& c : cases) {
@@ -342,7 +346,8 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
         EXPECT_LE(t.Bottom, below.Top) << n << " runs into the id";
     }
     // The longest of each language in the first two rows, as the picture shows them.
-    const char* longest[] = {"Universal module, breaker position, replica", "Modulo universale, posizione interr., replica"};
+    const char* longest[] = {"Universal module, breaker position, replica",
+                             "Modulo universale, posizione interr., replica"};
     for (int i = 0; i < 2; ++i)
         dynamic_cast<TvgText*>(page->ListBox->GetItem(i)->FindBinding("name"))->SetText(longest[i]);
     Picture("long-model-names");
@@ -385,11 +390,13 @@ TEST_F(ModulesPage, Pictures)
     const struct {
         int32_t type;
         const char* name;
-    } editors[] = {{22, "inputs"}, {30, "outputs-interlocked"}, {31, "breaker"}, {33, "contactor-three-contacts"},
+    } editors[] = {{22, "inputs"},        {30, "outputs-interlocked"},
+                   {31, "breaker"},       {33, "contactor-three-contacts"},
                    {34, "pulse-counter"}, {44, "measure-44"}};
     for (const auto& e : editors) {
         Select(set->FindByType(e.type));
-        if (page->AdvancedButton->Visible()) Click("AdvancedButton");
+        if (page->AdvancedButton->Visible())
+            Click("AdvancedButton");
         Picture(e.name);
     }
     // The pulse counter's open unit list: 25 units in eight rows, its thumb a third of its track
@@ -485,10 +492,13 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
 // them) is edited with its own model's editor and saved.
 TEST_F(ModulesPage, AModuleWhoseModelIsNotOfferedIsEditedByItsOwn)
 {
-    ASSERT_TRUE(ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n30;3010;Universal outputs;3010;-1;\n").empty());
+    ASSERT_TRUE(
+        ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n30;3010;Universal outputs;3010;-1;\n")
+            .empty());
     TModuleModel* universal = nullptr;
     for (int i = 0; i < ModuleModels.Count(); ++i)
-        if (ModuleModels.GetAt(i)->Type == 30 && ModuleModels.GetAt(i)->PickerOrder < 0) universal = ModuleModels.GetAt(i);
+        if (ModuleModels.GetAt(i)->Type == 30 && ModuleModels.GetAt(i)->PickerOrder < 0)
+            universal = ModuleModels.GetAt(i);
     ASSERT_NE(universal, nullptr);
     TModuleSet* set = AddSetOf(ModuleSets, 5, "Universal");
     auto module = std::make_unique<TModule>();
@@ -524,9 +534,11 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     TModuleSet* meters = AddSetOf(ModuleSets, 4, "Meters");
     auto addOnPage = [this](int32_t type) { AddThroughPopup(type); };
     Open(annex);
-    for (int32_t type : {32, 37, 35, 36, 49}) addOnPage(type);
+    for (int32_t type : {32, 37, 35, 36, 49})
+        addOnPage(type);
     Open(set);
-    for (int32_t type : {22, 30, 31, 33, 34, 44}) addOnPage(type);
+    for (int32_t type : {22, 30, 31, 33, 34, 44})
+        addOnPage(type);
     ASSERT_EQ(set->Modules.size(), 6u);
     ASSERT_EQ(annex->Modules.size(), 5u);
     set->FindByType(30)->DipSwitches = 255;  // as the field reports it: load shedding offered beside it
@@ -616,7 +628,8 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
             EXPECT_EQ(a.ModelType(), b.ModelType());
             EXPECT_EQ(a.Labels, b.Labels);
             for (const auto& v : a.Variables) {
-                if (!(v->Descriptor->Flags & kFlagPersistent) || !a.IsVariableUsed(v.get())) continue;
+                if (!(v->Descriptor->Flags & kFlagPersistent) || !a.IsVariableUsed(v.get()))
+                    continue;
                 const TVariable* w = b.FindVariable(v->Name());
                 ASSERT_NE(w, nullptr) << v->Name();
                 EXPECT_DOUBLE_EQ(v->AsFloat(), w->AsFloat()) << v->Name();

@@ -40,15 +40,17 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         if (ProductModels()) {
             // The start adds the bundle's models to those loaded before: a suite on the test
             // catalogue earlier in the process would leave its models (other object codes) first.
             ModuleModels.Clear();
             const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
-            testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
-                                                           {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
-                                                           {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+            testfiles::WriteZip(dir + "/bin/jekcfgR.res",
+                                {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                 {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                 {"style.txt", testfiles::ReadFile(src + "style.txt")}});
         }
         RegisterPages();
         Start({"-nosplash"});
@@ -67,12 +69,14 @@ protected:
     {
         ResetScreenSlots();
         PageCalls = {};
-        for (auto registration : registrations) registration();
+        for (auto registration : registrations)
+            registration();
         InstallScreenSlots();
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         OfflineEditing = false;
@@ -81,7 +85,8 @@ protected:
     void Open(TModuleSet* set, bool online = false)
     {
         // The page is loaded when it is shown; shown already, it would keep what it had.
-        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+        if (MainForm->CurrentPage == page)
+            MainForm->ShowMenu();
         PageCalls.ShowModules(set, online);
         gui::Settle();
         freshlyFilled = true;
@@ -89,7 +94,8 @@ protected:
     int IndexOf(const TModule* m) const
     {
         for (int i = 0; i < page->ListBox->Count(); ++i)
-            if (TagModule(page->ListBox->GetItem(i)) == m) return i;
+            if (TagModule(page->ListBox->GetItem(i)) == m)
+                return i;
         return -1;
     }
     // What the module's row shows as its name.
@@ -105,14 +111,18 @@ protected:
             const TModule* other = nullptr;
             for (int i = 0; i < page->ListBox->Count(); ++i) {
                 const TModule* o = TagModule(page->ListBox->GetItem(i));
-                if (o == m) continue;
-                if (!other || (TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced) other = o;
-                if ((TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced) break;
+                if (o == m)
+                    continue;
+                if (!other || (TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced)
+                    other = o;
+                if ((TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced)
+                    break;
             }
             if (other) {
                 ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(other)));
             } else {
-                ASSERT_TRUE(freshlyFilled) << "the only module, changed since its fill: show the page again to fill it anew";
+                ASSERT_TRUE(freshlyFilled)
+                    << "the only module, changed since its fill: show the page again to fill it anew";
                 freshlyFilled = false;
                 return;
             }

@@ -53,10 +53,14 @@ std::vector<uint16_t> Log()
     std::vector<uint16_t> log;
     for (int k = 0; k < 20; ++k) {
         std::array<uint16_t, 5> e{0x8000, 0, 0, 0, 0};
-        if (k == 0) e = Entry(2026, 3, 14, 8, 30, 5, 3, 2, 0x0104);
-        if (k == 5) e = Entry(2026, 3, 15, 0, 0, 0, 11, 5, 3);   // midnight, "No communication"
-        if (k == 6) e = Entry(2026, 13, 1, 10, 0, 0, 254, 5, 7);  // month 13, no set, an unnamed code
-        if (k == 9) e = Entry(2026, 2, 28, 12, 0, 60, 11, 2, 0x0104);  // second 60; set 11 has no link
+        if (k == 0)
+            e = Entry(2026, 3, 14, 8, 30, 5, 3, 2, 0x0104);
+        if (k == 5)
+            e = Entry(2026, 3, 15, 0, 0, 0, 11, 5, 3);  // midnight, "No communication"
+        if (k == 6)
+            e = Entry(2026, 13, 1, 10, 0, 0, 254, 5, 7);  // month 13, no set, an unnamed code
+        if (k == 9)
+            e = Entry(2026, 2, 28, 12, 0, 60, 11, 2, 0x0104);  // second 60; set 11 has no link
         log.insert(log.end(), e.begin(), e.end());
     }
     return log;
@@ -77,13 +81,15 @@ protected:
     static void SetUpTestSuite()
     {
         ShellFixture::SetUpTestSuite();
-        for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"}) testlocale::Make(name);
+        for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"})
+            testlocale::Make(name);
         unsetenv("LOCPATH");
     }
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         RegisterScreens();
     }
     void TearDown() override
@@ -127,16 +133,22 @@ protected:
     // No read in progress, so a click reaches the page.
     // After the start sequence, which reads the user's preferred port.
     std::optional<FieldBench> bench;
-    static void Idle() { ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 10000)); }
+    static void Idle()
+    {
+        ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 10000));
+    }
     static std::vector<Row> Rows()
     {
         std::vector<std::string> cells;
         for (int i = 0; i < AlarmsForm->TablePanel->ChildrenCount(); ++i)
-            if (auto* l = dynamic_cast<TvgLabel*>(AlarmsForm->TablePanel->GetChild(i)); l && l->Resource() == TAlarmsForm::kCellStyle)
+            if (auto* l = dynamic_cast<TvgLabel*>(AlarmsForm->TablePanel->GetChild(i));
+                l && l->Resource() == TAlarmsForm::kCellStyle)
                 cells.push_back(l->Text());
         std::vector<Row> rows;
-        for (size_t i = 0; i + 3 < cells.size(); i += 4) rows.push_back({cells[i], cells[i + 1], cells[i + 2], cells[i + 3]});
-        if (cells.size() % 4 != 0) rows.push_back({"odd cell count"});
+        for (size_t i = 0; i + 3 < cells.size(); i += 4)
+            rows.push_back({cells[i], cells[i + 1], cells[i + 2], cells[i + 3]});
+        if (cells.size() % 4 != 0)
+            rows.push_back({"odd cell count"});
         return rows;
     }
     void Refresh()
@@ -163,9 +175,11 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
         {"en_US.UTF-8", "3/14/26 8:30:05 AM", "3/15/26 12:00:00 AM"},
     };
     testlocale::UserLocale german(locales[0].locale);
-    if (!german.Active()) GTEST_SKIP() << german.Why();
+    if (!german.Active())
+        GTEST_SKIP() << german.Why();
     OpenFromMenu(AlarmScenario());
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(AlarmsForm->HeaderTitleLabel->Text(), "Errors");
     EXPECT_EQ(AlarmsForm->TitleDateTimeLabel->Text(), "Date and time");
     for (const auto& l : locales) {
@@ -182,7 +196,8 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
             {"-", "\xC3\x89nergie", "11", "02:0x0104"},
         };
         EXPECT_EQ(Rows(), expected);
-        for (const Row& r : Rows()) EXPECT_TRUE(AlarmsForm->FitsDateColumn(r[0])) << r[0];
+        for (const Row& r : Rows())
+            EXPECT_TRUE(AlarmsForm->FitsDateColumn(r[0])) << r[0];
     }
     // Rows follow each other without gaps; the panel ends 2 below the last.
     const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
@@ -251,7 +266,8 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     ASSERT_EQ(MainForm->CurrentPage, MenuForm);
     fieldsim::Scenario empty = AlarmScenario();
     empty.interface.alarmLog.assign(100, 0);
-    for (size_t k = 0; k < 20; ++k) empty.interface.alarmLog[k * 5] = 0x8000;
+    for (size_t k = 0; k < 20; ++k)
+        empty.interface.alarmLog[k * 5] = 0x8000;
     bench.reset();
     bench.emplace(std::move(empty));
     std::string message;
@@ -262,7 +278,9 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     ASSERT_TRUE(ShellPages.ShowAlarms);
     const int readsBefore = BusyWaitsBegun();
     ShellPages.ShowAlarms();
-    ASSERT_TRUE(gui::WaitFor([&] { return BusyWaitsBegun() > readsBefore && AlarmsForm->UpdateTimer->Enabled() && BusyDepth() == 0; }, 10000));
+    ASSERT_TRUE(gui::WaitFor(
+        [&] { return BusyWaitsBegun() > readsBefore && AlarmsForm->UpdateTimer->Enabled() && BusyDepth() == 0; },
+        10000));
     EXPECT_EQ(message, "");
     EXPECT_TRUE(Rows().empty());
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), 28 + 27 + 2);
@@ -296,7 +314,8 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
 TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
 {
     OpenFromMenu(AlarmScenario());
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     ModuleSets.Modified = true;
     ModuleSets.LoadedFromFile = false;
     bench->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 4})"));
@@ -308,7 +327,8 @@ TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
         gui::RunFor(4000);
         boxesDuringQuestion = 0;
         for (TvgForm* f : LiveForms())
-            if (dynamic_cast<TvgPopupForm*>(f) && f->Visible()) ++boxesDuringQuestion;
+            if (dynamic_cast<TvgPopupForm*>(f) && f->Visible())
+                ++boxesDuringQuestion;
         gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-close-question-interface-gone.png");
         EXPECT_EQ(MainForm->MessagePopup(), popup);
         EXPECT_EQ(BusyDepth(), 0) << "the page read while the question was open";
@@ -334,7 +354,8 @@ TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
 TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
 {
     OpenFromMenu(AlarmScenario());
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     FileDialogHook = [](TFileDialogRequest& r) {
         TvgFileDialogOptions o;
         o.Kind = r.Save ? vgFileSave : vgFileOpen;
@@ -358,7 +379,8 @@ TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
     });
     auto fileDialog = []() -> TvgForm* {
         for (TvgForm* f : LiveForms())
-            if (f->Modal() && f->FindComponent("FileDialog") && f->Window() && f->Window()->Visible()) return f;
+            if (f->Modal() && f->FindComponent("FileDialog") && f->Window() && f->Window()->Visible())
+                return f;
         return nullptr;
     };
     bool seen = false;
@@ -367,7 +389,8 @@ TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
     std::function<void()> poll = [&] {
         TvgForm* dialog = fileDialog();
         if (!dialog) {
-            if (++polls < 300) TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 100, [&] { poll(); });
+            if (++polls < 300)
+                TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 100, [&] { poll(); });
             return;
         }
         seen = true;
@@ -381,7 +404,8 @@ TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
             const TWinRect m = MainForm->Window()->ScreenBounds();
             if (gui::ScreenRegion(m.Left, m.Top, m.Width(), m.Height(), screen))
                 gui::SavePng(screen, gui::ArtefactDir() / "alarms-export-dialog-interface-gone-box.png");
-            if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+            if (IvgMessagePopupHost* h = vgMessagePopupHost())
+                h->Close(*popup);
         });
         // Longer than the page's period: a read due meanwhile would ask its box now.
         gui::RunFor(4500);
@@ -394,23 +418,31 @@ TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
     };
     poll();
     TEventLoop::Instance().Post([] { MainForm->Close(); });
-    ASSERT_TRUE(gui::WaitFor([&] { return seen && !fileDialog(); }, 40000)) << "seen " << seen << ", box open " << (MainForm->MessagePopup() != nullptr) << ", messages " << messages.size() << (messages.empty() ? "" : ": " + messages[0]);
+    ASSERT_TRUE(gui::WaitFor([&] { return seen && !fileDialog(); }, 40000))
+        << "seen " << seen << ", box open " << (MainForm->MessagePopup() != nullptr) << ", messages " << messages.size()
+        << (messages.empty() ? "" : ": " + messages[0]);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "Do you want to export project to a file?");
-    EXPECT_EQ(boxesOverTheDialog, 0) << "a box of the page stood over the file dialog: " << (messages.size() > 1 ? messages[1] : "");
+    EXPECT_EQ(boxesOverTheDialog, 0) << "a box of the page stood over the file dialog: "
+                                     << (messages.size() > 1 ? messages[1] : "");
     // The page's timer runs again once the dialog is gone: its box comes alone.
     OnDialog([&](TvgMessagePopup* popup) {
         messages.push_back(MessageOf(popup));
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
     });
-    ASSERT_TRUE(gui::WaitFor([&] { return messages.back().rfind("Unable to read alarms from interface.", 0) == 0 && !MainForm->MessagePopup(); }, 20000));
+    ASSERT_TRUE(gui::WaitFor(
+        [&] {
+            return messages.back().rfind("Unable to read alarms from interface.", 0) == 0 && !MainForm->MessagePopup();
+        },
+        20000));
     ModuleSets.Modified = false;
 }
 
 TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothingAndAVanishedPortShowsTheError)
 {
     OpenFromMenu(AlarmScenario());
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     // The next read's answer comes late, so the wait lasts.
     bench->AddFault(fieldsim::ParseFault(R"({"kind": "late", "slave": 5, "function": 4, "delay_ms": 300})"));
     bool probeRan = false, clicked = false;
@@ -436,7 +468,8 @@ TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothingAndAVanishedPortS
     // already answered for the next one, as they carry the same message.
     auto answerNext = [&] {
         OnDialog([&](TvgMessagePopup* popup) {
-            if (messages.empty()) gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
+            if (messages.empty())
+                gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
             messages.push_back(MessageOf(popup));
             dismissed = DefaultClock().MonotonicMs();
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
@@ -472,7 +505,8 @@ TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothingAndAVanishedPortS
         SetDefaultClock(nullptr);
         ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == box && !MainForm->MessagePopup(); }, 15000))
             << "box " << box << " did not come";
-        EXPECT_EQ(messages.back().rfind("Unable to read alarms from interface.\nError: 0001-", 0), 0u) << messages.back();
+        EXPECT_EQ(messages.back().rfind("Unable to read alarms from interface.\nError: 0001-", 0), 0u)
+            << messages.back();
         EXPECT_EQ(Rows(), before);
         EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
     }
@@ -511,7 +545,8 @@ TEST(AlarmsDateTime, ValidDatesOnlyInTheLocalesForms)
         {Entry(2026, 4, 1, 1, 60, 0, 1, 1, 1), "-"},
         {Entry(2026, 1, 1, 0, 0, 0, 1, 1, 1), "01/01/26 00:00:00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), "C"), c.c) << c.entry[0];
+    for (const auto& c : cases)
+        EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), "C"), c.c) << c.entry[0];
     // Shorter forms: without the zeros of month, day and hour (minutes, seconds and the year keep
     // theirs), then with a two-digit year.
     const struct {
@@ -524,7 +559,8 @@ TEST(AlarmsDateTime, ValidDatesOnlyInTheLocalesForms)
         {Entry(2006, 3, 4, 8, 5, 9, 1, 1, 1), "C", 1, "3/4/06 8:05:09"},
         {Entry(2024, 12, 29, 23, 59, 59, 1, 1, 1), "C", 2, "12/29/24 23:59:59"},
     };
-    for (const auto& c : shorter) EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), c.locale, c.shorter), c.text);
+    for (const auto& c : shorter)
+        EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), c.locale, c.shorter), c.text);
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
-#include <fstream>
-#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -40,8 +40,8 @@
 #include "vg_indicators.h"
 #include "vg_lists.h"
 #include "vg_resources.h"
-#include "vg_scrollbox.h"
 #include "vg_scene.h"
+#include "vg_scrollbox.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
@@ -87,7 +87,8 @@ public:
     void TearDown() override
     {
         delete page;
-        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        while (!ModuleSets.Sets.empty())
+            ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
         TextHandler.Texts.reset();
         Queue().Advance(10000);  // animations started here end
         SetDefaultTimerQueue(nullptr);
@@ -132,7 +133,8 @@ public:
         for (int k = 0; k < kHarmonicsRanks; ++k)
             for (int p = 0; p < chart.BarsPerRank; ++p) {
                 const std::string name = HarmonicsVariableName(chart.Phases[p], HarmonicsRank(k));
-                if (meter.FindVariable(name)) Put(meter, name.c_str(), value);
+                if (meter.FindVariable(name))
+                    Put(meter, name.c_str(), value);
             }
     }
     // A value as the live loop leaves it after a successful read; NaN: never read.
@@ -167,7 +169,8 @@ public:
     static std::string Part(TvgControl* c, const char* part, bool byBinding = false)
     {
         auto* o = dynamic_cast<TvgVisualObject*>(byBinding ? c->FindBinding(part) : c->FindResource(part));
-        if (!o) return "<none>";
+        if (!o)
+            return "<none>";
         return o->Visible() ? "shown" : "<hidden>";
     }
     static uint32_t MaskOf(const std::string& name)
@@ -175,7 +178,8 @@ public:
         uint32_t mask = 0;
         for (const auto& s : ModuleSets.Sets)
             if (s->Name == name)
-                for (const auto& m : s->Modules) mask |= m->FastPollMask.load();
+                for (const auto& m : s->Modules)
+                    mask |= m->FastPollMask.load();
         return mask;
     }
     static bool OthersAtZero(const std::string& name)
@@ -183,7 +187,8 @@ public:
         for (const auto& s : ModuleSets.Sets)
             if (s->Name != name)
                 for (const auto& m : s->Modules)
-                    if (m->FastPollMask.load() != 0) return false;
+                    if (m->FastPollMask.load() != 0)
+                        return false;
         return true;
     }
     std::string Leaf()
@@ -216,9 +221,14 @@ TEST_F(ViewPage, TheLeafAndItsMaskFollowSetsAndTabs)
     };
     const Step steps[] = {
         {"the first row's first leaf", [](ViewPage&) {}, "Breaker", "StateBreakerTabItem", 0x1},
-        {"Power chosen", [](ViewPage& t) { t.Select("Meter"); Click(t.page->MeasurePowerTabItem); },
+        {"Power chosen",
+         [](ViewPage& t) {
+             t.Select("Meter");
+             Click(t.page->MeasurePowerTabItem);
+         },
          "Meter", "MeasurePowerTabItem", 0x2},
-        {"another set with power keeps Power", [](ViewPage& t) { t.Select("Meter 2"); }, "Meter 2", "MeasurePowerTabItem", 0x2},
+        {"another set with power keeps Power", [](ViewPage& t) { t.Select("Meter 2"); }, "Meter 2",
+         "MeasurePowerTabItem", 0x2},
         {"a set without a breaker keeps Power", [](ViewPage& t) { t.Select("Contactor and meter"); },
          "Contactor and meter", "MeasurePowerTabItem", 0x2},
         {"its State tab opens at the first visible sub-tab", [](ViewPage& t) { Click(t.page->StateTabItem); },
@@ -234,9 +244,18 @@ TEST_F(ViewPage, TheLeafAndItsMaskFollowSetsAndTabs)
          "StateContactorTabItem", 0x1},
         {"a set without that leaf: the first visible one", [](ViewPage& t) { t.Select("Breaker"); }, "Breaker",
          "StateBreakerTabItem", 0x1},
-        {"protection State", [](ViewPage& t) { Click(t.page->ProtectionTabItem); Click(t.page->ProtectionStateTabItem); },
+        {"protection State",
+         [](ViewPage& t) {
+             Click(t.page->ProtectionTabItem);
+             Click(t.page->ProtectionStateTabItem);
+         },
          "Breaker", "ProtectionStateTabItem", 0x22},
-        {"Harmonics", [](ViewPage& t) { t.Select("Meter"); Click(t.page->MeasureTabItem); Click(t.page->MeasureHarmonicsTabItem); },
+        {"Harmonics",
+         [](ViewPage& t) {
+             t.Select("Meter");
+             Click(t.page->MeasureTabItem);
+             Click(t.page->MeasureHarmonicsTabItem);
+         },
          "Meter", "MeasureHarmonicsTabItem", 0x10},
     };
     for (const Step& s : steps) {
@@ -256,9 +275,10 @@ TEST_F(ViewPage, EveryLeafOfEverySetSetsItsMask)
 {
     // The test model table has no draw-out or spring module.
     if (!ModuleModels.FindByType(24))
-        ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
-                          "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
-                          "25;2501;Spring charge module;2501;40;11:1.0.0\n");
+        ModuleModels.Load(
+            "Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+            "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
+            "25;2501;Spring charge module;2501;40;11:1.0.0\n");
     AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
     AddSetOf(ModuleSets, 11, "Meter", {35});
     AddSetOf(ModuleSets, 12, "Contactor", {33});
@@ -267,17 +287,19 @@ TEST_F(ViewPage, EveryLeafOfEverySetSetsItsMask)
     AddSetOf(ModuleSets, 15, "Position", {24, 25});
     Open();
     const std::map<std::string, uint32_t> masks = {
-        {"StateBreakerTabItem", 0x1},         {"StatePositionTabItem", 0x1},       {"StateContactorTabItem", 0x1},
-        {"StateGenericTabItem", 0x1},         {"MeasureEnergyTabItem", 0x4},       {"MeasurePowerTabItem", 0x2},
-        {"MeasureVifTabItem", 0x2},           {"MeasureThdTabItem", 0x8},          {"MeasureHarmonicsTabItem", 0x10},
-        {"MeasurePulseEnergyTabItem", 0x1},   {"ProtectionStateTabItem", 0x22},    {"ProtectionRegulationTabItem", 0x20},
-        {"ProtectionAlarmTabItem", 0x20},     {"ProtectionTripsTabItem", 0x20},
+        {"StateBreakerTabItem", 0x1},       {"StatePositionTabItem", 0x1},    {"StateContactorTabItem", 0x1},
+        {"StateGenericTabItem", 0x1},       {"MeasureEnergyTabItem", 0x4},    {"MeasurePowerTabItem", 0x2},
+        {"MeasureVifTabItem", 0x2},         {"MeasureThdTabItem", 0x8},       {"MeasureHarmonicsTabItem", 0x10},
+        {"MeasurePulseEnergyTabItem", 0x1}, {"ProtectionStateTabItem", 0x22}, {"ProtectionRegulationTabItem", 0x20},
+        {"ProtectionAlarmTabItem", 0x20},   {"ProtectionTripsTabItem", 0x20},
     };
     const std::pair<const char*, std::set<std::string>> sets[] = {
-        {"Breaker", {"StateBreakerTabItem", "ProtectionStateTabItem", "ProtectionRegulationTabItem",
-                     "ProtectionAlarmTabItem", "ProtectionTripsTabItem", "MeasureVifTabItem"}},
-        {"Meter", {"MeasureEnergyTabItem", "MeasurePowerTabItem", "MeasureVifTabItem", "MeasureThdTabItem",
-                   "MeasureHarmonicsTabItem"}},
+        {"Breaker",
+         {"StateBreakerTabItem", "ProtectionStateTabItem", "ProtectionRegulationTabItem", "ProtectionAlarmTabItem",
+          "ProtectionTripsTabItem", "MeasureVifTabItem"}},
+        {"Meter",
+         {"MeasureEnergyTabItem", "MeasurePowerTabItem", "MeasureVifTabItem", "MeasureThdTabItem",
+          "MeasureHarmonicsTabItem"}},
         {"Contactor", {"StateContactorTabItem"}},
         {"Generic", {"StateGenericTabItem"}},
         {"Pulses", {"MeasurePulseEnergyTabItem"}},
@@ -293,7 +315,8 @@ TEST_F(ViewPage, EveryLeafOfEverySetSetsItsMask)
             ASSERT_NE(top, nullptr) << leafName;
             const bool shown = leaves.count(leafName) > 0;
             EXPECT_EQ(leaf->Visible() && top->Visible(), shown) << leafName;
-            if (!shown) continue;
+            if (!shown)
+                continue;
             Click(top);
             Click(leaf);
             EXPECT_EQ(Leaf(), leafName);
@@ -328,7 +351,8 @@ TEST_F(ViewPage, BreakerCellsIconsAndButtons)
         bool open, close;  // the command layouts shown
     };
     const Case cases[] = {
-        {"closed and tripped", 0, 1, 1, "Circuit state: TRIPPED", "IconBreakerTripped", "Breaker is tripped", false, true},
+        {"closed and tripped", 0, 1, 1, "Circuit state: TRIPPED", "IconBreakerTripped", "Breaker is tripped", false,
+         true},
         {"closed", 0, 1, 0, "Circuit state: CLOSED (I - ON)", "IconBreakerClosed", "Breaker is closed", true, false},
         {"open", 1, 0, 0, "Circuit state: OPEN (O - OFF)", "IconBreakerOpened", "Breaker is open", false, true},
         {"none true", 0, 0, 0, "Circuit state: -", "", "", true, true},
@@ -402,7 +426,8 @@ TEST_F(ViewPage, ContactorTableGrowsWithTheContactsAndTheBoxFollowsEnergize)
     EXPECT_TRUE(box->IsChecked());
     EXPECT_GT(boxAnimations(), 0);
     Queue().Advance(0);
-    while (boxAnimations() > 0 && Queue().NextDue() >= 0 && Queue().NextDue() < Clock().MonotonicMs() + 900) Queue().Advance(33);
+    while (boxAnimations() > 0 && Queue().NextDue() >= 0 && Queue().NextDue() < Clock().MonotonicMs() + 900)
+        Queue().Advance(33);
     EXPECT_EQ(boxAnimations(), 0) << "the animation ended";
     Refresh();
     EXPECT_EQ(boxAnimations(), 0) << "an enabled box does not start it again";
@@ -480,8 +505,10 @@ TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
         double current;
         const char* bar;  // the one shown
     };
-    const Gauge gauges[] = {{"I1", 300, "okbar"}, {"I2", 340, "prealarmbar"}, {"I3", 380, "alarmbar"}, {"IN", 500, "alarmbar"}};
-    for (const Gauge& g : gauges) Put(*set, g.phase, g.current);
+    const Gauge gauges[] = {
+        {"I1", 300, "okbar"}, {"I2", 340, "prealarmbar"}, {"I3", 380, "alarmbar"}, {"IN", 500, "alarmbar"}};
+    for (const Gauge& g : gauges)
+        Put(*set, g.phase, g.current);
     Refresh();
     auto* container = Object<TvgControl>("CurrentsGaugePanel");
     EXPECT_EQ(Part(container, "inomtext"), "shown");
@@ -518,7 +545,8 @@ TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
     EXPECT_EQ(Part(container, "inomtext"), "<hidden>");
     for (const Gauge& g : gauges) {
         auto* gauge = Object<TvgControl>(std::string(g.phase) + "GaugePanel");
-        for (const char* bar : {"okbar", "prealarmbar", "alarmbar"}) EXPECT_EQ(Part(gauge, bar), "<hidden>") << g.phase << bar;
+        for (const char* bar : {"okbar", "prealarmbar", "alarmbar"})
+            EXPECT_EQ(Part(gauge, bar), "<hidden>") << g.phase << bar;
         EXPECT_EQ(Part(gauge, "text"), "shown") << g.phase;
     }
 }
@@ -533,10 +561,11 @@ TEST_F(ViewPage, RegulationCellsAndMeasureTables)
     Click(page->ProtectionTabItem);
     Click(page->ProtectionRegulationTabItem);
     const std::pair<const char*, double> inputs[] = {
-        {"Inom", 400},      {"*OvLoad Th", 90}, {"*OvLoad T", 200}, {"OvLoad Opt", 0}, {"*DShCi Th", 300},
-        {"*DShCi T", 50},   {"DShCi Opt", 0},   {"*NePr Th", 50},   {"NePr Opt", 0},
+        {"Inom", 400},    {"*OvLoad Th", 90}, {"*OvLoad T", 200}, {"OvLoad Opt", 0}, {"*DShCi Th", 300},
+        {"*DShCi T", 50}, {"DShCi Opt", 0},   {"*NePr Th", 50},   {"NePr Opt", 0},
     };
-    for (const auto& [name, value] : inputs) Put(*breaker, name, value);
+    for (const auto& [name, value] : inputs)
+        Put(*breaker, name, value);
     Refresh();
     EXPECT_EQ(Text("OverloadThresholdLabel"), "360.00 A");
     EXPECT_EQ(Text("OverloadTimeLabel"), "200 ms");
@@ -669,11 +698,13 @@ TEST_F(ViewPage, TextsOfATranslationThatLacksKeysFollowALanguageChange)
     };
     // Keys stored in lower case, as the handler reads them.
     auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
     language({{lower("View"),
-               {{lower("StateTab"), "Zustand"}, {lower("OverloadAlarm"), "Überlastalarm"},
+               {{lower("StateTab"), "Zustand"},
+                {lower("OverloadAlarm"), "Überlastalarm"},
                 {lower("LastTripTypeShortCircuit"), "Kurzschluss"}}},
               {lower("Common"), {{lower("MeasureNotAvailable"), "k. A."}}}});
     EXPECT_EQ(Text("StateTabItem"), "Zustand");
@@ -699,7 +730,8 @@ TEST_F(ViewPage, TextsOfATranslationThatLacksKeysFollowALanguageChange)
 TEST_F(ViewPage, ADecimalCommaLocaleShowsCommas)
 {
     testlocale::UserLocale comma("de_DE.UTF-8");
-    if (!comma.Active()) GTEST_SKIP() << comma.Why();
+    if (!comma.Active())
+        GTEST_SKIP() << comma.Why();
     TModuleSet* pulses = AddSetOf(ModuleSets, 14, "Pulses", {34});
     TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
@@ -753,7 +785,8 @@ TEST_F(ViewPage, RowsStayInAddressOrder)
     Open();
     auto rows = [this] {
         std::string out;
-        for (int i = 0; i < page->ListBox->Count(); ++i) out += TagSet(page->ListBox->ItemByIndex(i))->Name + " ";
+        for (int i = 0; i < page->ListBox->Count(); ++i)
+            out += TagSet(page->ListBox->ItemByIndex(i))->Name + " ";
         return out;
     };
     EXPECT_EQ(rows(), "Two Five Nine ");
@@ -835,7 +868,8 @@ TEST_F(ViewPage, AHarmonicsRefreshLeavesThePictureOfAWholeRepaint)
         for (const THarmonicsChart& chart : kHarmonicsCharts) {
             int b = 0;
             for (const TVariable* v : HarmonicsVariables(*meter, chart)) {
-                if (v) Put(*meter, std::string(v->Name()).c_str(), step.value(b));
+                if (v)
+                    Put(*meter, std::string(v->Name()).c_str(), step.value(b));
                 ++b;
             }
         }
@@ -848,7 +882,8 @@ TEST_F(ViewPage, AHarmonicsRefreshLeavesThePictureOfAWholeRepaint)
         int differ = 0, firstX = -1, firstY = -1;
         for (int y = 0; y < whole.Height; ++y)
             for (int x = 0; x < whole.Width; ++x)
-                if (refreshed.At(x, y) != whole.At(x, y) && differ++ == 0) firstX = x, firstY = y;
+                if (refreshed.At(x, y) != whole.At(x, y) && differ++ == 0)
+                    firstX = x, firstY = y;
         EXPECT_EQ(differ, 0) << "pixels left stale, the first at " << firstX << "," << firstY;
     }
     gui::SaveScenePng(*page->vgScene, gui::ArtefactDir() / "view-harmonics-refreshed.png");
@@ -860,7 +895,8 @@ TEST_F(ViewPage, AHarmonicsRefreshLeavesThePictureOfAWholeRepaint)
     const TvgRect r = bar->GetAbsoluteRect();
     const int x = int((r.Left + r.Right) / 2);
     EXPECT_EQ(picture.At(x, int(r.Bottom) - 3), 0xFFD46007u);
-    EXPECT_EQ(picture.At(x, int(r.Bottom - (r.Bottom - r.Top) * 30 / 50) + 2), 0xFFD46007u) << "just under the top of its fill";
+    EXPECT_EQ(picture.At(x, int(r.Bottom - (r.Bottom - r.Top) * 30 / 50) + 2), 0xFFD46007u)
+        << "just under the top of its fill";
     EXPECT_NE(picture.At(x, int(r.Bottom - (r.Bottom - r.Top) * 30 / 50) - 2), 0xFFD46007u) << "just above it";
     EXPECT_EQ(page->vgScene->ObjectAtPoint(float(x), (r.Top + r.Bottom) / 2), bar);
 }
@@ -887,7 +923,8 @@ public:
     {
         stored_.store(value, std::memory_order_relaxed);
         const int seen = epoch_.fetch_add(1, std::memory_order_relaxed) + 1;
-        while (storedEpoch_.load(std::memory_order_relaxed) < seen) std::this_thread::yield();
+        while (storedEpoch_.load(std::memory_order_relaxed) < seen)
+            std::this_thread::yield();
     }
     // The last value written through the slot, and to which variable.
     std::pair<TVariable*, bool> Written()

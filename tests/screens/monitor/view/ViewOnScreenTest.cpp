@@ -117,11 +117,11 @@ struct Leaf {
     uint32_t mask;
 };
 const Leaf kLeaves[] = {
-    {"StateTabItem", "StateBreakerTabItem", 0x1},         {"StateTabItem", "StatePositionTabItem", 0x1},
-    {"StateTabItem", "StateContactorTabItem", 0x1},       {"StateTabItem", "StateGenericTabItem", 0x1},
-    {"MeasureTabItem", "MeasureEnergyTabItem", 0x4},      {"MeasureTabItem", "MeasurePowerTabItem", 0x2},
-    {"MeasureTabItem", "MeasureVifTabItem", 0x2},         {"MeasureTabItem", "MeasureThdTabItem", 0x8},
-    {"MeasureTabItem", "MeasureHarmonicsTabItem", 0x10},  {"MeasureTabItem", "MeasurePulseEnergyTabItem", 0x1},
+    {"StateTabItem", "StateBreakerTabItem", 0x1},          {"StateTabItem", "StatePositionTabItem", 0x1},
+    {"StateTabItem", "StateContactorTabItem", 0x1},        {"StateTabItem", "StateGenericTabItem", 0x1},
+    {"MeasureTabItem", "MeasureEnergyTabItem", 0x4},       {"MeasureTabItem", "MeasurePowerTabItem", 0x2},
+    {"MeasureTabItem", "MeasureVifTabItem", 0x2},          {"MeasureTabItem", "MeasureThdTabItem", 0x8},
+    {"MeasureTabItem", "MeasureHarmonicsTabItem", 0x10},   {"MeasureTabItem", "MeasurePulseEnergyTabItem", 0x1},
     {"ProtectionTabItem", "ProtectionStateTabItem", 0x22}, {"ProtectionTabItem", "ProtectionRegulationTabItem", 0x20},
     {"ProtectionTabItem", "ProtectionAlarmTabItem", 0x20}, {"ProtectionTabItem", "ProtectionTripsTabItem", 0x20},
 };
@@ -131,7 +131,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         pageforms::Use(dir, {{"TStandInPage.vgform", kStandInLayout}});
         RegisterScreens();
         RegisterScreenForm<TStandInPage>(TScreenSlot::ViewGrid);
@@ -166,7 +167,8 @@ protected:
             gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
             gui::Settle();
             diff = gui::MatchReference(gui::Composed(*Scene().Window()->TopLevel()), "view-" + name);
-            if (diff.empty()) return;
+            if (diff.empty())
+                return;
             const uint64_t drawn = Scene().PassCount();
             gui::WaitFor([&] { return Scene().PassCount() != drawn; }, 1500);
         }
@@ -180,7 +182,8 @@ protected:
                 return;
             }
         std::string rows;
-        for (int i = 0; i < ViewForm->ListBox->Count(); ++i) rows += " '" + gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)) + "'";
+        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            rows += " '" + gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)) + "'";
         ADD_FAILURE() << "no row " << name << "; rows:" << rows;
     }
     // Clicks the leaf's tabs as a user does.
@@ -188,14 +191,16 @@ protected:
     {
         ASSERT_TRUE(gui::ClickObject(Scene(), leaf.top)) << leaf.top;
         ASSERT_TRUE(gui::ClickObject(Scene(), leaf.leaf)) << leaf.leaf;
-        ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
+        ASSERT_TRUE(
+            gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
     }
     static uint32_t MaskOf(const std::string& setName)
     {
         uint32_t mask = 0;
         for (const auto& s : ModuleSets.Sets)
             if (s->Name == setName)
-                for (const auto& m : s->Modules) mask |= m->FastPollMask.load();
+                for (const auto& m : s->Modules)
+                    mask |= m->FastPollMask.load();
         return mask;
     }
     static bool OthersAtZero(const std::string& setName)
@@ -203,29 +208,35 @@ protected:
         for (const auto& s : ModuleSets.Sets)
             if (s->Name != setName)
                 for (const auto& m : s->Modules)
-                    if (m->FastPollMask.load() != 0) return false;
+                    if (m->FastPollMask.load() != 0)
+                        return false;
         return true;
     }
     // Waits until the simulator was asked for the block at that slave.
     static bool AskedFor(FieldBench& bench, uint8_t slave, uint16_t block, int64_t boundMs = 10000)
     {
-        return gui::WaitFor([&] {
-            for (const auto& [function, start, count] : liveloop::BlockReads(bench.Simulator().Log(), slave))
-                if (start == block) return true;
-            return false;
-        }, boundMs);
+        return gui::WaitFor(
+            [&] {
+                for (const auto& [function, start, count] : liveloop::BlockReads(bench.Simulator().Log(), slave))
+                    if (start == block)
+                        return true;
+                return false;
+            },
+            boundMs);
     }
     static TModuleSet* SetNamed(const std::string& name)
     {
         for (const auto& s : ModuleSets.Sets)
-            if (s->Name == name) return s.get();
+            if (s->Name == name)
+                return s.get();
         return nullptr;
     }
     static std::string RowStyle(int row, const char* part)
     {
         auto* item = ViewForm->ListBox->ItemByIndex(row);
         auto* c = item ? dynamic_cast<TvgControl*>(item->FindBinding(part)) : nullptr;
-        if (!c) return "<none>";
+        if (!c)
+            return "<none>";
         return c->Visible() ? c->Resource() : "<hidden>";
     }
     // Every set is heard from each poll period: before a picture of a held field, every row shows
@@ -233,11 +244,14 @@ protected:
     // the breaker's, its contacts (read at a pace of their own).
     static bool EveryRowHeard()
     {
-        return gui::WaitFor([] {
-            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-                if (RowStyle(i, "commstatus") != "IconCommunicationOk") return false;
-            return RowStyle(0, "breakerstate").starts_with("IconBreaker");
-        }, 15000);
+        return gui::WaitFor(
+            [] {
+                for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+                    if (RowStyle(i, "commstatus") != "IconCommunicationOk")
+                        return false;
+                return RowStyle(0, "breakerstate").starts_with("IconBreaker");
+            },
+            15000);
     }
 };
 
@@ -253,7 +267,8 @@ TEST_F(View, MenuOpensTheSetsInAddressOrderAndClickedLeavesSetTheirMasks)
     FieldBench bench("monitor.json");
     Open(bench);
     std::vector<std::string> rows;
-    for (int i = 0; i < ViewForm->ListBox->Count(); ++i) rows.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
+    for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+        rows.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
     EXPECT_EQ(rows, (std::vector<std::string>{"Breaker", "Meter", "Contactor", "Generic", "Pulses"}));
     EXPECT_FALSE(OfflineEditing);
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerClosed"; }, 10000));
@@ -274,7 +289,8 @@ TEST_F(View, MenuOpensTheSetsInAddressOrderAndClickedLeavesSetTheirMasks)
     };
     for (const Click& c : clicks) {
         SCOPED_TRACE(std::string(c.set) + " " + c.leaf.leaf);
-        if (ViewForm->SelectedSet()->Name != c.set) SelectSet(c.set);
+        if (ViewForm->SelectedSet()->Name != c.set)
+            SelectSet(c.set);
         ClickLeaf(c.leaf);
         EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(c.set) == c.leaf.mask; })) << MaskOf(c.set);
         EXPECT_TRUE(OthersAtZero(c.set));
@@ -301,29 +317,35 @@ TEST_F(View, OnlyTheSelectedSetIsPolledFastInTheLeafsGroups)
         SelectSet(c.set);
         ClickLeaf(c.leaf);
         bench.Simulator().ClearLog();
-        ASSERT_TRUE(gui::WaitFor([&] {
-            for (const auto& [function, start, count] : liveloop::BlockReads(bench.Simulator().Log(), c.slave))
-                if (start == c.block) return true;
-            return false;
-        }, 10000));
+        ASSERT_TRUE(gui::WaitFor(
+            [&] {
+                for (const auto& [function, start, count] : liveloop::BlockReads(bench.Simulator().Log(), c.slave))
+                    if (start == c.block)
+                        return true;
+                return false;
+            },
+            10000));
         gui::RunFor(2200);  // longer than the periods of the other sets' reads
         const auto log = bench.Simulator().Log();
         // Every other set is asked only for its breaker contacts, which have a period of their own,
         // and, each period, for one block of each module that nothing else reads (the scale factors
         // when it has them): what shows the module answering.
-        const std::set<std::tuple<int, int, int>> heard = {
-            {10, 1, 0x4800}, {10, 3, 0x5008}, {11, 3, 0x5007}, {12, 2, 0x4100}, {13, 2, 0x1000}, {13, 1, 0x1100},
-            {14, 3, 0x7400}};
+        const std::set<std::tuple<int, int, int>> heard = {{10, 1, 0x4800}, {10, 3, 0x5008}, {11, 3, 0x5007},
+                                                           {12, 2, 0x4100}, {13, 2, 0x1000}, {13, 1, 0x1100},
+                                                           {14, 3, 0x7400}};
         for (uint8_t other : {10, 11, 12, 13, 14}) {
-            if (other == c.slave) continue;
+            if (other == c.slave)
+                continue;
             std::map<std::pair<int, int>, int> count;
             for (const auto& [function, start, n] : liveloop::BlockReads(log, other)) {
-                EXPECT_TRUE((function == 2 && start >= 0x4000 && start <= 0x4002) || heard.count({other, function, start}))
+                EXPECT_TRUE((function == 2 && start >= 0x4000 && start <= 0x4002) ||
+                            heard.count({other, function, start}))
                     << "slave " << int(other) << " function " << function << " block 0x" << std::hex << start;
                 ++count[{function, start}];
             }
             for (const auto& [block, times] : count)
-                EXPECT_LE(times, 4) << "slave " << int(other) << " block 0x" << std::hex << block.second << ": once a period";
+                EXPECT_LE(times, 4) << "slave " << int(other) << " block 0x" << std::hex << block.second
+                                    << ": once a period";
         }
     }
 }
@@ -336,7 +358,8 @@ TEST_F(ViewLive, CommandsFlipTheBreakerContactorAndOutputs)
     Open(bench);
     SelectSet("Breaker");
     ClickLeaf(kLeaves[0]);
-    ASSERT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
     EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandOpenButton")));
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandCloseButton")));
     ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandOpenButton"));
@@ -346,7 +369,8 @@ TEST_F(ViewLive, CommandsFlipTheBreakerContactorAndOutputs)
     ASSERT_TRUE(EveryRowHeard());
     Matches("breaker-opened");
     ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandCloseButton"));
-    EXPECT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
+    EXPECT_TRUE(
+        gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerClosed"; }, 5000));
 
     SelectSet("Contactor");
@@ -392,15 +416,19 @@ TEST_F(ViewLive, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
     field.Advance(6000);
     const TModuleSet* meter = ViewForm->SelectedSet();
     ASSERT_TRUE(meter && meter->Name == "Meter");
-    ASSERT_TRUE(gui::WaitFor([&] {
-        const auto value = LiveFloat(*meter, HarmonicsVariableName("I1", 3));
-        return value && *value < 5;
-    }, 10000)) << "the ramp's low end never read";
+    ASSERT_TRUE(gui::WaitFor(
+        [&] {
+            const auto value = LiveFloat(*meter, HarmonicsVariableName("I1", 3));
+            return value && *value < 5;
+        },
+        10000))
+        << "the ramp's low end never read";
     gui::RunFor(1100);  // a refresh with the low value: within 5 s the scale stays
     EXPECT_EQ(Text("IChartYLabel"), "200 %");
     // Once 5 s have passed since the scale grew, a refresh shrinks it.
     EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "50 %"; }, 15000)) << Text("IChartYLabel");
-    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UChartNaLabel"))) << "the module has no chained-voltage harmonics";
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UChartNaLabel")))
+        << "the module has no chained-voltage harmonics";
     EXPECT_EQ(Text("UChartYLabel"), "1 %");
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "VChartNaLabel")));
 
@@ -463,18 +491,26 @@ TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
     EXPECT_EQ(p.ReadStatus, 2);
     // The loop goes on asking the silent module.
     bench.Simulator().ClearLog();
-    EXPECT_TRUE(gui::WaitFor([&] {
-        for (const auto& r : bench.Simulator().Log())
-            if (r.slave == 11) return true;
-        return false;
-    }, 10000)) << "no probe of the silent module";
+    EXPECT_TRUE(gui::WaitFor(
+        [&] {
+            for (const auto& r : bench.Simulator().Log())
+                if (r.slave == 11)
+                    return true;
+            return false;
+        },
+        10000))
+        << "no probe of the silent module";
     // No row shows Ok before the picture: every set is heard from each period and fails too. The
     // breaker's contacts, read at their own pace, go unknown as well: the row's breaker icon goes.
-    EXPECT_TRUE(gui::WaitFor([] {
-        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-            if (RowStyle(i, "commstatus") != "IconCommunicationKo") return false;
-        return RowStyle(0, "breakerstate") == "<hidden>";
-    }, 15000)) << RowStyle(0, "breakerstate");
+    EXPECT_TRUE(gui::WaitFor(
+        [] {
+            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+                if (RowStyle(i, "commstatus") != "IconCommunicationKo")
+                    return false;
+            return RowStyle(0, "breakerstate") == "<hidden>";
+        },
+        15000))
+        << RowStyle(0, "breakerstate");
     Matches("silent-field");
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
@@ -490,11 +526,15 @@ TEST_F(ViewLive, ASetThatGoesSilentWhileNotSelectedShowsKo)
     SelectSet("Meter");
     ClickLeaf(kLeaves[5]);
     // Rows in address order: Breaker 10, Meter 11, Contactor 12, Generic 13, Pulses 14.
-    ASSERT_TRUE(gui::WaitFor([] {
-        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-            if (RowStyle(i, "commstatus") != "IconCommunicationOk") return false;
-        return true;
-    }, 10000)) << "Generic: " << RowStyle(3, "commstatus") << ", Pulses: " << RowStyle(4, "commstatus");
+    ASSERT_TRUE(gui::WaitFor(
+        [] {
+            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+                if (RowStyle(i, "commstatus") != "IconCommunicationOk")
+                    return false;
+            return true;
+        },
+        10000))
+        << "Generic: " << RowStyle(3, "commstatus") << ", Pulses: " << RowStyle(4, "commstatus");
     fieldsim::FaultRule silent;
     silent.kind = fieldsim::FaultKind::Silence;
     silent.slave = 13;
@@ -519,7 +559,8 @@ TEST_F(ViewLive, ThePortComingBackMakesEveryRowAndValueCurrent)
     auto allRows = [](const char* style) {
         return [style] {
             for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-                if (RowStyle(i, "commstatus") != style) return false;
+                if (RowStyle(i, "commstatus") != style)
+                    return false;
             return true;
         };
     };
@@ -533,12 +574,15 @@ TEST_F(ViewLive, ThePortComingBackMakesEveryRowAndValueCurrent)
         << RowStyle(4, "commstatus");
     EXPECT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != "-"; }, 15000));
     // Every module's own status comes from a read after the return.
-    EXPECT_TRUE(gui::WaitFor([] {
-        for (const auto& set : ModuleSets.Sets)
-            for (const auto& m : set->Modules)
-                if (!m->Variables.empty() && m->CommStatus.load() != 1) return false;
-        return true;
-    }, 15000));
+    EXPECT_TRUE(gui::WaitFor(
+        [] {
+            for (const auto& set : ModuleSets.Sets)
+                for (const auto& m : set->Modules)
+                    if (!m->Variables.empty() && m->CommStatus.load() != 1)
+                        return false;
+            return true;
+        },
+        15000));
     gui::Settle();
     ASSERT_TRUE(gui::SaveWindowPng(Scene(), gui::ArtefactDir() / "view-port-back.png"));
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
@@ -551,7 +595,8 @@ TEST_F(ViewLive, APortVanishingDuringACommandKeepsThePage)
     Open(bench);
     SelectSet("Breaker");
     ClickLeaf(kLeaves[0]);
-    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandOpenButton")); }, 10000));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandOpenButton")); }, 10000));
     fieldsim::FaultRule vanish;
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.function = 5;
@@ -586,7 +631,8 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     FieldBench bench("monitor.json", still);
     auto state = [](const char* name) {
         const TVariable* v = ModuleSets.Sets[0]->FindVariable(name);
-        if (!v) return std::string(name) + " missing";
+        if (!v)
+            return std::string(name) + " missing";
         const auto s = v->Snapshot();
         return std::string(name) + " valid " + std::to_string(s.Valid) + " status " + std::to_string(s.ReadStatus) +
                " result " + std::to_string(s.ReadResult) + " value " + std::to_string(s.Value.UInt);
@@ -595,9 +641,10 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
         MonitorProject();
         // The test model table has no draw-out or spring module.
         if (!ModuleModels.FindByType(24))
-            ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
-                              "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
-                              "25;2501;Spring charge module;2501;40;11:1.0.0\n");
+            ModuleModels.Load(
+                "Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+                "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
+                "25;2501;Spring charge module;2501;40;11:1.0.0\n");
         AddSetOf(ModuleSets, 15, "Position", {24, 25});
     });
     SelectSet("Breaker");
@@ -606,11 +653,14 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     // Before a picture, a cell of the leaf that the field fills (no assertion: the picture shows it).
     auto filled = [&](const char* label) { gui::WaitFor([&] { return Text(label) != "-"; }, 5000); };
     auto partShown = [&](const char* control, const char* part, bool byBinding) {
-        gui::WaitFor([&] {
-            auto* c = gui::Find<TvgControl>(Scene(), control);
-            auto* o = c ? dynamic_cast<TvgVisualObject*>(byBinding ? c->FindBinding(part) : c->FindResource(part)) : nullptr;
-            return o && o->Visible();
-        }, 5000);
+        gui::WaitFor(
+            [&] {
+                auto* c = gui::Find<TvgControl>(Scene(), control);
+                auto* o = c ? dynamic_cast<TvgVisualObject*>(byBinding ? c->FindBinding(part) : c->FindResource(part))
+                            : nullptr;
+                return o && o->Visible();
+            },
+            5000);
     };
     partShown("I3GaugePanel", "text", false);
     ASSERT_TRUE(EveryRowHeard());
@@ -695,7 +745,8 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     EXPECT_FALSE(gui::Find<TvgTabItem>(Scene(), "StateBreakerTabItem")->Visible());
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Position") == 0x1; })) << MaskOf("Position");
     EXPECT_TRUE(OthersAtZero("Position"));
-    EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionBreakerValueLabel") == "TEST"; }, 10000)) << Text("PositionBreakerValueLabel");
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionBreakerValueLabel") == "TEST"; }, 10000))
+        << Text("PositionBreakerValueLabel");
     EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionSpringStateValueLabel") == "READY TO CLOSE"; }, 10000))
         << Text("PositionSpringStateValueLabel");
     Matches("held-position");
@@ -720,10 +771,10 @@ TEST_F(View, TheLeafStaysWhenTheNextSetShowsItAndMovesOtherwise)
         uint32_t mask;
     };
     const Case cases[] = {
-        {"Meter 2", "MeasurePowerTabItem", 0x2},     // has power: Power stays
-        {"Breaker", "MeasureVifTabItem", 0x2},       // no power, other measures: the first visible measure leaf
-        {"Contactor", "StateContactorTabItem", 0x1}, // no measure: the first visible top tab's first leaf
-        {"Generic", "StateGenericTabItem", 0x1},     // the contactor leaf is hidden now
+        {"Meter 2", "MeasurePowerTabItem", 0x2},      // has power: Power stays
+        {"Breaker", "MeasureVifTabItem", 0x2},        // no power, other measures: the first visible measure leaf
+        {"Contactor", "StateContactorTabItem", 0x1},  // no measure: the first visible top tab's first leaf
+        {"Generic", "StateGenericTabItem", 0x1},      // the contactor leaf is hidden now
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -742,7 +793,8 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     Open(bench);
     auto rows = [] {
         std::vector<std::string> out;
-        for (int i = 0; i < ViewForm->ListBox->Count(); ++i) out.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
+        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            out.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
         return out;
     };
     // "State" chosen as a person does: a click opens the list, Down walks to the row and Enter
@@ -777,7 +829,8 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     ASSERT_TRUE(gui::MoveTo(Scene(), "TabControl"));  // the face without the pointer's tint
     gui::WaitFor(gui::AnimationsAtRest);
     TvgVisualObject* root = filter;
-    while (auto* up = dynamic_cast<TvgVisualObject*>(root->Parent())) root = up;
+    while (auto* up = dynamic_cast<TvgVisualObject*>(root->Parent()))
+        root = up;
     ASSERT_TRUE(EveryRowHeard());
     root->Repaint();
     Matches("filter-chosen");
@@ -872,17 +925,19 @@ TEST_F(ViewLive, TheDemoFieldShowsTheValuesOfARealBoard)
         double low, high;
     };
     const Range ranges[] = {
-        {6, "V1InstLabel", 207, 253},   {6, "V2InstLabel", 207, 253},   {6, "V3InstLabel", 207, 253},
-        {6, "U12InstLabel", 360, 440},  {6, "U23InstLabel", 360, 440},  {6, "U31InstLabel", 360, 440},
-        {6, "I1InstLabel", 1, 400},     {6, "I2InstLabel", 1, 400},     {6, "I3InstLabel", 1, 400},
-        {6, "FInstLabel", 49.5, 50.5},  {5, "PInstLabel", 0.5, 250},    {5, "SInstLabel", 0.5, 250},
-        {5, "PfLabel", 0.7, 1.0},       {4, "EapLabel", 1000, 1e7},
+        {6, "V1InstLabel", 207, 253},  {6, "V2InstLabel", 207, 253},  {6, "V3InstLabel", 207, 253},
+        {6, "U12InstLabel", 360, 440}, {6, "U23InstLabel", 360, 440}, {6, "U31InstLabel", 360, 440},
+        {6, "I1InstLabel", 1, 400},    {6, "I2InstLabel", 1, 400},    {6, "I3InstLabel", 1, 400},
+        {6, "FInstLabel", 49.5, 50.5}, {5, "PInstLabel", 0.5, 250},   {5, "SInstLabel", 0.5, 250},
+        {5, "PfLabel", 0.7, 1.0},      {4, "EapLabel", 1000, 1e7},
     };
     int shown = -1;
     for (const Range& r : ranges) {
         SCOPED_TRACE(r.label);
         if (r.leaf != shown) {
-            if (shown >= 0) gui::SavePng(gui::Composed(*Scene().Window()->TopLevel()), gui::ArtefactDir() / (std::string("demo-") + kLeaves[shown].leaf + ".png"));
+            if (shown >= 0)
+                gui::SavePng(gui::Composed(*Scene().Window()->TopLevel()),
+                             gui::ArtefactDir() / (std::string("demo-") + kLeaves[shown].leaf + ".png"));
             ClickLeaf(kLeaves[r.leaf]);
             shown = r.leaf;
         }
@@ -894,5 +949,6 @@ TEST_F(ViewLive, TheDemoFieldShowsTheValuesOfARealBoard)
         EXPECT_GE(value, r.low) << text;
         EXPECT_LE(value, r.high) << text;
     }
-    gui::SavePng(gui::Composed(*Scene().Window()->TopLevel()), gui::ArtefactDir() / (std::string("demo-") + kLeaves[shown].leaf + ".png"));
+    gui::SavePng(gui::Composed(*Scene().Window()->TopLevel()),
+                 gui::ArtefactDir() / (std::string("demo-") + kLeaves[shown].leaf + ".png"));
 }

@@ -59,7 +59,8 @@ fieldsim::Scenario GridField()
     fieldsim::Scenario s = FieldBench::Load("monitor.json");
     fieldsim::ModuleDescription meter;
     for (const auto& m : s.modules)
-        if (m.type == 35) meter = m;
+        if (m.type == 35)
+            meter = m;
     for (uint8_t a = 16; a <= 19; ++a) {
         meter.group = meter.rotary = a;
         meter.id = 0x2000000000000700 + a;
@@ -123,7 +124,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         RegisterScreens();
     }
     int WatchdogSeconds() const override { return 300; }
@@ -147,7 +149,8 @@ protected:
     std::vector<std::string> Tiles()
     {
         std::vector<std::string> names;
-        for (int i = 0; i < Grid().Count(); ++i) names.push_back(gui::TextOf(*Grid().ItemByIndex(i)));
+        for (int i = 0; i < Grid().Count(); ++i)
+            names.push_back(gui::TextOf(*Grid().ItemByIndex(i)));
         return names;
     }
     // Clicks inside a style part of the page as a user does.
@@ -159,7 +162,8 @@ protected:
         ASSERT_TRUE(gui::CentreOf(Scene(), *visual, x, y));
         // The click reaches the part, not something standing over it.
         TvgObject* hit = Scene().ObjectAtPoint(float(x), float(y));
-        EXPECT_EQ(hit, part) << (hit ? hit->ClassName() + " " + hit->Name() : std::string("nothing")) << " at " << x << "," << y;
+        EXPECT_EQ(hit, part) << (hit ? hit->ClassName() + " " + hit->Name() : std::string("nothing")) << " at " << x
+                             << "," << y;
         TEventLoop::Instance().Windows()->InjectMouseMove(*Scene().Window(), x, y);
         gui::Settle();
         gui::Click(*Scene().Window(), x, y);
@@ -188,7 +192,8 @@ protected:
         uint32_t mask = 0;
         for (const auto& s : ModuleSets.Sets)
             if (s->Name == setName)
-                for (const auto& m : s->Modules) mask |= m->FastPollMask.load();
+                for (const auto& m : s->Modules)
+                    mask |= m->FastPollMask.load();
         return mask;
     }
     static bool OthersAtZero(const std::string& setName)
@@ -196,7 +201,8 @@ protected:
         for (const auto& s : ModuleSets.Sets)
             if (s->Name != setName)
                 for (const auto& m : s->Modules)
-                    if (m->FastPollMask.load() != 0) return false;
+                    if (m->FastPollMask.load() != 0)
+                        return false;
         return true;
     }
     // The module reads (slave, function, first register) of the field's log over two seconds of its
@@ -207,10 +213,12 @@ protected:
         auto& sim = bench.Simulator();
         sim.ClearLog();
         std::set<ReadKey> keys;
-        gui::WaitFor([&] {
-            const auto log = sim.Log();
-            return !log.empty() && log.back().timeMs - log.front().timeMs >= 2100;
-        }, 10000);
+        gui::WaitFor(
+            [&] {
+                const auto log = sim.Log();
+                return !log.empty() && log.back().timeMs - log.front().timeMs >= 2100;
+            },
+            10000);
         for (const auto& r : sim.Log())
             if (r.function >= 1 && r.function <= 4 && r.slave != sim.InterfaceAddress() && r.request.size() >= 4)
                 keys.insert({r.slave, r.function, r.request[2] << 8 | r.request[3]});
@@ -219,9 +227,11 @@ protected:
     static std::vector<std::string> VisibleCells()
     {
         std::vector<std::string> cells;
-        if (!ViewGridForm->CommandLayout->Visible()) return cells;
+        if (!ViewGridForm->CommandLayout->Visible())
+            return cells;
         for (int i = 0; TvgObject* c = ViewGridForm->CommandGridLayout->GetChild(i); ++i)
-            if (auto* v = dynamic_cast<TvgVisualObject*>(c); v && v->Visible()) cells.push_back(c->Name());
+            if (auto* v = dynamic_cast<TvgVisualObject*>(c); v && v->Visible())
+                cells.push_back(c->Name());
         return cells;
     }
 };
@@ -397,7 +407,8 @@ TEST_F(ViewGrid, ThePortComingBackMakesEveryTileCurrent)
         return [this, style] {
             for (int i = 0; i < Grid().Count(); ++i) {
                 auto* c = dynamic_cast<TvgControl*>(Grid().ItemByIndex(i)->FindBinding("commstatus"));
-                if (!c || !c->Visible() || c->Resource() != style) return false;
+                if (!c || !c->Visible() || c->Resource() != style)
+                    return false;
             }
             return true;
         };
@@ -405,7 +416,8 @@ TEST_F(ViewGrid, ThePortComingBackMakesEveryTileCurrent)
     // Index 1 is the meter at 11 (tiles in address order 10, 11, 12, ...).
     ClickTile(1);
     ASSERT_TRUE(gui::WaitFor(allTiles("IconCommunicationOk"), 10000)) << "every tile heard without being selected";
-    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 2).find(": -") == std::string::npos && Line(1, 2) != "<hidden>"; }, 10000))
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return Line(1, 2).find(": -") == std::string::npos && Line(1, 2) != "<hidden>"; }, 10000))
         << Line(1, 2);
     bench.Restart();
     ASSERT_TRUE(gui::WaitFor([] { return ModuleSets.PortLosses.load() > 0; }, 15000));
@@ -419,10 +431,12 @@ TEST_F(ViewGrid, ThePortComingBackMakesEveryTileCurrent)
     silent.slave = 12;
     silent.times = 0;
     bench.AddFault(silent);
-    EXPECT_TRUE(gui::WaitFor([this] {
-        auto* c = dynamic_cast<TvgControl*>(Grid().ItemByIndex(2)->FindBinding("commstatus"));
-        return c && c->Visible() && c->Resource() == "IconCommunicationKo";
-    }, 15000));
+    EXPECT_TRUE(gui::WaitFor(
+        [this] {
+            auto* c = dynamic_cast<TvgControl*>(Grid().ItemByIndex(2)->FindBinding("commstatus"));
+            return c && c->Visible() && c->Resource() == "IconCommunicationKo";
+        },
+        15000));
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
 }
@@ -453,10 +467,10 @@ TEST_F(ViewGrid, TheCalloutFollowsItsTileWhenTheGridScrolls)
         const TvgPoint at = Grid().ItemByIndex(index)->LocalToAbsolute(vgPoint(0, 0));
         const TvgPoint placed = callout->LocalToAbsolute(vgPoint(0, 0));
         const float y = callout->CalloutPosition() == vgCalloutTop ? at.Y + Grid().ItemByIndex(index)->Height() - 10
-                                                                    : at.Y - callout->Height() + 10;
+                                                                   : at.Y - callout->Height() + 10;
         if (std::abs(placed.X - at.X) > 0.5f || std::abs(placed.Y - y) > 0.5f)
-            return testing::AssertionFailure() << "callout at " << placed.X << "," << placed.Y << ", its tile at " << at.X
-                                               << "," << at.Y;
+            return testing::AssertionFailure()
+                   << "callout at " << placed.X << "," << placed.Y << ", its tile at " << at.X << "," << at.Y;
         return testing::AssertionSuccess();
     };
     ClickTile(12);
@@ -480,7 +494,10 @@ TEST_F(ViewGrid, TheCalloutFollowsItsTileWhenTheGridScrolls)
     // Scrolled on until the tile has left the view: the callout is out of sight too.
     for (int n = 0; n < 20 && Grid().ItemByIndex(12)->AbsoluteRect().Bottom > Grid().AbsoluteRect().Top; ++n) {
         ws.InjectWheel(*Scene().Window(), -1);
-        gui::WaitFor([] { gui::Settle(); return gui::AnimationsAtRest(); });
+        gui::WaitFor([] {
+            gui::Settle();
+            return gui::AnimationsAtRest();
+        });
     }
     ASSERT_LE(Grid().ItemByIndex(12)->AbsoluteRect().Bottom, Grid().AbsoluteRect().Top);
     EXPECT_FALSE(callout->Visible()) << "a callout pointing at a tile out of view";
@@ -488,7 +505,10 @@ TEST_F(ViewGrid, TheCalloutFollowsItsTileWhenTheGridScrolls)
     // And back.
     for (int n = 0; n < 20 && Grid().ItemByIndex(12)->AbsoluteRect().Top < Grid().AbsoluteRect().Top; ++n) {
         ws.InjectWheel(*Scene().Window(), 1);
-        gui::WaitFor([] { gui::Settle(); return gui::AnimationsAtRest(); });
+        gui::WaitFor([] {
+            gui::Settle();
+            return gui::AnimationsAtRest();
+        });
     }
     EXPECT_TRUE(callout->Visible());
     EXPECT_TRUE(pointsAtTile(12));
@@ -562,8 +582,8 @@ TEST_F(ViewGrid, MustShowPointsOfANewUser)
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
     auto* form = ViewGridForm;
     auto* callout = form->DetailsCalloutPanel;
-    EXPECT_EQ(Tiles(), (std::vector<std::string>{"Feeder", "Generic", "Breaker", "Meter", "Meter 11", "Contactor",
-                                                 "Pulses"}));
+    EXPECT_EQ(Tiles(),
+              (std::vector<std::string>{"Feeder", "Generic", "Breaker", "Meter", "Meter 11", "Contactor", "Pulses"}));
     Picture("must-show-tiles");
     const std::set<ReadKey> baseline = Reads(bench);  // no tile selected
 
@@ -582,9 +602,11 @@ TEST_F(ViewGrid, MustShowPointsOfANewUser)
     const auto withSelection = Reads(bench);
     std::set<ReadKey> added;
     for (const ReadKey& k : withSelection)
-        if (!baseline.count(k)) added.insert(k);
+        if (!baseline.count(k))
+            added.insert(k);
     ASSERT_FALSE(added.empty());
-    for (const ReadKey& k : added) EXPECT_EQ(std::get<0>(k), 12) << std::get<0>(k) << " fn " << std::get<1>(k);
+    for (const ReadKey& k : added)
+        EXPECT_EQ(std::get<0>(k), 12) << std::get<0>(k) << " fn " << std::get<1>(k);
     Picture("must-show-sixth");
 
     // The breaker opened, then the feeder: breaker, output 1 and output 2 at 120 each, and with no
@@ -594,8 +616,8 @@ TEST_F(ViewGrid, MustShowPointsOfANewUser)
     ClickPart(form->CommandBreakerButton);
     ASSERT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Close"; }, 10000));
     ClickTile(0);
-    EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandBreakerLayout", "CommandGeneric1Layout",
-                                                        "CommandGeneric2Layout"}));
+    EXPECT_EQ(VisibleCells(),
+              (std::vector<std::string>{"CommandBreakerLayout", "CommandGeneric1Layout", "CommandGeneric2Layout"}));
     EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 120);
     for (auto* cell : {form->CommandBreakerLayout, form->CommandGeneric1Layout, form->CommandGeneric2Layout})
         EXPECT_FLOAT_EQ(cell->Width(), 120) << cell->Name();
@@ -605,14 +627,17 @@ TEST_F(ViewGrid, MustShowPointsOfANewUser)
 
     // The generic set's outputs (off, on), then the feeder's (on, off): the boxes follow each set.
     ClickTile(1);
-    ASSERT_TRUE(gui::WaitFor([&] {
-        return form->CommandGeneric1CheckBox->Enabled() && !form->CommandGeneric1CheckBox->IsChecked() &&
-               form->CommandGeneric2CheckBox->IsChecked();
-    }, 10000));
+    ASSERT_TRUE(gui::WaitFor(
+        [&] {
+            return form->CommandGeneric1CheckBox->Enabled() && !form->CommandGeneric1CheckBox->IsChecked() &&
+                   form->CommandGeneric2CheckBox->IsChecked();
+        },
+        10000));
     ClickTile(0);
-    EXPECT_TRUE(gui::WaitFor([&] {
-        return form->CommandGeneric1CheckBox->IsChecked() && !form->CommandGeneric2CheckBox->IsChecked();
-    }, 10000)) << "the feeder's outputs are on, off";
+    EXPECT_TRUE(gui::WaitFor(
+        [&] { return form->CommandGeneric1CheckBox->IsChecked() && !form->CommandGeneric2CheckBox->IsChecked(); },
+        10000))
+        << "the feeder's outputs are on, off";
     Picture("must-show-feeder");
     ASSERT_TRUE(gui::ClickObject(Scene(), "ListViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));

@@ -50,7 +50,8 @@ TEST(ViewGridTables, ColumnSplitBetweenStatesAndMeasures)
         bool state, measure;
         int stateColumns, measureColumns;
     };
-    for (const Case& c : {Case{true, true, 1, 1}, Case{true, false, 2, 0}, Case{false, true, 0, 2}, Case{false, false, 0, 0}}) {
+    for (const Case& c :
+         {Case{true, true, 1, 1}, Case{true, false, 2, 0}, Case{false, true, 0, 2}, Case{false, false, 0, 0}}) {
         const TGridColumnSplit s = GridColumnSplit(c.state, c.measure);
         EXPECT_EQ(s.StateColumns, c.stateColumns) << c.state << c.measure;
         EXPECT_EQ(s.MeasureColumns, c.measureColumns) << c.state << c.measure;

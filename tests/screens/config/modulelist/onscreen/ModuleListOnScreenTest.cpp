@@ -8,14 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <thread>
 
 #include "AppUpdaterThread.h"
@@ -73,7 +73,8 @@ std::string LayoutText(const fs::path& path)
 std::string Without(const std::string& text, const std::string& name)
 {
     const size_t at = text.find("object " + name + ":");
-    if (at == std::string::npos) return text;
+    if (at == std::string::npos)
+        return text;
     const size_t lineStart = text.rfind('\n', at) + 1;
     const std::string end = "\n" + text.substr(lineStart, at - lineStart) + "end\n";
     const size_t stop = text.find(end, at);
@@ -83,7 +84,8 @@ std::string Without(const std::string& text, const std::string& name)
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
-    if (at != std::string::npos) text.replace(at, from.size(), to);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -92,7 +94,8 @@ protected:
     void SetUp() override
     {
         ModuleListShell::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         PageCalls = {};
         ShellPages.ShowModuleSets = [this](bool online) {
             moduleSetsShown = true;
@@ -101,7 +104,8 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
+        if (ModuleSets.LoopRunning())
+            ModuleSets.StopVariablesLoop();
         ModuleListShell::TearDown();
         PageCalls = {};
         // A test in Italian leaves the next one in English.
@@ -129,7 +133,9 @@ protected:
                 gui::PressKey(*PopupWindow(popup), vk::Return);
             });
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest(); }));
+        ASSERT_TRUE(gui::WaitFor([] {
+            return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest();
+        }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry));
     }
     bool PageShown() const { return MainForm->CurrentPage == Page(); }
@@ -153,7 +159,8 @@ protected:
         for (int i = 0; i < panel->ChildrenCount(); ++i)
             if (auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i)); label && label->Visible())
                 for (int j = 0; j < label->ChildrenCount(); ++j)
-                    if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && size_t(b->Tag) == entry) return b;
+                    if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && size_t(b->Tag) == entry)
+                        return b;
         return nullptr;
     }
     // The object lies whole in the scroll box's visible area.
@@ -170,8 +177,10 @@ protected:
     static T* FirstUnder(TvgObject& object)
     {
         for (int i = 0; i < object.ChildrenCount(); ++i) {
-            if (auto* t = dynamic_cast<T*>(object.GetChild(i))) return t;
-            if (T* t = FirstUnder<T>(*object.GetChild(i))) return t;
+            if (auto* t = dynamic_cast<T*>(object.GetChild(i)))
+                return t;
+            if (T* t = FirstUnder<T>(*object.GetChild(i)))
+                return t;
         }
         return nullptr;
     }
@@ -205,11 +214,11 @@ protected:
         char hw[8];
         std::snprintf(hw, sizeof hw, "0x%04X", objectCode);
         fs::create_directories(dir + "/firmware");
-        testfiles::WriteZip(dir + "/firmware/" + name,
-                            {{"fwz.xml", std::string("<?xml version=\"1.0\"?>\n<FWZ><HW ID=\"") + hw +
-                                             "\"><FW ID=\"11\" FW_VER=\"" + version + "\" NAME=\"" + entry +
-                                             "\"/></HW></FWZ>\n"},
-                             {entry, PackageFile(entry)}});
+        testfiles::WriteZip(
+            dir + "/firmware/" + name,
+            {{"fwz.xml", std::string("<?xml version=\"1.0\"?>\n<FWZ><HW ID=\"") + hw + "\"><FW ID=\"11\" FW_VER=\"" +
+                             version + "\" NAME=\"" + entry + "\"/></HW></FWZ>\n"},
+             {entry, PackageFile(entry)}});
         versions[objectCode] = uint32_t(std::stoul(version.substr(0, 2)) << 16 | std::stoul(version.substr(2, 2)) << 8 |
                                         std::stoul(version.substr(4, 2)));
     }
@@ -265,7 +274,8 @@ std::vector<uint16_t> FieldWords(fieldsim::FieldSimulator& sim, uint8_t slave, u
     for (const auto& chunk : sim.Handle(fieldsim::MakeFrame(slave, pdu)).chunks)
         answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
     std::vector<uint16_t> values;
-    if (answer.size() < 5 || answer[1] != function) return values;
+    if (answer.size() < 5 || answer[1] != function)
+        return values;
     for (uint16_t i = 0; i < count; ++i)
         values.push_back(function <= 2 ? uint16_t((answer[3 + i / 8] >> (i % 8)) & 1)
                                        : uint16_t(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]));
@@ -279,7 +289,8 @@ void ForEachPersistent(F&& f)
     for (const auto& set : ModuleSets.Sets)
         for (const auto& module : set->Modules)
             for (const auto& v : module->Variables)
-                if ((v->Descriptor->Flags & kFlagPersistent) && module->IsVariableUsed(v.get())) f(*module, *v);
+                if ((v->Descriptor->Flags & kFlagPersistent) && module->IsVariableUsed(v.get()))
+                    f(*module, *v);
 }
 
 // small.json with every rotary switch at its device's address: rotary-switch addressing.
@@ -287,7 +298,8 @@ fieldsim::Scenario RotaryField()
 {
     fieldsim::Scenario s = FieldBench::Load("small.json");
     s.interface.rotary = s.interface.address;
-    for (auto& m : s.modules) m.rotary = m.group;
+    for (auto& m : s.modules)
+        m.rotary = m.group;
     return s;
 }
 
@@ -298,7 +310,8 @@ fieldsim::Scenario UniversalOnRotarySwitches()
     fieldsim::Scenario s = FieldBench::Load("universal.json");
     s.interface.address = s.interface.rotary = 1;
     uint8_t address = 2;
-    for (auto& m : s.modules) m.rotary = m.group = address++;
+    for (auto& m : s.modules)
+        m.rotary = m.group = address++;
     return s;
 }
 
@@ -308,7 +321,8 @@ fieldsim::Scenario NamedField()
 {
     fieldsim::Scenario s = RotaryField();
     for (auto& m : s.modules)
-        if (m.holdsGroupNames) m.groupNames = {{5, "Main board"}, {6, "Feeder"}, {7, "Meters L1"}, {9, "Meters L3"}};
+        if (m.holdsGroupNames)
+            m.groupNames = {{5, "Main board"}, {6, "Feeder"}, {7, "Meters L1"}, {9, "Meters L3"}};
     // Each channel answers at an address of its own.
     for (uint64_t channel = 0; channel < 3; ++channel) {
         fieldsim::ModuleDescription m;
@@ -363,7 +377,8 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
 
     // The three channels share one light cell and one firmware cell three rows tall.
     size_t firstChannel = 0;
-    while (page->FieldStructure().Entries[firstChannel].ObjectCode != 0x4901) ++firstChannel;
+    while (page->FieldStructure().Entries[firstChannel].ObjectCode != 0x4901)
+        ++firstChannel;
     std::vector<TvgLabel*> tall;
     for (int i = 0; i < panel->ChildrenCount(); ++i)
         if (auto* cell = dynamic_cast<TvgLabel*>(panel->GetChild(i)); cell && cell->Visible() && cell->Height() > 80)
@@ -376,7 +391,8 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
     TvgCheckBox* tallLight = nullptr;
     for (TvgLabel* cell : tall)
         for (int j = 0; j < cell->ChildrenCount(); ++j)
-            if (auto* box = dynamic_cast<TvgCheckBox*>(cell->GetChild(j))) tallLight = box;
+            if (auto* box = dynamic_cast<TvgCheckBox*>(cell->GetChild(j)))
+                tallLight = box;
     ASSERT_NE(tallLight, nullptr);
     EXPECT_NEAR(tallLight->Position()->Y() + tallLight->Height() / 2, 81.0f / 2, 1.0f);
 
@@ -445,7 +461,8 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
         for (int i = 0; i < cell->ChildrenCount() && !spin; ++i)
             if (auto* label = dynamic_cast<TvgLabel*>(cell->GetChild(i)); label && label->Visible())
                 for (int j = 0; j < label->ChildrenCount() && !spin; ++j)
-                    if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && b->Tag > 0) spin = b;
+                    if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && b->Tag > 0)
+                        spin = b;
         break;
     }
     ASSERT_NE(spin, nullptr);
@@ -469,7 +486,8 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
             gui::WaitFor([&] { return Scene().UpdateRects().empty(); });
             const gui::TPicture shown = gui::Composed(*Scene().Window());
             const gui::TPicture fresh = gui::ScenePicture(Scene());
-            if (shown.Width != fresh.Width || shown.Height != fresh.Height) return -1;
+            if (shown.Width != fresh.Width || shown.Height != fresh.Height)
+                return -1;
             const TvgRect r = advice->AbsoluteRect();
             int cells = 0;
             for (int y = std::max(0, int(r.Top) - 12); y < std::min(shown.Height, int(r.Bottom) + 12); ++y)
@@ -498,7 +516,8 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
         gui::Click(*Scene().Window(), x, y);
         ASSERT_TRUE(gui::WaitFor([&] { return spin->IsFocused(); }));
         gui::PressKey(*Scene().Window(), vk::End);
-        for (int i = 0; i < 4; ++i) gui::PressKey(*Scene().Window(), vk::Back);
+        for (int i = 0; i < 4; ++i)
+            gui::PressKey(*Scene().Window(), vk::Back);
         gui::TypeText(*Scene().Window(), "300");
         gui::PressKey(*Scene().Window(), vk::Tab);
         ASSERT_TRUE(gui::WaitFor([&] { return !said.empty(); }, 10000));
@@ -567,7 +586,8 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     TModuleListForm* page = Page();
     ASSERT_TRUE(page->BasicAddressing());
     ASSERT_EQ(page->FieldStructure().Count(), 4u);
-    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(page->FieldStructure().Entries[i].Unconfigured) << i;
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(page->FieldStructure().Entries[i].Unconfigured) << i;
     // Without the universal-module dialogs the buttons are there but cannot be pressed.
     auto* action = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1");
     ASSERT_NE(action, nullptr);
@@ -622,7 +642,8 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     gui::RunFor(300);  // a second message, or a page shown, would have come by now
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: 0001-", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: 0001-", 0), 0u)
+        << messages[0];
     EXPECT_FALSE(moduleSetsShown);
     EXPECT_TRUE(PageShown());
     EXPECT_TRUE(ModuleSets.Sets.empty());
@@ -648,7 +669,8 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
 
     const std::vector<std::string> names = gui::ShippedModelNames();
     const auto longest = [](const std::vector<std::string>& list) {
-        return *std::max_element(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        return *std::max_element(list.begin(), list.end(),
+                                 [](const auto& a, const auto& b) { return a.size() < b.size(); });
     };
     const std::string longestEnglish = longest(gui::ShippedModelNames("en-EN"));
     const std::string longestItalian = longest(gui::ShippedModelNames("it-IT"));
@@ -668,8 +690,8 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
             ASSERT_GT(t.Right, t.Left) << name;
             // Clear of the row's line, the cell's last pixel row.
             EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom - 1)
-                << name << " runs out of its cell: text " << t.Left << "," << t.Top << "-" << t.Right << ","
-                << t.Bottom << ", cell " << box.Left << "," << box.Top << "-" << box.Right << "," << box.Bottom;
+                << name << " runs out of its cell: text " << t.Left << "," << t.Top << "-" << t.Right << "," << t.Bottom
+                << ", cell " << box.Left << "," << box.Top << "-" << box.Right << "," << box.Bottom;
             EXPECT_LE(t.Right, knob.Left) << name << " runs under the button";
             // On one line: a second one would sit on the row's line.
             EXPECT_LT(t.Bottom - t.Top, 1.6f * cell->Font().Size()) << name << " takes more than one line";
@@ -773,7 +795,8 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     ASSERT_NE(dialog, nullptr);
     auto click = [dialog](TvgVisualObject* o) {
         int x = 0, y = 0;
-        if (!o || !gui::CentreOf(*dialog->vgScene, *o, x, y)) return false;
+        if (!o || !gui::CentreOf(*dialog->vgScene, *o, x, y))
+            return false;
         gui::Click(*dialog->Window(), x, y);
         return true;
     };
@@ -781,7 +804,8 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
         gui::When([dialog] { return dialog->Modal() && dialog->Window() && dialog->vgScene->PassCount() > 0; },
                   [dialog, steps] {
                       steps();
-                      if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
+                      if (dialog->ModalResult() == mrNone)
+                          dialog->SetModalResult(mrCancel);
                   });
     };
     // Closed by its close element without a choice: nothing changes.
@@ -804,7 +828,8 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     });
     // (The table is rebuilt after the click, so the button is looked up again.)
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
-    ASSERT_TRUE(gui::WaitFor([&] { return chosen && page->FieldStructure().Entries[1].DesiredConfiguration == 5; }, 20000));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return chosen && page->FieldStructure().Entries[1].DesiredConfiguration == 5; }, 20000));
     const TFieldModule& state = page->FieldStructure().Entries[1];
     EXPECT_EQ(state.DesiredObjectCode, 0x4204u);
     ASSERT_NE(state.DesiredModel, nullptr);
@@ -880,7 +905,8 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
         const std::string caption = hint.Caption();
         TWinRect bounds;
         if (shown) {
-            EXPECT_TRUE(gui::SavePng(gui::Composed(*hint.Window()), gui::ArtefactDir() / "modulelist-firmware-hint.png"));
+            EXPECT_TRUE(
+                gui::SavePng(gui::Composed(*hint.Window()), gui::ArtefactDir() / "modulelist-firmware-hint.png"));
             bounds = hint.Window()->ScreenBounds();
         }
         // Whole on the 1280-pixel display, though the box lies near the window's right edge.
@@ -893,7 +919,8 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
         EXPECT_NE(caption.find("upgradable to: <b>1.4.0</b>"), std::string::npos) << caption;
     }
     // All unchecked: the all box clears and the button is disabled; the two modules checked again.
-    for (TvgCheckBox* b : page->FirmwareCheckBoxes()) b->SetIsChecked(false);
+    for (TvgCheckBox* b : page->FirmwareCheckBoxes())
+        b->SetIsChecked(false);
     EXPECT_FALSE(all->IsChecked());
     EXPECT_FALSE(button->Enabled());
     page->FirmwareCheckBoxes()[1]->SetIsChecked(true);
@@ -921,7 +948,8 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
     for (const TFieldModule& e : page->FieldStructure().Entries)
         if (e.ObjectCode == 0x2201 || e.ObjectCode == 0x3201) {
             ++updated;
-            EXPECT_NE(FirmwareCellOf(e).Hint.find("<c=green>updated</c>"), std::string::npos) << std::hex << e.ObjectCode;
+            EXPECT_NE(FirmwareCellOf(e).Hint.find("<c=green>updated</c>"), std::string::npos)
+                << std::hex << e.ObjectCode;
         }
     EXPECT_EQ(updated, 2);
     EXPECT_FLOAT_EQ(mark->Opacity(), 1.0f);
@@ -1074,8 +1102,9 @@ TEST_F(ModuleListPage, WithoutAFlashingComponentNothingOffersTheUpgrade)
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     gui::RunFor(500);  // a second message, or a page shown, would have come by now
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Communication interface seems to run a broken firmware.\n\nRecovering it needs the "
-                           "firmware-update component, which is not installed on this computer.");
+    EXPECT_EQ(messages[0],
+              "Communication interface seems to run a broken firmware.\n\nRecovering it needs the "
+              "firmware-update component, which is not installed on this computer.");
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
 }
 
@@ -1084,7 +1113,8 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     fieldsim::Scenario s = FieldBench::Load("small.json");
     s.modules.resize(3);
     s.links.clear();
-    for (auto& m : s.modules) m.group = 254;  // as the field reports a module that has no address
+    for (auto& m : s.modules)
+        m.group = 254;  // as the field reports a module that has no address
     FieldBench bench(s);
     StartOn(bench);
     Menu("UsbImportButton");
@@ -1092,7 +1122,8 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     TModuleListForm* page = Page();
     EXPECT_FALSE(page->BasicAddressing());
     // The lowest free addresses were written before the table was drawn.
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
     ASSERT_EQ(page->FieldStructure().Count(), 4u);
     for (size_t i = 1; i < 4; ++i) {
         ASSERT_NE(SpinOf(i), nullptr) << i;
@@ -1143,7 +1174,8 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     EXPECT_EQ(messages.size(), 1u);
     // No address was written: the module keeps none, the others theirs.
     EXPECT_EQ(bench.Simulator().Module(247).group, 254);
-    for (size_t i = 0; i < 247; ++i) ASSERT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
+    for (size_t i = 0; i < 247; ++i)
+        ASSERT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
     EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
     EXPECT_EQ(Page()->FieldStructure().Entries.back().DesiredGroupAddress, 254);
     EXPECT_TRUE(PageShown()) << "the menu shows the page, as after any failed start";
@@ -1151,13 +1183,14 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     EXPECT_EQ(Label("UsbAddressingTableTitleLabel"), "Found modules");
     EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbAddressingTablePanel")));
     EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbAddressingErrorLabel248")));
-    EXPECT_EQ(Label("UsbAddressingResultLabel2").rfind(
-                  "Group modules in sets assigning the same address.\nPress \u201cRefresh\u201d to retry.", 0),
+    EXPECT_EQ(Label("UsbAddressingResultLabel2")
+                  .rfind("Group modules in sets assigning the same address.\nPress \u201cRefresh\u201d to retry.", 0),
               0u);
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
     // Update FW offers the module nothing: the Interface could not reach it.
     const TFieldModule& last = Page()->FieldStructure().Entries.back();
-    for (uint32_t f = 0; f < last.FirmwareCount; ++f) EXPECT_EQ(last.Firmware[f].Flags & kFirmwareUpgradable, 0u);
+    for (uint32_t f = 0; f < last.FirmwareCount; ++f)
+        EXPECT_EQ(last.Firmware[f].Flags & kFirmwareUpgradable, 0u);
     // Its row, at the end of the table, shows no address (not the spin box's bound 247).
     TvgSpinBox* box = SpinOf(248);
     ASSERT_NE(box, nullptr);
@@ -1205,14 +1238,16 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     ASSERT_TRUE(gui::CentreOf(Scene(), *scroll, x, top));
     ws.InjectMouseMove(window, tx, ty);
     ws.InjectMouseButton(window, mbLeft, true, tx, ty);
-    for (int step = ty; step > top - 400; step -= 40) ws.InjectMouseMove(window, tx, step);
+    for (int step = ty; step > top - 400; step -= 40)
+        ws.InjectMouseMove(window, tx, step);
     ws.InjectMouseButton(window, mbLeft, false, tx, top - 400);
     ASSERT_TRUE(gui::WaitFor([&] { return bar->Value() == 0 && Resting(); }));
     EXPECT_TRUE(InView(*scroll, *SpinOf(1)));
     // ...and with the keyboard: Tab from the last box in view goes to the next row's address box (the
     // user types the addresses row by row), and what takes the focus comes into view.
     size_t seen = 1;
-    while (InView(*scroll, *SpinOf(seen + 1))) ++seen;
+    while (InView(*scroll, *SpinOf(seen + 1)))
+        ++seen;
     ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(seen), x, y));
     gui::Click(window, x, y);
     ASSERT_TRUE(gui::WaitFor([&] { return SpinOf(seen)->IsFocused() && !Scrolling(*scroll); }));
@@ -1271,16 +1306,19 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     // The project changed since: one register setting of each module takes another value.
     std::set<const TModule*> changed;
     ForEachPersistent([&](TModule& module, TVariable& v) {
-        if (changed.count(&module) || !v.Valid || v.WriteFunction != 16 || v.Descriptor->DataFormat != kFormatU16) return;
+        if (changed.count(&module) || !v.Valid || v.WriteFunction != 16 || v.Descriptor->DataFormat != kFormatU16)
+            return;
         TVariable probe(v);
         probe.ValueToWrite = v.Value;
         uint16_t raw = 0;
-        if (probe.EncodeRegisters(std::span<uint16_t>(&raw, 1)) != 1) return;
+        if (probe.EncodeRegisters(std::span<uint16_t>(&raw, 1)) != 1)
+            return;
         const uint16_t next = raw ^ 1;
         probe.DecodeRegisters(std::span<const uint16_t>(&next, 1), 2);
         probe.ValueToWrite = probe.Value;
         uint16_t again = 0;
-        if (probe.EncodeRegisters(std::span<uint16_t>(&again, 1)) != 1 || again != next) return;
+        if (probe.EncodeRegisters(std::span<uint16_t>(&again, 1)) != 1 || again != next)
+            return;
         v.Value = probe.Value;
         changed.insert(&module);
     });
@@ -1300,24 +1338,30 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     size_t writes = 0, failed = 0;
     for (const auto& r : bench.Simulator().Log()) {
         const int f = r.innerFunction >= 0 ? r.innerFunction : r.function;
-        if (f == 16 || f == 6) ++writes;
-        if (r.failed) ++failed;
+        if (f == 16 || f == 6)
+            ++writes;
+        if (r.failed)
+            ++failed;
     }
     EXPECT_GT(writes, 0u);
     EXPECT_EQ(failed, 0u);
     // Every setting the export wrote is in the field as the project holds it.
     size_t compared = 0;
     ForEachPersistent([&](TModule& module, TVariable& v) {
-        if (!v.Valid) return;
+        if (!v.Valid)
+            return;
         TVariable wanted(v);
         wanted.ValueToWrite = v.Value;
         std::array<uint16_t, 8> words{};
         const bool coil = v.WriteFunction == 5;
         const int n = coil ? 1 : wanted.EncodeRegisters(words);
-        if (coil) words[0] = wanted.CoilValue();
-        if (n == 0) return;
-        EXPECT_EQ(FieldWords(bench.Simulator(), module.GroupAddress(), coil ? 1 : 3, v.Descriptor->Register, uint16_t(n)),
-                  std::vector<uint16_t>(words.begin(), words.begin() + n))
+        if (coil)
+            words[0] = wanted.CoilValue();
+        if (n == 0)
+            return;
+        EXPECT_EQ(
+            FieldWords(bench.Simulator(), module.GroupAddress(), coil ? 1 : 3, v.Descriptor->Register, uint16_t(n)),
+            std::vector<uint16_t>(words.begin(), words.begin() + n))
             << std::hex << module.ObjectCode() << " " << v.Name();
         ++compared;
     });
@@ -1439,7 +1483,8 @@ TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
     auto* row = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow0");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->Visible());
-    EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingModelNoLabel0")), ModuleModels.FindByObjectCode(0x3201)->Name);
+    EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingModelNoLabel0")),
+              ModuleModels.FindByObjectCode(0x3201)->Name);
     EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingAddressLabel0")), "5");
     // Only the one module is missing: the other placeholders stay hidden.
     auto* next = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow1");
@@ -1483,7 +1528,8 @@ TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
     auto probePosted = std::make_shared<bool>(false);  // the simulator's thread only
     bool probeBeforeMessage = false;
     bench.Simulator().SetLogSink([probeRan, probeDone, probePosted](const std::string&) {
-        if (*probePosted) return;
+        if (*probePosted)
+            return;
         *probePosted = true;
         TEventLoop::Instance().Post([probeRan, probeDone] {
             *probeRan = BusyDepth() > 0;
@@ -1495,7 +1541,8 @@ TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
     std::vector<std::string> messages;
     std::vector<size_t> setsWhileSaid;
     std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        if (messages.empty()) probeBeforeMessage = *probeRan;
+        if (messages.empty())
+            probeBeforeMessage = *probeRan;
         messages.push_back(MessageOf(popup));
         setsWhileSaid.push_back(ModuleSets.Sets.size());
         OnDialog(answer);
@@ -1578,7 +1625,7 @@ TEST_F(ModuleListPage, LargeFieldOnARealLineIsReadWholeAndContinued)
         m.group = m.rotary = uint8_t(1 + i / 2);
         m.modelText = inputs ? "JK-22" : "JK-35";
         m.firmware = {{0x11, 0x010000, 0x020000, 0x010000}};  // what the measure module needs at least
-        m.dipSwitches[0] = m.dipSwitches[1] = 1;  // configured
+        m.dipSwitches[0] = m.dipSwitches[1] = 1;              // configured
         s.modules.push_back(m);
     }
     FieldBench bench(s, FieldBench::Paced{});
@@ -1590,12 +1637,14 @@ TEST_F(ModuleListPage, LargeFieldOnARealLineIsReadWholeAndContinued)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 240000));
-    std::printf("large field: Continue to the module sets in %lld ms\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
+    std::printf(
+        "large field: Continue to the module sets in %lld ms\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
     EXPECT_EQ(Page()->FieldStructure().Count(), 277u);
     size_t modules = 0;
-    for (const auto& set : ModuleSets.Sets) modules += set->Modules.size();
+    for (const auto& set : ModuleSets.Sets)
+        modules += set->Modules.size();
     EXPECT_EQ(modules, 276u);
     EXPECT_EQ(ModuleSets.Sets.size(), 138u);
     // Every module's configuration came from the field in this pass.
@@ -1603,13 +1652,15 @@ TEST_F(ModuleListPage, LargeFieldOnARealLineIsReadWholeAndContinued)
     for (const auto& set : ModuleSets.Sets)
         for (const auto& module : set->Modules)
             for (const auto& v : module->Variables)
-                if (v->IsDue(module->FastPollMask.load(), true) > 0) ++unread;
+                if (v->IsDue(module->FastPollMask.load(), true) > 0)
+                    ++unread;
     EXPECT_EQ(unread, 0u);
     // How long the pass took on the line, for the record: from its first block read to its last.
     int64_t first = -1, last = -1;
     for (const auto& r : bench.Simulator().Log())
         if (r.slave >= 1 && r.slave <= 138 && (r.function == 3 || r.function == 4)) {
-            if (first < 0) first = r.timeMs;
+            if (first < 0)
+                first = r.timeMs;
             last = r.timeMs;
         }
     std::printf("read-once pass of 276 modules at 38400 baud: %lld ms\n", static_cast<long long>(last - first));
@@ -1677,8 +1728,9 @@ TEST_F(ModuleListPage, AnEmptyTableIsAReadThatFoundNothingAndSaysSo)
         });
     };
     answer();
-    const std::string nothing = "Unable to read module structure from USB.\nPlease check the connection or the power "
-                                "supply.\n\nError: 0000-0000.";
+    const std::string nothing =
+        "Unable to read module structure from USB.\nPlease check the connection or the power "
+        "supply.\n\nError: 0000-0000.";
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     EXPECT_EQ(messages[0], nothing);
@@ -1751,7 +1803,8 @@ TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
     std::jthread prober([&](std::stop_token stop) {
         while (!stop.stop_requested()) {
             TEventLoop::Instance().Post([&] {
-                if (BusyDepth() > 0) probeRan = true;
+                if (BusyDepth() > 0)
+                    probeRan = true;
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -1797,7 +1850,8 @@ TEST_F(ModuleListPage, InterfaceClockOffTimeIsSetByItsButton)
     // The clock is written to the Interface; its row then shows no clock fault and no button.
     const std::vector<uint16_t> before = bench.Simulator().ClockRegisters();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton0"));
-    ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton0") == nullptr; }, 60000));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton0") == nullptr; }, 60000));
     // The first register carries the year since 2000 in its high byte.
     ASSERT_EQ(before[0] >> 8, 20);
     EXPECT_GT(bench.Simulator().ClockRegisters()[0] >> 8, 20);
@@ -1837,11 +1891,12 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }));
 
     // A page that is not HTML is shown as its text, navigated again at the next showing.
-    { std::ofstream(help / "addressingprocedure.htm") << "Plain words <not a tag\nsecond line"; }
+    {
+        std::ofstream(help / "addressingprocedure.htm") << "Plain words <not a tag\nsecond line";
+    }
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
     ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
-    EXPECT_NE(page->HelpText().find("Plain words"), std::string::npos)
-        << page->HelpText();
+    EXPECT_NE(page->HelpText().find("Plain words"), std::string::npos) << page->HelpText();
 
     // Closed by its own "x", clicked through the X server: the callout goes, the page stays drawn.
     auto* close = dynamic_cast<TvgVisualObject*>(callout->FindResource("closebutton"));
@@ -1906,7 +1961,8 @@ TEST_F(ModuleListPage, ATabLackingOneOfItsWidgetsIsRefusedAtLoad)
         std::string text;
         const char* expected;
     } cases[] = {
-        {"the addressing tab's Refresh", Without(good, "UsbAddressingRefreshButton"), "no object named UsbAddressingRefreshButton"},
+        {"the addressing tab's Refresh", Without(good, "UsbAddressingRefreshButton"),
+         "no object named UsbAddressingRefreshButton"},
         {"a template cell", Without(good, "UsbImportTableLabel6"), "no object named UsbImportTableLabel6"},
         {"the placeholder row of another class",
          Replaced(good, "object UsbAddressingTableLayout: TvgLayout", "object UsbAddressingTableLayout: TvgPanel"),
@@ -1942,8 +1998,10 @@ std::string ResultOfRow(TvgCustomScene& scene, size_t entry)
             label && label->Visible() && label->Resource().rfind("LabelTableCell", 0) == 0 &&
             label->Position()->X() == column->Position()->X())
             cells.push_back(label);
-    std::sort(cells.begin(), cells.end(), [](TvgLabel* a, TvgLabel* b) { return a->Position()->Y() < b->Position()->Y(); });
-    if (entry >= cells.size()) return "(no row)";
+    std::sort(cells.begin(), cells.end(),
+              [](TvgLabel* a, TvgLabel* b) { return a->Position()->Y() < b->Position()->Y(); });
+    if (entry >= cells.size())
+        return "(no row)";
     cells[entry]->ApplyResource();
     auto* text = dynamic_cast<TvgText*>(cells[entry]->FindResource("text"));
     return text && text->Visible() ? text->Text() : "";
@@ -1963,7 +2021,8 @@ fieldsim::Scenario UniversalWithoutGeneralTripped()
 size_t DipSwitchWrites(FieldBench& bench)
 {
     const auto log = bench.Simulator().Log();
-    return size_t(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.innerFunction == 0x67 && r.innerSub == 0x28; }));
+    return size_t(std::count_if(log.begin(), log.end(),
+                                [](const auto& r) { return r.innerFunction == 0x67 && r.innerSub == 0x28; }));
 }
 
 }  // namespace
@@ -2003,7 +2062,8 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
     ASSERT_EQ(messages.size(), 2u);
     const std::string& said = messages[1];
-    EXPECT_EQ(said.rfind("1 module did not take the chosen configuration and keeps the one it has:\n\u2022 ", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("1 module did not take the chosen configuration and keeps the one it has:\n\u2022 ", 0), 0u)
+        << said;
     EXPECT_NE(said.find(", address 2): Universal module, general tripped"), std::string::npos) << said;
     EXPECT_NE(said.find("Universal module, general tripped"), std::string::npos) << said;
     EXPECT_NE(said.find("Nothing was imported."), std::string::npos) << said;
@@ -2032,10 +2092,12 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
         // The Italian words of the shipped file, for one module and for several.
         TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
         (*TextHandler.Texts)["usbimport"]["configurationrefusedadviceone"] =
-            "1 modulo non ha accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d per "
+            "1 modulo non ha accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d "
+            "per "
             "prenderlo cos\u00ec com'\u00e8.";
         (*TextHandler.Texts)["usbimport"]["configurationrefusedadvice2"] =
-            "%u %s non hanno accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d per "
+            "%u %s non hanno accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d "
+            "per "
             "prenderli cos\u00ec come sono.";
         (*TextHandler.Texts)["usbimport"]["onemodule"] = "modulo";
         // The table is drawn again when another module is given a function.
@@ -2081,7 +2143,8 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
     ASSERT_EQ(page->FieldStructure().Count(), 6u);
     size_t silent = 0;
     for (size_t i = 1; i < 6; ++i)
-        if (page->FieldStructure().Entries[i].GroupAddress == 7) silent = i;
+        if (page->FieldStructure().Entries[i].GroupAddress == 7)
+            silent = i;
     ASSERT_NE(silent, 0u);
     fieldsim::FaultRule mute;
     mute.kind = fieldsim::FaultKind::Silence;
@@ -2095,7 +2158,9 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
     gui::RunFor(300);
     ASSERT_EQ(messages.size(), 1u);
     const TFieldModule& e = page->FieldStructure().Entries[silent];
-    EXPECT_EQ(messages[0].rfind("Unable to read the configuration of 1 module.\n\u2022 " + e.ModelText + " (Module ID ", 0), 0u)
+    EXPECT_EQ(
+        messages[0].rfind("Unable to read the configuration of 1 module.\n\u2022 " + e.ModelText + " (Module ID ", 0),
+        0u)
         << messages[0];
     EXPECT_NE(messages[0].find(
                   ", address 7)\n\nNothing was imported: the project is as it was.\nPress \u201cContinue\u201d to "
@@ -2107,7 +2172,9 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
     ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), silent) == "Configuration not read"; }, 5000))
         << ResultOfRow(Scene(), silent);
     for (size_t i = 1; i < 6; ++i)
-        if (i != silent) { EXPECT_EQ(ResultOfRow(Scene(), i), "") << i; }
+        if (i != silent) {
+            EXPECT_EQ(ResultOfRow(Scene(), i), "") << i;
+        }
     EXPECT_EQ(Label("UsbImportResultLabel2"),
               "The configuration of 1 module could not be read.\nPress \u201cContinue\u201d to "
               "import structure without it or press \u201cRefresh\u201d to retry.");
@@ -2303,21 +2370,29 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     std::jthread prober([seen, pictured, torn](std::stop_token stop) {
         while (!stop.stop_requested()) {
             TEventLoop::Instance().Post([seen, pictured, torn] {
-                if (!MainForm || !MainForm->CurrentPage) return;
+                if (!MainForm || !MainForm->CurrentPage)
+                    return;
                 TvgCustomScene* scene = SceneOf(MainForm->CurrentPage);
                 auto* label = scene ? gui::FindObject(*scene, "JobProgressLabel") : nullptr;
-                if (!label || BusyDepth() == 0) return;
+                if (!label || BusyDepth() == 0)
+                    return;
                 const std::string text = gui::TextOf(*label);
-                if (seen->empty() || seen->back() != text) seen->push_back(text);
+                if (seen->empty() || seen->back() != text)
+                    seen->push_back(text);
                 if (auto* note = gui::Find<TvgVisualObject>(*scene, "JobProgressPanel"))
-                    for (const char* name : {"UsbImportContinueButton", "UsbImportRefreshButton", "UsbImportFirmwareButton",
-                                             "UsbImportAdvancedButton", "UsbImportTablePanel"}) {
+                    for (const char* name :
+                         {"UsbImportContinueButton", "UsbImportRefreshButton", "UsbImportFirmwareButton",
+                          "UsbImportAdvancedButton", "UsbImportTablePanel"}) {
                         auto* control = gui::Find<TvgVisualObject>(*scene, name);
-                        if (!control || !control->Visible()) continue;
+                        if (!control || !control->Visible())
+                            continue;
                         const TvgRect n = note->AbsoluteRect(), c = control->AbsoluteRect();
-                        const bool apart = c.Right <= n.Left || c.Left >= n.Right || c.Bottom <= n.Top || c.Top >= n.Bottom;
-                        const bool under = c.Left >= n.Left && c.Right <= n.Right && c.Top >= n.Top && c.Bottom <= n.Bottom;
-                        if (!apart && !under) torn->insert(name);
+                        const bool apart =
+                            c.Right <= n.Left || c.Left >= n.Right || c.Bottom <= n.Top || c.Top >= n.Bottom;
+                        const bool under =
+                            c.Left >= n.Left && c.Right <= n.Right && c.Top >= n.Top && c.Bottom <= n.Bottom;
+                        if (!apart && !under)
+                            torn->insert(name);
                     }
                 auto picture = [&](bool when, const std::string& name) {
                     if (when && pictured->insert(name).second)
@@ -2344,7 +2419,8 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     // a second each.
     bench.Simulator().ClearFaults();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled(); }, 60000));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled(); }, 60000));
     // The command module keeps its configuration: at it the job only pauses, and says so.
     for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton3"}) {
         ASSERT_TRUE(gui::ClickObject(Scene(), button)) << button;
@@ -2569,9 +2645,9 @@ TEST_F(BlankClicks, OnTheMenuAndTheReadTableReachNothing)
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(page->TabPrefix(), "UsbImport");
     EXPECT_EQ(gui::HitsOnNothingVisible(Scene()), std::vector<std::string>{}) << "the read table";
-    ClickBlank(Scene(), {{59, 107}, {120, 107}, {20, 300}},
-               [&] { return tabs->ActiveTabItem() == sheet && page->TabPrefix() == "UsbImport"; },
-               "the read table");
+    ClickBlank(
+        Scene(), {{59, 107}, {120, 107}, {20, 300}},
+        [&] { return tabs->ActiveTabItem() == sheet && page->TabPrefix() == "UsbImport"; }, "the read table");
     Picture("blank-clicks-read-table");
     ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
 
