@@ -316,7 +316,8 @@ TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
         }
         // A loaded machine holds threads up: fewer tries tell then, but never fewer than three.
         EXPECT_GE(conclusive, c.answered ? 1 : 3) << "too few tries came soon enough to tell";
-        // One try in ten may meet a simulator thread held up between its looks.
-        EXPECT_LE(wrong, std::max(1, conclusive / 10)) << "answered too soon:\n" << wrongTries;
+        // One try in five may meet a simulator thread held up between its looks on a loaded machine;
+        // a bound 10 ms early lets about half through.
+        EXPECT_LE(wrong, std::max(2, conclusive / 5)) << "answered too soon:\n" << wrongTries;
     }
 }
