@@ -33,6 +33,7 @@
 #include "vg_popup.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
+#include "vg_text_image.h"
 #include "vg_timer.h"
 
 namespace {
