@@ -18,6 +18,7 @@
 #include "vg_buttons.h"
 #include "vg_combos.h"
 #include "vg_lists.h"
+#include "vg_scene.h"
 #include "vg_shapes.h"
 #include "vg_spinbox.h"
 #include "vg_textbox.h"
