@@ -251,9 +251,10 @@ TEST_F(FieldSimPty, AllHandledOnlyOnceEveryFrameTakenIsAnsweredOrLeftUnanswered)
 // The pause after a request that ends an idle line counts from a bound on its arrival that lies no
 // more than the simulator's look for bytes (3 ms) before it: a request that comes 8 ms too soon is
 // not answered, however long the line was idle before, and one that comes when the pause is over is
-// answered. A bound 10 ms early lets about half the early ones through: each row takes ten tries whose
-// idle times end at different points of a look, and a try counts only when both threads kept time
-// (on a loaded machine fewer may, within a bound on the attempts).
+// answered. The bound is never after the write, and the answer always follows the decision the log
+// holds. A simulator thread held up between its looks on a loaded machine leaves a looser bound: such a
+// try tells nothing about an early request, so each row takes tries until ten have a bound within a
+// look of the write (a bound always 10 ms early gets none), within a limit on the attempts.
 TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
 {
     constexpr int64_t kLookMs = 3, kEarlyMs = 8, kTries = 10;
@@ -275,8 +276,7 @@ TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
     Clock& clock = DefaultClock();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int conclusive = 0, wrong = 0;
-        std::string wrongTries;
+        int conclusive = 0, loose = 0;
         for (int64_t attempt = 0; attempt < 20 * kTries && conclusive < (c.answered ? 1 : kTries); ++attempt) {
             Start();
             sim->SetLenient(false);
@@ -288,9 +288,6 @@ TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
             const int64_t written = clock.MonotonicMs();
             ASSERT_EQ(line.Read(c.firstAnswer).size(), c.firstAnswer);
             ASSERT_TRUE(server->WaitAllHandled(10000));
-            // Handled at once: the simulator's thread was waiting on the line when the bytes came,
-            // in a look that began at most a look's time before (not held up in between).
-            const bool prompt = clock.MonotonicMs() - before <= 1;
             // The client's pause counts from its write having returned, as the program's does.
             clock.SleepMs(std::max<int64_t>(0, written + c.probeAfterMs - clock.MonotonicMs()));
             line.Write(clockRead);
@@ -300,24 +297,25 @@ TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
             const auto log = sim->Log();
             ASSERT_EQ(log.size(), 2u);
             EXPECT_EQ(log[0].failed, c.firstAnswer == 0) << FormatRecord(log[0]);
+            const int64_t bound = log[0].earliestMs >= 0 ? std::min(log[0].earliestMs, log[0].timeMs) : log[0].timeMs;
+            EXPECT_LE(bound, written) << "the bound on the arrival is after the write\n" << FormatRecord(log[0]);
+            EXPECT_EQ(answered, !log[1].tooSoon) << FormatRecord(log[1]);
             if (c.answered) {
                 EXPECT_TRUE(answered) << FormatRecord(log[1]);
                 ++conclusive;
-            } else if (prompt && log[1].timeMs - before + kLookMs < c.pauseMs - kGapToleranceMs) {
-                // Too soon even counted from a look before the first request's write to the second's
-                // arrival: a try whose threads were held up longer tries again.
+            } else if (bound < before - kLookMs - 1) {
+                ++loose;
+            } else if (log[1].timeMs - before + kLookMs + 1 + kGapToleranceMs < c.pauseMs) {
+                // Too soon even counted from the earliest the bound may lie: never answered.
                 ++conclusive;
-                if (answered || !log[1].tooSoon) {
-                    ++wrong;
-                    wrongTries += FormatRecord(log[0]) + "\n" + FormatRecord(log[1]) + "\n";
-                }
+                EXPECT_TRUE(log[1].tooSoon) << "answered too soon, " << before - bound << " ms bound before the write\n"
+                                            << FormatRecord(log[0]) << "\n"
+                                            << FormatRecord(log[1]);
             }
             server.reset();
         }
         // A loaded machine holds threads up: fewer tries tell then, but never fewer than three.
-        EXPECT_GE(conclusive, c.answered ? 1 : 3) << "too few tries came soon enough to tell";
-        // One try in five may meet a simulator thread held up between its looks on a loaded machine;
-        // a bound 10 ms early lets about half through.
-        EXPECT_LE(wrong, std::max(2, conclusive / 5)) << "answered too soon:\n" << wrongTries;
+        EXPECT_GE(conclusive, c.answered ? 1 : 3)
+            << "too few tries had a bound within a look of the write (" << loose << " looser)";
     }
 }
