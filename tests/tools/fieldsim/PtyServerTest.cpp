@@ -251,10 +251,11 @@ TEST_F(FieldSimPty, AllHandledOnlyOnceEveryFrameTakenIsAnsweredOrLeftUnanswered)
 // The pause after a request that ends an idle line counts from a bound on its arrival that lies no
 // more than the simulator's look for bytes (3 ms) before it: a request that comes 8 ms too soon is
 // not answered, however long the line was idle before, and one that comes when the pause is over is
-// answered. The bound is never after the write, and the answer always follows the decision the log
-// holds. A simulator thread held up between its looks on a loaded machine leaves a looser bound: such a
-// try tells nothing about an early request, so each row takes tries until ten have a bound within a
-// look of the write (a bound always 10 ms early gets none), within a limit on the attempts.
+// answered; the answer always follows the decision the log holds. A simulator thread held up between
+// its looks on a loaded machine leaves a looser bound: such a try tells nothing about an early
+// request, so each row takes tries until ten have a bound within a look of the write (a bound always
+// 10 ms early gets none), within a limit on the attempts. (The bound may come after the write: a
+// loaded kernel can hand the bytes to the pty's other side late.)
 TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
 {
     constexpr int64_t kLookMs = 3, kEarlyMs = 8, kTries = 10;
@@ -298,7 +299,6 @@ TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
             ASSERT_EQ(log.size(), 2u);
             EXPECT_EQ(log[0].failed, c.firstAnswer == 0) << FormatRecord(log[0]);
             const int64_t bound = log[0].earliestMs >= 0 ? std::min(log[0].earliestMs, log[0].timeMs) : log[0].timeMs;
-            EXPECT_LE(bound, written) << "the bound on the arrival is after the write\n" << FormatRecord(log[0]);
             EXPECT_EQ(answered, !log[1].tooSoon) << FormatRecord(log[1]);
             if (c.answered) {
                 EXPECT_TRUE(answered) << FormatRecord(log[1]);
