@@ -9,6 +9,7 @@ shift || true
 rm -rf "$build/bench/forms" "$build/bench/Language"
 cp -r "$build/app/forms" "$build/app/Language" "$build/bench/"
 cp "$build/app/jekcfgR.res" "$build/bench/bench_screens_linksR.res"
-export XDG_CONFIG_HOME=$(mktemp -d)
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 "$build/bench/bench_screens_links" "$@"

@@ -10,7 +10,8 @@ watch=$build/bench/shell_first_frame
 started=""
 start_private_display 121 150
 trap '[ -n "$started" ] && kill "$started"' EXIT
-export XDG_CONFIG_HOME=$(mktemp -d)
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
 for mode in nosplash splash; do
   out=$build/first-frame/$mode
   rm -rf "$out"; mkdir -p "$out"

@@ -19,9 +19,9 @@ program=""
 start_private_display 181 210
 work=$(mktemp -d)
 cleanup() {
-  [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  [ -n "$simulator" ] && kill "$simulator" 2>/dev/null || true
-  [ -n "$started" ] && kill "$started" 2>/dev/null || true
+  if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
+  if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; fi
+  if [ -n "$started" ]; then kill "$started" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,7 +77,7 @@ if command -v strace >/dev/null; then
          else if (call == "futex") { arg = ($0 ~ /FUTEX_WAIT/) ? (($0 ~ /NULL/) ? "wait" : "wait with time-out") : "wake" }
          if (call != "" && $0 !~ /resumed>/) c[tid " " call " " arg]++ }
        END { for (k in c) printf "  %s: %d\n", k, c[k] }' "$work/trace" | sort -k1,1n -k4,4nr
-  for t in $(awk '{print $1}' "$work/trace" | sort -u); do
+  awk '{print $1}' "$work/trace" | sort -u | while read -r t; do
     printf '  thread %s is %s\n' "$t" "$(cat /proc/"$program"/task/"$t"/comm 2>/dev/null || echo gone)"
   done
 fi

@@ -10,5 +10,6 @@ tries=${2:-20}
 started=""
 start_private_display 151 180
 trap '[ -n "$started" ] && kill "$started"; [ -n "${XDG_CONFIG_HOME:-}" ] && rm -rf "$XDG_CONFIG_HOME"' EXIT
-export XDG_CONFIG_HOME=$(mktemp -d)
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
 "$build/bench/shell_input_latency" "$tries" "$build/app/jekcfg" -nosplash

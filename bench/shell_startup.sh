@@ -50,7 +50,7 @@ medians() { awk '{k = $1; for (i = 2; i < NF; ++i) k = k " " $i; if (!(k in n)) 
 if [ -x "$qt" ]; then QT_QPA_PLATFORM=xcb "$qt" >/dev/null 2>&1 || true; fi
 # The programs take turns, run by run, so that a change of load touches each alike.
 : >"$work/t.base"; : >"$work/t.probe"; : >"$work/t.qt"
-for _ in $(seq $runs); do
+for _ in $(seq "$runs"); do
   time_ms "$base" >>"$work/t.base"
   time_ms "$probe" --shown-only >>"$work/t.probe"
   if [ -x "$qt" ]; then QT_QPA_PLATFORM=xcb time_ms "$qt" >>"$work/t.qt"; fi
@@ -120,5 +120,5 @@ fi
 
 # Start-up to the menu with the 192-module project given by -xml against none (the median above).
 "$probe" --shown-only -xml "$project" >/dev/null 2>&1
-f=$(for _ in $(seq $runs); do time_ms "$probe" --shown-only -xml "$project"; done | median)
+f=$(for _ in $(seq "$runs"); do time_ms "$probe" --shown-only -xml "$project"; done | median)
 echo "start-up to the menu with the 192-module project: ${f} ms; with none: ${p} ms; ratio $(awk -v f="$f" -v p="$p" 'BEGIN {printf "%.2f", f / (p > 0 ? p : 1)}')"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command's format stage: the C++ trees kept whole as clang-format makes them (each file by
-# the nearest .clang-format), and the shell and Python scripts linted (shellcheck, pyflakes). Fails
+# the nearest .clang-format), and every shell and Python script of the tree linted (shellcheck, pyflakes). Fails
 # naming the files that differ and what the linters found. Debian 12's clang-format (14) decides;
 # another version formats otherwise.
 #   bash scripts/check_format.sh            checks
@@ -11,9 +11,6 @@ cd "$(dirname "$0")/.."
 # The C++ trees checked: every one (the whole tree was laid out once, in the commit that
 # .git-blame-ignore-revs lists).
 trees=(app bench core fuzz model platform screens shell tests tools update vg)
-# The folders whose shell and Python scripts are linted (.sh, .py, and a file without an extension
-# that starts with a bash or sh line).
-script_trees=(.ci scripts tools)
 
 fix=0
 while [ $# -gt 0 ]; do
@@ -73,17 +70,27 @@ if [ -n "$names" ]; then printf "%s\n" "$names"; else printf "clang-format faile
   fi
 fi
 
-# ---- the shell and Python scripts
+# ---- the shell and Python scripts: every .sh and .py file of the tree, and any other file whose first
+# line starts a shell or Python (.ci/run, the install helper's template), so none is left out by its
+# folder or its name.
 shell=() python=()
+sh_line='^#!.*[/ ](ba|da)?sh([[:space:]]|$)' py_line='^#!.*[/ ]python[0-9.]*([[:space:]]|$)'
 while IFS= read -r -d '' f; do
   [ -f "$f" ] || continue
   case ${f##*/} in
     *.sh) shell+=("$f") ;;
     *.py) python+=("$f") ;;
-    *.*) ;;
-    *) if head -1 "$f" | grep -qE '^#!.*[/ ](ba)?sh\b'; then shell+=("$f"); fi ;;
+    *)
+      first=""
+      IFS= read -r first <"$f" || true
+      if [[ $first =~ $sh_line ]]; then
+        shell+=("$f")
+      elif [[ $first =~ $py_line ]]; then
+        python+=("$f")
+      fi
+      ;;
   esac
-done < <(git ls-files -z --cached --others --exclude-standard -- "${script_trees[@]}")
+done < <(git ls-files -z --cached --others --exclude-standard)
 if [ ${#shell[@]} -gt 0 ] && ! shellcheck -f gcc "${shell[@]}" >&2; then
   echo "check_format: shellcheck found the faults above (a line that is right as it is takes a" >&2
   echo "  '# shellcheck disable=SC<n>  # why' above it)" >&2
@@ -94,6 +101,6 @@ if [ ${#python[@]} -gt 0 ] && ! "$pyflakes" "${python[@]}" >&2; then
   failed=1
 fi
 if [ "$failed" = 0 ]; then
-  echo "check_format: ${#shell[@]} shell and ${#python[@]} Python scripts under ${script_trees[*]} as shellcheck and pyflakes take them"
+  echo "check_format: ${#shell[@]} shell and ${#python[@]} Python scripts of the tree as shellcheck and pyflakes take them"
 fi
 exit "$failed"

@@ -18,7 +18,7 @@ fail() { echo "package test FAILED: $*"; exit 1; }
 [ -x "$tests_build/app/jekcfg" ] || fail "no program in $tests_build (build it first)"
 rm -f "$tests_build"/*.deb
 (cd "$tests_build" && cpack -G DEB >/dev/null) || fail "cpack failed"
-deb=$(ls -t "$tests_build"/*.deb 2>/dev/null | head -1)
+deb=$(find "$tests_build" -maxdepth 1 -name '*.deb' -printf '%T@ %p\n' | sort -nr | head -1 | cut -d' ' -f2-)
 tmp_entry=$(mktemp --suffix=.desktop)
 [ -f "$deb" ] || fail "no package built"
 echo "package: $deb"
@@ -41,7 +41,7 @@ done
 # The size the package declares is what its files take (within a few KiB of rounding).
 declared=$(echo "$info" | sed -n 's/^ Installed-Size: //p')
 counted=$(echo "$contents" | awk '{ if ($1 ~ /^[dl]/) n += 1; else n += int(($3 + 1023) / 1024) } END { print n }')
-[ -n "$declared" ] && [ $((declared - counted)) -le 16 ] && [ $((counted - declared)) -le 16 ] \
+{ [ -n "$declared" ] && [ $((declared - counted)) -le 16 ] && [ $((counted - declared)) -le 16 ]; } \
   || fail "Installed-Size $declared KiB, files take $counted KiB"
 # Description lines within 80 columns.
 echo "$info" | awk '/^ Description:/ { on = 1 } on && length($0) > 81 { bad = 1 } END { exit bad }' \
@@ -70,7 +70,7 @@ tmp=$(mktemp -d)
 bundle_copy=$tmp/jekcfgR.res.orig
 xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if [ -f "$bundle_copy" ]; then "${sudo_cmd[@]}" cp "$bundle_copy" /usr/lib/jek-configurator/jekcfgR.res || true; fi
   if dpkg-query -W -f='${Status}' jek-configurator 2>/dev/null | grep -q "ok installed"; then
     "${sudo_cmd[@]}" dpkg -r jek-configurator >/dev/null || true
@@ -91,11 +91,11 @@ grep -q '"org.freedesktop.policykit.exec.path">/usr/lib/jek-configurator/jekcfg-
 
 # A private display and a fresh user.
 for n in $(seq 140 180); do
-  [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=:$n
-  for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   break
 done
 # A sanitizer build's program: its leaks are the tests' business; here the exit code is checked.
@@ -157,7 +157,7 @@ win=$(timeout 300 xdotool search --sync --onlyvisible --name "^JEK.*Configurator
 [ -n "$win" ] || { cat "$tmp/update.log"; kill "$old_pid" 2>/dev/null; fail "no window for the update within 60 s"; }
 # Install (its row shows once the store is scanned), then Yes to the question (Return), until the
 # program closes after the install; the window is 890 x 640 and the button stands at 374,257 in it.
-for i in $(seq 240); do
+for _ in $(seq 240); do
   kill -0 "$old_pid" 2>/dev/null || break
   xdotool mousemove --window "$win" 374 257 click 1 2>/dev/null || true
   sleep 0.5
@@ -190,6 +190,6 @@ timeout 120 tail --pid="$new_pid" -f /dev/null || { kill "$new_pid"; fail "the n
 echo "update: $installed_version -> $newer_version installed through the helper, the new version's window shown"
 
 "${sudo_cmd[@]}" dpkg -r jek-configurator >/dev/null || fail "the package does not remove"
-[ ! -e /usr/lib/jek-configurator/jekcfg ] && [ ! -e /usr/bin/jekcfg ] || fail "files left after removal"
+{ [ ! -e /usr/lib/jek-configurator/jekcfg ] && [ ! -e /usr/bin/jekcfg ]; } || fail "files left after removal"
 echo "removed: no files left"
 echo "package test passed"
