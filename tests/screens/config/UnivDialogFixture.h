@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Hands.h"
@@ -134,17 +135,18 @@ protected:
     {
         TUnivModuleAboutForm* about = UnivModuleAboutForm;
         ASSERT_NE(about, nullptr);
-        bool opened = false;
+        // Held by the step too: a box that never opens leaves it waiting after this returns.
+        auto opened = std::make_shared<bool>(false);
         gui::When([about] { return Painted(about); },
-                  [&] {
-                      opened = true;
+                  [about, opened, title, check] {
+                      *opened = true;
                       EXPECT_EQ(Named<TvgLabel>(about, "Title1Label")->Text(), title);
                       if (check)
                           check(*about);
                       ClickCloseElement(about);
                   });
         ClickPart(form, tile, "aboutbutton");
-        EXPECT_TRUE(gui::WaitFor([&] { return opened && !about->Modal(); }, 5000)) << "no about box from " << tile;
+        EXPECT_TRUE(gui::WaitFor([&] { return *opened && !about->Modal(); }, 5000)) << "no about box from " << tile;
     }
 
     // Loads a language file and sends the form the notice every form gets.
