@@ -505,17 +505,20 @@ TVariable TVariable::LockedCopy() const
     return *this;
 }
 
-bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& hi)
+namespace {
+
+// The register format's raw range, scaled: an unsigned format up to its top bit's marker, or whole.
+bool ScaledRegisterRange(const TVariableDescriptor& descriptor, bool wholeUnsigned, double& lo, double& hi)
 {
     double rawLo = 0, rawHi = 0;
     switch (descriptor.DataFormat) {
-    case kFormatU16: rawHi = 0x7FFF; break;
+    case kFormatU16: rawHi = wholeUnsigned ? 0xFFFF : 0x7FFF; break;
     case kFormatS16:
     case kFormatSm16:
         rawLo = -0x7FFF;
         rawHi = 0x7FFF;
         break;
-    case kFormatU32: rawHi = 0x7FFFFFFF; break;
+    case kFormatU32: rawHi = wholeUnsigned ? 0xFFFFFFFFu : 0x7FFFFFFF; break;
     case kFormatS32:
     case kFormatSm32:
         rawLo = -0x7FFFFFFF;
@@ -529,28 +532,16 @@ bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& h
     return true;
 }
 
+}  // namespace
+
+bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& hi)
+{
+    return ScaledRegisterRange(descriptor, false, lo, hi);
+}
+
 bool RegisterSpan(const TVariableDescriptor& descriptor, double& lo, double& hi)
 {
-    double rawLo = 0, rawHi = 0;
-    switch (descriptor.DataFormat) {
-    case kFormatU16: rawHi = 0xFFFF; break;
-    case kFormatS16:
-    case kFormatSm16:
-        rawLo = -0x7FFF;
-        rawHi = 0x7FFF;
-        break;
-    case kFormatU32: rawHi = 0xFFFFFFFFu; break;
-    case kFormatS32:
-    case kFormatSm32:
-        rawLo = -0x7FFFFFFF;
-        rawHi = 0x7FFFFFFF;
-        break;
-    default: return false;
-    }
-    const double scale = descriptor.Scale > 0 ? descriptor.Scale : 1.0;
-    lo = rawLo * scale;
-    hi = rawHi * scale;
-    return true;
+    return ScaledRegisterRange(descriptor, true, lo, hi);
 }
 
 namespace {

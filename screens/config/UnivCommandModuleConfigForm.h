@@ -17,6 +17,17 @@ public:
     explicit TUnivCommandModuleConfigForm(TComponent* AOwner);
     ~TUnivCommandModuleConfigForm() override;
 
+    // Chooses a mode modally; the chosen mode on OK, else -1.
+    int Execute(int mode);
+    // Execute's preparation alone (tests look at the dialog without its modal run).
+    void Prepare(int mode);
+    int GivenMode() const { return FGivenMode; }
+    // The radio button of the option (0 first, 1 second) of the pair k (0..3).
+    TvgRadioButton* PairRadio(int k, int option) const;
+
+    void ApplyTexts() override;
+
+private:
     TvgPanel* GcConfigPanel = nullptr;
     TvgRadioButton* GcRadioButton = nullptr;
     TvgLabel* GcRelaysRelationLabel = nullptr;
@@ -32,17 +43,6 @@ public:
     TvgRadioButton* GcRelay2NoRadioButton = nullptr;
     TvgRadioButton* GcRelay2NcRadioButton = nullptr;
 
-    // Chooses a mode modally; the chosen mode on OK, else -1.
-    int Execute(int mode);
-    // Execute's preparation alone (tests look at the dialog without its modal run).
-    void Prepare(int mode);
-    int GivenMode() const { return FGivenMode; }
-    // The radio button of the option (0 first, 1 second) of the pair k (0..3).
-    TvgRadioButton* PairRadio(int k, int option) const;
-
-    void ApplyTexts() override;
-
-private:
     // Handlers, bound to the layout's objects and the tiles.
     void RootApplyResource(TPersistent* Sender);
     void TabControlChange(TPersistent* Sender);

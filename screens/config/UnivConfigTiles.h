@@ -95,11 +95,6 @@ void OnTilesStyled(TComponent* form, std::span<const TCategoryRow> categories, s
 class TUnivTileConfigForm : public TvgForm {
 public:
     TvgScene* vgScene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgBackground* Background = nullptr;
-    TvgTabControl* TabControl = nullptr;
-    TvgPathButton* OkButton = nullptr;
-    TvgPathButton* BackButton = nullptr;
 
     int ChosenMode() const { return FChosenMode; }
     // The tile of a configuration row, by its name.
@@ -111,6 +106,11 @@ public:
 
 protected:
     explicit TUnivTileConfigForm(TComponent* AOwner);
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgTabControl* TabControl = nullptr;
+    TvgPathButton* OkButton = nullptr;
+    TvgPathButton* BackButton = nullptr;
     // Handlers, bound to the tiles, Back and the title bar by the dialogs.
     void CategoryClick(TPersistent* Sender);
     void ConfigClick(TPersistent* Sender);

@@ -21,17 +21,8 @@ public:
     ~TUnivContactorModuleConfigForm() override;
 
     TvgScene* vgScene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgBackground* Background = nullptr;
-    TvgLayout* Layout = nullptr;
     // The four tiles at the form's place; fewer centred in the dialog.
     void CentreTiles();
-    TvgPanel* Csc0Panel = nullptr;
-    TvgPanel* Csc1Panel = nullptr;
-    TvgPanel* Csc2Panel = nullptr;
-    TvgPanel* Csc3Panel = nullptr;
-    TvgLabel* HintLabel = nullptr;
-    TvgPathButton* OkButton = nullptr;
 
     // Edits the value modally; the value on OK, else -1.
     int Execute(int value);
@@ -45,6 +36,16 @@ public:
     void ApplyTexts();
 
 private:
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgLayout* Layout = nullptr;
+    TvgPanel* Csc0Panel = nullptr;
+    TvgPanel* Csc1Panel = nullptr;
+    TvgPanel* Csc2Panel = nullptr;
+    TvgPanel* Csc3Panel = nullptr;
+    TvgLabel* HintLabel = nullptr;
+    TvgPathButton* OkButton = nullptr;
+
     // Handlers, bound to the layout's objects, the tiles and the title bar.
     void RootApplyResource(TPersistent* Sender);
     void OkButtonClick(TPersistent* Sender);

@@ -23,17 +23,6 @@ public:
     ~TUnivModuleAboutForm() override;
 
     TvgScene* vgScene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgBackground* Background = nullptr;
-    TvgLabel* Title1Label = nullptr;
-    TvgRectangle* Box1Rectangle = nullptr;
-    TvgText* DescriptionText = nullptr;
-    TvgImage* SchemaImage = nullptr;
-    TvgText* SchemaReplicaText = nullptr;
-    TvgLayout* BottomLayout = nullptr;
-    TvgLabel* Title2Label = nullptr;
-    TvgRectangle* Box2Rectangle = nullptr;
-    TvgImage* WiringImage = nullptr;
 
     // Fills the box for the mode of the kind (state or command) and shows it modally.
     void ShowMode(TUnivKind kind, int mode);
@@ -47,6 +36,18 @@ public:
     static std::string PictureEntry(int id);
 
 private:
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgLabel* Title1Label = nullptr;
+    TvgRectangle* Box1Rectangle = nullptr;
+    TvgText* DescriptionText = nullptr;
+    TvgImage* SchemaImage = nullptr;
+    TvgText* SchemaReplicaText = nullptr;
+    TvgLayout* BottomLayout = nullptr;
+    TvgLabel* Title2Label = nullptr;
+    TvgRectangle* Box2Rectangle = nullptr;
+    TvgImage* WiringImage = nullptr;
+
     // Handlers, bound to the layout's objects and the title bar.
     void RootApplyResource(TPersistent* Sender);
     void CancelButtonClick(TPersistent* Sender);

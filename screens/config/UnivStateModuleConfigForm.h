@@ -18,14 +18,6 @@ public:
     explicit TUnivStateModuleConfigForm(TComponent* AOwner);
     ~TUnivStateModuleConfigForm() override;
 
-    TvgRadioButton* NoConfigRadioButton = nullptr;
-    TvgPath* LedLegendOnPath = nullptr;
-    TvgPath* LedLegendOffPath = nullptr;
-    TvgPath* LedLegendBlinkPath = nullptr;
-    TvgText* LedLegendOnText = nullptr;
-    TvgText* LedLegendOffText = nullptr;
-    TvgText* LedLegendBlinkText = nullptr;
-
     // Chooses a mode modally, opened on the tile of mode; the chosen mode on OK, else -1.
     int Execute(int mode);
     // Execute's preparation alone (tests look at the dialog without its modal run).
@@ -34,6 +26,14 @@ public:
     void ApplyTexts() override;
 
 private:
+    TvgRadioButton* NoConfigRadioButton = nullptr;
+    TvgPath* LedLegendOnPath = nullptr;
+    TvgPath* LedLegendOffPath = nullptr;
+    TvgPath* LedLegendBlinkPath = nullptr;
+    TvgText* LedLegendOnText = nullptr;
+    TvgText* LedLegendOffText = nullptr;
+    TvgText* LedLegendBlinkText = nullptr;
+
     // Handlers, bound to the layout's objects and the tiles.
     void RootApplyResource(TPersistent* Sender);
     void TabControlChange(TPersistent* Sender);

@@ -301,9 +301,10 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
         TvgVisualObject* radio = univcfg::ConfigRadio(univ->Tile("GtConfigPanel"));
         if (radio && TabTo(scene, radio, 40)) {
             XKey("space");
-            if (gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000)) {
+            if (gui::WaitFor([univ] { return gui::Find<TvgPathButton>(*univ->vgScene, "OkButton")->Enabled(); },
+                             3000)) {
                 Keep(scene, "universal-chosen");
-                if (TabTo(scene, univ->OkButton, 40)) {
+                if (TabTo(scene, gui::Find<TvgPathButton>(*univ->vgScene, "OkButton"), 40)) {
                     XKey("Return");
                     chosen = gui::WaitFor([univ] { return univ->ModalResult() == mrOk; }, 3000);
                 }

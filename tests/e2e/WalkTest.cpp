@@ -58,6 +58,7 @@
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
+#include "vg_control.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
@@ -386,7 +387,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                   Keep(gui::Composed(*univ->vgScene->Window()->TopLevel()), "universal-dialog",
                        "UnivStateModuleConfigForm | the state module's dialog over the read table");
                   ExpectBlankReachesNothing(*univ->vgScene, "universal-dialog");
-                  ClickClose(*univ->vgScene, univ->Background);
+                  ClickClose(*univ->vgScene, gui::Find<TvgBackground>(*univ->vgScene, "Background"));
               });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return dialogShown && !univ->Visible(); }, 15000));
@@ -400,11 +401,13 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                   int x = 0, y = 0;
                   if (radio && gui::CentreOf(*univ->vgScene, *radio, x, y)) {
                       gui::Click(*univ->Window(), x, y);
-                      chosen = gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000) &&
+                      chosen = gui::WaitFor(
+                                   [univ] { return gui::Find<TvgPathButton>(*univ->vgScene, "OkButton")->Enabled(); },
+                                   3000) &&
                                gui::ClickObject(*univ->vgScene, "OkButton");
                   }
                   if (univ->ModalResult() == mrNone)
-                      ClickClose(*univ->vgScene, univ->Background);
+                      ClickClose(*univ->vgScene, gui::Find<TvgBackground>(*univ->vgScene, "Background"));
               });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return !univ->Visible(); }, 15000));
@@ -1047,16 +1050,20 @@ TEST_F(Walk, EveryPageInItalian)
     };
     auto* state = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
     ASSERT_NE(state, nullptr);
-    dialog(state, state->vgScene, state->Background, "universal-state", [&] { state->Execute(1); });
+    dialog(state, state->vgScene, gui::Find<TvgBackground>(*state->vgScene, "Background"), "universal-state",
+           [&] { state->Execute(1); });
     auto* command = dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig));
     ASSERT_NE(command, nullptr);
-    dialog(command, command->vgScene, command->Background, "universal-command", [&] { command->Execute(1); });
+    dialog(command, command->vgScene, gui::Find<TvgBackground>(*command->vgScene, "Background"), "universal-command",
+           [&] { command->Execute(1); });
     auto* contactor = dynamic_cast<TUnivContactorModuleConfigForm*>(ScreenForm(TScreenSlot::UnivContactorModuleConfig));
     ASSERT_NE(contactor, nullptr);
-    dialog(contactor, contactor->vgScene, contactor->Background, "universal-contactor", [&] { contactor->Execute(2); });
+    dialog(contactor, contactor->vgScene, gui::Find<TvgBackground>(*contactor->vgScene, "Background"),
+           "universal-contactor", [&] { contactor->Execute(2); });
     auto* about = dynamic_cast<TUnivModuleAboutForm*>(ScreenForm(TScreenSlot::UnivModuleAbout));
     ASSERT_NE(about, nullptr);
-    dialog(about, about->vgScene, about->Background, "universal-about", [&] { about->ShowMode(TUnivKind::State, 1); });
+    dialog(about, about->vgScene, gui::Find<TvgBackground>(*about->vgScene, "Background"), "universal-about",
+           [&] { about->ShowMode(TUnivKind::State, 1); });
     ASSERT_TRUE(Reached(list));
 
     // The module sets in both views, a message box, the modules page and every advanced editor.

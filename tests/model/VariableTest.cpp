@@ -510,3 +510,36 @@ TEST(FastPollGroups, EachKindOfLiveDataAsksForItsGroups)
     for (const auto& c : cases)
         EXPECT_EQ(FastPollGroups(c.data), c.groups) << static_cast<int>(c.data);
 }
+
+// What a register format carries short of its "not available" marker, and its whole span, scaled.
+TEST_F(VariableTest, RegisterLimitsAndSpanByFormat)
+{
+    const struct Case {
+        int32_t format;
+        double scale;
+        bool known;
+        double lo, hi, spanLo, spanHi;
+    } cases[] = {
+        {kFormatU16, 0.01, true, 0, 327.67, 0, 655.35},
+        {kFormatS16, 1.0, true, -32767, 32767, -32767, 32767},
+        {kFormatSm16, 0.1, true, -3276.7, 3276.7, -3276.7, 3276.7},
+        {kFormatU32, 1.0, true, 0, 2147483647.0, 0, 4294967295.0},
+        {kFormatS32, 0.0, true, -2147483647.0, 2147483647.0, -2147483647.0, 2147483647.0},  // no scale: 1
+        {kFormatSm32, 1.0, true, -2147483647.0, 2147483647.0, -2147483647.0, 2147483647.0},
+        {kFormatBit, 1.0, false, 0, 0, 0, 0},
+        {kFormatComputed, 1.0, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        const TVariableDescriptor d = Desc(c.format, kValueReal, c.scale);
+        double lo = -1, hi = -1, spanLo = -1, spanHi = -1;
+        EXPECT_EQ(RegisterLimits(d, lo, hi), c.known);
+        EXPECT_EQ(RegisterSpan(d, spanLo, spanHi), c.known);
+        if (!c.known)
+            continue;
+        EXPECT_NEAR(lo, c.lo, 1e-6);
+        EXPECT_NEAR(hi, c.hi, 1e-6);
+        EXPECT_NEAR(spanLo, c.spanLo, 1e-6);
+        EXPECT_NEAR(spanHi, c.spanHi, 1e-6);
+    }
+}

@@ -82,7 +82,64 @@ TvgCustomScene* SceneOfPart(TvgForm* form, const std::string& part)
     return o && o->Scene() ? dynamic_cast<TvgCustomScene*>(o->Scene()->GetComponent()) : nullptr;
 }
 
-class DialogBoxes : public UnivDialogFixture {};
+// What an about box did over the dialog it was opened from.
+struct TAboutOverDialog {
+    std::string Caption;  // the about button's text
+    bool Shown = false, Closed = false, Escaped = false;
+    std::pair<int, int> Corners{0, -1};  // over the dialog, and of those showing it (CornersOverTheDialog)
+    int Result = 0;                      // the dialog's
+};
+
+class DialogBoxes : public UnivDialogFixture {
+protected:
+    // The dialog run on mode, the about button of the tile clicked through the display: the box,
+    // once drawn, pictured and closed by `close` (X's own input), then Escape typed on the display
+    // for the dialog beneath, after X gave it the keyboard back.
+    template <class Form>
+    static TAboutOverDialog AboutOverDialog(Form* form, int mode, const std::string& tile, const std::string& picture,
+                                            const std::function<void(TUnivModuleAboutForm&)>& close)
+    {
+        TUnivModuleAboutForm* about = UnivModuleAboutForm;
+        TAboutOverDialog seen;
+        WhenShown(form, [&] {
+            gui::WaitFor(gui::AnimationsAtRest);
+            gui::When([about] { return Painted(about); },
+                      [&] {
+                          seen.Shown = true;
+                          // Where it stands decides what its clear margin shows and which corners are looked at.
+                          EXPECT_TRUE(gui::Placed(*about->Window()));
+                          gui::ScreenStill();
+                          gui::WaitFor(gui::AnimationsAtRest);
+                          // What the screen shows of the box: its clear cells blended over what lies beneath.
+                          gui::SavePng(gui::Composed(*about->Window()),
+                                       gui::ArtefactDir() / (picture + Suffix() + ".png"));
+                          seen.Corners = CornersOverTheDialog(*about, *form);
+                          close(*about);
+                          // Its loop, further out, ends once this step returns.
+                          seen.Closed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
+                          if (!seen.Closed)
+                              about->SetModalResult(mrCancel);
+                      });
+            auto* button = dynamic_cast<TvgVisualObject*>(form->Tile(tile)->FindResource("aboutbutton"));
+            ASSERT_NE(button, nullptr);
+            seen.Caption = gui::TextOf(*button);
+            ASSERT_TRUE(XClickObject(*form->vgScene, button));
+            ASSERT_TRUE(gui::WaitFor([&] { return seen.Shown && !about->Modal(); }, 10000));
+            // X gives the keyboard back to the dialog beneath.
+            gui::WaitFor(
+                [&] {
+                    return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " +
+                                    std::to_string(form->Window()->NativeId())) == 0;
+                },
+                3000);
+            // The dialog beneath has the keyboard: Escape ends it.
+            ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
+            seen.Escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
+        });
+        seen.Result = form->Execute(mode);
+        return seen;
+    }
+};
 
 // The dialog of a universal module stands centred over the main window: its box (what the screen
 // shows of it) has its centre on the main window's centre.
@@ -102,7 +159,7 @@ TEST_F(DialogBoxes, TheUniversalDialogStandsCentredOverTheMainWindow)
         gui::ScreenStill();
         main = MainForm->Window()->ScreenBounds();
         // The box is the dialog's background panel; the window round it is clear.
-        const TvgRect b = form->Background->AbsoluteRect();
+        const TvgRect b = Named<TvgBackground>(form, "Background")->AbsoluteRect();
         int x = 0, y = 0;
         form->Window()->ClientToScreen(x, y);
         box = {x + int(b.Left), y + int(b.Top), x + int(b.Right), y + int(b.Bottom)};
@@ -123,53 +180,21 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
     Start({"-nosplash"});
     WaitForMenu();
     auto* form = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
-    TUnivModuleAboutForm* about = UnivModuleAboutForm;
-    ASSERT_TRUE(form && about);
-    bool aboutShown = false, aboutClosed = false, escaped = false;
-    int cornersOnDialog = -1, cornersOver = 0;
-    WhenShown(form, [&] {
-        gui::WaitFor(gui::AnimationsAtRest);
-        gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; },
-                  [&] {
-                      aboutShown = true;
-                      // Where it stands decides what its clear margin shows and which corners are looked at.
-                      EXPECT_TRUE(gui::Placed(*about->Window()));
-                      gui::ScreenStill();
-                      gui::WaitFor(gui::AnimationsAtRest);
-                      // What the screen shows of the box: its clear cells blended over what lies beneath.
-                      gui::SavePng(gui::Composed(*about->Window()),
-                                   gui::ArtefactDir() / ("about-over-dialog" + Suffix() + ".png"));
-                      const auto [over, onDialog] = CornersOverTheDialog(*about, *form);
-                      cornersOver = over;
-                      cornersOnDialog = onDialog;
-                      EXPECT_GT(over, 0) << "no corner of the about box lies over the dialog";
-                      // Closed by its close element, with the mouse.
-                      EXPECT_TRUE(XClickObject(*about->vgScene, dynamic_cast<TvgVisualObject*>(
-                                                                    about->Background->FindBinding("closebutton"))));
-                      // Its loop, further out, ends once this step returns.
-                      aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
-                      if (!aboutClosed)
-                          about->SetModalResult(mrCancel);
-                  });
-        auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cs14ConfigPanel")->FindResource("aboutbutton"));
-        ASSERT_TRUE(XClickObject(*form->vgScene, button));
-        ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
-        // X gives the keyboard back to the dialog beneath.
-        gui::WaitFor(
-            [&] {
-                return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " +
-                                std::to_string(form->Window()->NativeId())) == 0;
-            },
-            3000);
-        // The dialog beneath has the keyboard: Escape ends it.
-        ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
-        escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
-    });
-    EXPECT_EQ(form->Execute(14), -1);
-    EXPECT_TRUE(aboutShown);
-    EXPECT_TRUE(aboutClosed);
-    EXPECT_EQ(cornersOnDialog, cornersOver) << "the about box's corners show the page, not the dialog beneath them";
-    EXPECT_TRUE(escaped) << "after the about box closed, Escape did not reach the dialog";
+    ASSERT_TRUE(form && UnivModuleAboutForm);
+    // Closed by its close element, with the mouse.
+    const TAboutOverDialog seen =
+        AboutOverDialog(form, 14, "Cs14ConfigPanel", "about-over-dialog", [](TUnivModuleAboutForm& about) {
+            EXPECT_TRUE(XClickObject(*about.vgScene,
+                                     dynamic_cast<TvgVisualObject*>(
+                                         Named<TvgBackground>(&about, "Background")->FindBinding("closebutton"))));
+        });
+    EXPECT_EQ(seen.Result, -1);
+    EXPECT_TRUE(seen.Shown);
+    EXPECT_TRUE(seen.Closed);
+    EXPECT_GT(seen.Corners.first, 0) << "no corner of the about box lies over the dialog";
+    EXPECT_EQ(seen.Corners.second, seen.Corners.first)
+        << "the about box's corners show the page, not the dialog beneath them";
+    EXPECT_TRUE(seen.Escaped) << "after the about box closed, Escape did not reach the dialog";
 }
 
 // In Italian a tile's about button reads "Info": clicked through the display over the command
@@ -180,54 +205,21 @@ TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
     Start({"-nosplash"});
     WaitForMenu();
     auto* form = dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig));
-    TUnivModuleAboutForm* about = UnivModuleAboutForm;
-    ASSERT_TRUE(form && about);
+    ASSERT_TRUE(form && UnivModuleAboutForm);
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
     if (HasFatalFailure())
         return;
-    std::string caption;
-    bool aboutShown = false, aboutClosed = false, escaped = false;
-    std::pair<int, int> corners{0, -1};
-    WhenShown(form, [&] {
-        gui::WaitFor(gui::AnimationsAtRest);
-        gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; },
-                  [&] {
-                      aboutShown = true;
-                      // Where it stands decides what its clear margin shows and which corners are looked at.
-                      EXPECT_TRUE(gui::Placed(*about->Window()));
-                      gui::ScreenStill();
-                      gui::WaitFor(gui::AnimationsAtRest);
-                      gui::SavePng(gui::Composed(*about->Window()),
-                                   gui::ArtefactDir() / ("info-over-command-dialog" + Suffix() + ".png"));
-                      corners = CornersOverTheDialog(*about, *form);
-                      EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
-                      // Its loop, further out, ends once this step returns.
-                      aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
-                      if (!aboutClosed)
-                          about->SetModalResult(mrCancel);
-                  });
-        auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
-        ASSERT_NE(button, nullptr);
-        caption = gui::TextOf(*button);
-        ASSERT_TRUE(XClickObject(*form->vgScene, button));
-        ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
-        // X gives the keyboard back to the dialog beneath.
-        gui::WaitFor(
-            [&] {
-                return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " +
-                                std::to_string(form->Window()->NativeId())) == 0;
-            },
-            3000);
-        ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
-        escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
-    });
-    EXPECT_EQ(form->Execute(3), -1);
-    EXPECT_EQ(caption, "Info");
-    EXPECT_TRUE(aboutShown);
-    EXPECT_TRUE(aboutClosed) << "Escape did not close the box";
-    EXPECT_GT(corners.first, 0) << "no corner of the box lies over the dialog";
-    EXPECT_EQ(corners.second, corners.first) << "the box's corners show the page, not the dialog beneath them";
-    EXPECT_TRUE(escaped) << "after the box closed, Escape did not reach the dialog";
+    const TAboutOverDialog seen =
+        AboutOverDialog(form, 3, "Cc3ConfigPanel", "info-over-command-dialog",
+                        [](TUnivModuleAboutForm&) { EXPECT_EQ(gui::Run("xdotool key Escape"), 0); });
+    EXPECT_EQ(seen.Result, -1);
+    EXPECT_EQ(seen.Caption, "Info");
+    EXPECT_TRUE(seen.Shown);
+    EXPECT_TRUE(seen.Closed) << "Escape did not close the box";
+    EXPECT_GT(seen.Corners.first, 0) << "no corner of the box lies over the dialog";
+    EXPECT_EQ(seen.Corners.second, seen.Corners.first)
+        << "the box's corners show the page, not the dialog beneath them";
+    EXPECT_TRUE(seen.Escaped) << "after the box closed, Escape did not reach the dialog";
 }
 
 // Enter and Space typed on the display answer with the button the ring is on, in every kind of box
@@ -315,8 +307,8 @@ TEST_F(DialogBoxes, EnterAndSpaceAnswerWithTheRingedButtonInEveryBox)
         WhenShown(univ, [&] {
             gui::WaitFor(gui::AnimationsAtRest);
             rung = gui::RingAndPress(*univ->vgScene, gui::Find<TvgVisualObject>(*univ->vgScene, button), key);
-            gui::WaitFor([&] { return univ->ModalResult() != mrNone || !univ->BackButton->Visible(); }, 3000);
-            back = univ->ModalResult() == mrNone && !univ->BackButton->Visible();
+            gui::WaitFor([&] { return univ->ModalResult() != mrNone || !Back(univ)->Visible(); }, 3000);
+            back = univ->ModalResult() == mrNone && !Back(univ)->Visible();
             if (back)
                 EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
             gui::WaitFor([&] { return univ->ModalResult() != mrNone; }, 3000);

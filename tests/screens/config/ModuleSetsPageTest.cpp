@@ -19,6 +19,7 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
+#include "Hands.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
@@ -551,18 +552,19 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     EXPECT_FALSE(page->AddListBoxItem->Enabled());
     EXPECT_FALSE(page->DuplicateListBoxItem->Enabled());
     EXPECT_FALSE(page->AddTile()->Enabled());
-    // The tile's own click, as the grid would pass it on.
-    auto* addBackground = dynamic_cast<TvgVisualObject*>(page->AddTile()->FindBinding("background"));
-    ASSERT_NE(addBackground, nullptr);
-    addBackground->OnClick(addBackground);
-    EXPECT_EQ(page->ListBox->ItemIndex(), 0) << "no set is prepared";
-    EXPECT_FALSE(page->SaveButton->Enabled());
     Click(page->GridViewButton);
     EXPECT_EQ(Part(page->GridBox, 0, "functions")->Width(), 120.0f);
     EXPECT_EQ(Part(page->GridBox, 1, "functions")->Width(), 0.0f);
     page->ShowHint("", true);
     ExpectTileLaidOut(0);  // all four function icons and the delete button
     gui::ExpectMatchesReference(Picture("grid-32-sets"), "modulesets-grid-32-sets");
+    // A click on the disabled add tile prepares no set and stays on the grid.
+    ASSERT_TRUE(hands::BringIntoView(Scene(), *page->GridBox, *page->AddTile()));
+    Click(page->AddTile());
+    EXPECT_EQ(page->ListBox->ItemIndex(), 0) << "no set is prepared";
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_EQ(page->TabControl->ItemIndex(), 1) << "still the grid";
+    ASSERT_TRUE(hands::BringIntoView(Scene(), *page->GridBox, *page->GridBox->GetItem(0)));
     Answer("YesButton");
     Click(Part(page->GridBox, 0, "deletebutton"));
     gui::Settle();

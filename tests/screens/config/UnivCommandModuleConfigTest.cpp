@@ -66,7 +66,7 @@ protected:
     }
     static std::string Caption(TUnivCommandModuleConfigForm* f)
     {
-        return f->Background->GetBinding("caption").ToString();
+        return Named<TvgBackground>(f, "Background")->GetBinding("caption").ToString();
     }
     static void Shot(TUnivCommandModuleConfigForm* f, const char* name)
     {
@@ -105,29 +105,29 @@ TEST_F(UnivCommandModuleConfig, ExecuteOpensOnThePageOfTheMode)
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         form->Prepare(c.mode);
         EXPECT_EQ(form->GivenMode(), c.given);
-        EXPECT_EQ(form->TabControl->ItemIndex(), c.page);
+        EXPECT_EQ(Pages(form)->ItemIndex(), c.page);
         EXPECT_EQ(Chosen(form), c.chosenTile);
-        EXPECT_EQ(form->BackButton->Visible(), c.page != 0);
+        EXPECT_EQ(Back(form)->Visible(), c.page != 0);
         EXPECT_EQ(Caption(form), c.caption);
-        EXPECT_TRUE(form->OkButton->Enabled());
+        EXPECT_TRUE(Ok(form)->Enabled());
         if (c.page == 1) {
             EXPECT_EQ(Pairs(form), c.pairs);
             EXPECT_EQ(form->ChosenMode(), c.chosenMode);
-            EXPECT_EQ(Text(form->GcConfigPanel), "Configured settings");
+            EXPECT_EQ(Text(form->Tile("GcConfigPanel")), "Configured settings");
         }
     }
     // Mode 7: the icon of mode 7 and both LEDs red; mode 1 both green.
     form->Prepare(7);
-    auto* icon = dynamic_cast<TvgPath*>(form->GcConfigPanel->FindResource("icon"));
+    auto* icon = dynamic_cast<TvgPath*>(form->Tile("GcConfigPanel")->FindResource("icon"));
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->Visible());
     EXPECT_EQ(icon->Data().Resource(), dynamic_cast<IvgPathSource*>(form->FindComponent("Gc7PathObject")));
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kRed);
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kRed);
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led1"), kRed);
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led2"), kRed);
     form->Prepare(1);
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kGreen);
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kGreen);
-    EXPECT_EQ(Colour(form->GcConfigPanel, "background"), 0xFF738A9Eu);
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led1"), kGreen);
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led2"), kGreen);
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "background"), 0xFF738A9Eu);
 
     // The hold-locked breaker tile: R1 green, R2 red.
     TvgPanel* bc15 = form->Tile("Bc15ConfigPanel");
@@ -139,9 +139,9 @@ TEST_F(UnivCommandModuleConfig, ExecuteOpensOnThePageOfTheMode)
     form->Prepare(13);
     EXPECT_EQ(Chosen(form), 13);
     form->Prepare(0);
-    form->TabControl->SetItemIndex(2);
+    Pages(form)->SetItemIndex(2);
     EXPECT_EQ(Chosen(form), -1);
-    EXPECT_FALSE(form->OkButton->Enabled());
+    EXPECT_FALSE(Ok(form)->Enabled());
 }
 
 TEST_F(UnivCommandModuleConfig, GenericPairsGiveTheModeOrUnsupported)
@@ -152,18 +152,18 @@ TEST_F(UnivCommandModuleConfig, GenericPairsGiveTheModeOrUnsupported)
     // Locked with both relays normally open is not accepted.
     Pick(form, 0, 1);
     EXPECT_EQ(form->ChosenMode(), -1);
-    EXPECT_EQ(Text(form->GcConfigPanel), "Unsupported settings");
-    EXPECT_EQ(Colour(form->GcConfigPanel, "background"), 0xFFADADADu);
-    EXPECT_FALSE(dynamic_cast<TvgVisualObject*>(form->GcConfigPanel->FindResource("icon"))->Visible());
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kUnlit);
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kUnlit);
-    EXPECT_FALSE(form->OkButton->Enabled());
+    EXPECT_EQ(Text(form->Tile("GcConfigPanel")), "Unsupported settings");
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "background"), 0xFFADADADu);
+    EXPECT_FALSE(dynamic_cast<TvgVisualObject*>(form->Tile("GcConfigPanel")->FindResource("icon"))->Visible());
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led1"), kUnlit);
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led2"), kUnlit);
+    EXPECT_FALSE(Ok(form)->Enabled());
     // Relay 2 normally closed then gives 11.
     Pick(form, 3, 1);
     EXPECT_EQ(form->ChosenMode(), 11);
-    EXPECT_TRUE(form->OkButton->Enabled());
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kGreen);
-    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kRed);
+    EXPECT_TRUE(Ok(form)->Enabled());
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led1"), kGreen);
+    EXPECT_EQ(Colour(form->Tile("GcConfigPanel"), "led2"), kRed);
     // Every pattern: the nine accepted ones give their mode, the seven others nothing.
     const std::pair<int, int> accepted[] = {{0x0000, 1}, {0x0010, 2}, {0x1100, 5},  {0x1110, 6}, {0x1101, 7},
                                             {0x1000, 8}, {0x1010, 9}, {0x1011, 10}, {0x1001, 11}};
@@ -177,21 +177,20 @@ TEST_F(UnivCommandModuleConfig, GenericPairsGiveTheModeOrUnsupported)
             if (p == pattern)
                 expected = m;
         EXPECT_EQ(form->ChosenMode(), expected) << std::hex << pattern;
-        EXPECT_EQ(form->OkButton->Enabled(), expected >= 0) << std::hex << pattern;
+        EXPECT_EQ(Ok(form)->Enabled(), expected >= 0) << std::hex << pattern;
     }
     // Leaving the page drops the changes: it shows the given mode again.
-    form->Prepare(9);
-    Pick(form, 1, 0);
-    EXPECT_EQ(form->ChosenMode(), 8);
-    form->BackButton->OnClick(form->BackButton);
-    EXPECT_EQ(form->TabControl->ItemIndex(), 0);
-    auto* select =
-        dynamic_cast<TvgCustomButton*>(form->Tile("GenericCommandCategoryPanel")->FindResource("selectbutton"));
-    ASSERT_TRUE(select && select->OnClick);
-    select->OnClick(select);
-    EXPECT_EQ(form->TabControl->ItemIndex(), 1);
-    EXPECT_EQ(Pairs(form), 0x1010);
-    EXPECT_EQ(form->ChosenMode(), 9);
+    WhenShown(form, [&] {
+        Pick(form, 1, 0);
+        EXPECT_EQ(form->ChosenMode(), 8);
+        ClickOn(form, "BackButton");
+        EXPECT_EQ(Pages(form)->ItemIndex(), 0);
+        ClickPart(form, "GenericCommandCategoryPanel", "selectbutton");
+        EXPECT_EQ(Pages(form)->ItemIndex(), 1);
+        EXPECT_EQ(Pairs(form), 0x1010);
+        EXPECT_EQ(form->ChosenMode(), 9);
+    });
+    EXPECT_EQ(form->Execute(9), -1);
 }
 
 TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
@@ -212,7 +211,7 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
         Pick(form, 0, 1);
         Pick(form, 3, 0);
         Shot(form, "univ-command-unsupported.png");
-        EXPECT_FALSE(form->OkButton->Enabled());
+        EXPECT_FALSE(Ok(form)->Enabled());
         ClickCloseElement(form);
     });
     EXPECT_EQ(PageCalls.ConfigureUniversal(TUnivKind::Command, 11), -1);
@@ -231,12 +230,12 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
         EXPECT_LE(r12.Right, r13.Left);
         EXPECT_LE(r13.Right, r14.Left);
         EXPECT_GE(r15.Top, r12.Bottom);
-        const TvgRect page = form->TabControl->AbsoluteRect();
+        const TvgRect page = Pages(form)->AbsoluteRect();
         EXPECT_GE(r12.Left, page.Left);
         EXPECT_LE(r14.Right, page.Right);
         EXPECT_LE(r15.Bottom, page.Bottom);
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, univcfg::ConfigRadio(form->Tile("Bc14ConfigPanel"))));
-        EXPECT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        EXPECT_TRUE(gui::WaitFor([form] { return Ok(form)->Enabled(); }, 2000));
         ClickOk(form);
     });
     EXPECT_EQ(form->Execute(15), 14);
@@ -248,20 +247,8 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     EXPECT_EQ(form->Execute(255), 255);
 
     // The about button of the tile of mode 3 opens the about box of command mode 3.
-    TUnivModuleAboutForm* about = UnivModuleAboutForm;
-    ASSERT_NE(about, nullptr);
-    form->Prepare(3);
-    auto* button = dynamic_cast<TvgCustomButton*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
-    ASSERT_TRUE(button && button->OnClick);
-    bool opened = false;
-    gui::When([about] { return Painted(about); },
-              [&] {
-                  opened = true;
-                  EXPECT_EQ(about->Title1Label->Text(), "Contactor command");
-                  ClickCloseElement(about);
-              });
-    button->OnClick(button);
-    EXPECT_TRUE(opened);
+    WhenShown(form, [&] { ClickAbout(form, "Cc3ConfigPanel", "Contactor command"); });
+    form->Execute(3);
 }
 
 // The "?" beside each setting takes no focus: the choices under it show its hint on F1, where the
@@ -275,14 +262,14 @@ TEST_F(UnivCommandModuleConfig, EachChoiceShowsTheHintOfItsQuestionMarkOnF1)
             TvgLabel* Label;
             const char* Choice;
         } choices[] = {
-            {form->GcRelaysRelationLabel, "GcRelaysIndipendentRadioButton"},
-            {form->GcRelaysRelationLabel, "GcRelaysLockedRadioButton"},
-            {form->GcRelayCommandLabel, "GcRelayCommandHoldRadioButton"},
-            {form->GcRelayCommandLabel, "GcRelayCommandImpulsiveRadioButton"},
-            {form->GcRelay1Label, "GcRelay1NoRadioButton"},
-            {form->GcRelay1Label, "GcRelay1NcRadioButton"},
-            {form->GcRelay2Label, "GcRelay2NoRadioButton"},
-            {form->GcRelay2Label, "GcRelay2NcRadioButton"},
+            {Named<TvgLabel>(form, "GcRelaysRelationLabel"), "GcRelaysIndipendentRadioButton"},
+            {Named<TvgLabel>(form, "GcRelaysRelationLabel"), "GcRelaysLockedRadioButton"},
+            {Named<TvgLabel>(form, "GcRelayCommandLabel"), "GcRelayCommandHoldRadioButton"},
+            {Named<TvgLabel>(form, "GcRelayCommandLabel"), "GcRelayCommandImpulsiveRadioButton"},
+            {Named<TvgLabel>(form, "GcRelay1Label"), "GcRelay1NoRadioButton"},
+            {Named<TvgLabel>(form, "GcRelay1Label"), "GcRelay1NcRadioButton"},
+            {Named<TvgLabel>(form, "GcRelay2Label"), "GcRelay2NoRadioButton"},
+            {Named<TvgLabel>(form, "GcRelay2Label"), "GcRelay2NcRadioButton"},
         };
         for (const auto& c : choices) {
             auto* mark = dynamic_cast<TvgVisualObject*>(c.Label->FindResource("hint"));
@@ -301,9 +288,9 @@ TEST_F(UnivCommandModuleConfig, MouseJourneyOnTheGenericPage)
     ASSERT_NE(form, nullptr);
     WhenShown(form, [&] {
         ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelaysLockedRadioButton"));
-        ASSERT_TRUE(gui::WaitFor([form] { return !form->OkButton->Enabled(); }, 2000));
+        ASSERT_TRUE(gui::WaitFor([form] { return !Ok(form)->Enabled(); }, 2000));
         ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelay2NcRadioButton"));
-        ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        ASSERT_TRUE(gui::WaitFor([form] { return Ok(form)->Enabled(); }, 2000));
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
     EXPECT_EQ(form->Execute(1), 11);
@@ -317,18 +304,18 @@ TEST_F(UnivCommandModuleConfig, TextsFollowALanguageChange)
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(form->GcRelay1NcRadioButton->Text(), "Normalmente chiuso");
-    EXPECT_EQ(form->GcRelayCommandLabel->Text(), "Comando relè 1-2");
-    auto* hint = dynamic_cast<TvgVisualObject*>(form->GcRelay1Label->FindResource("hint"));
+    EXPECT_EQ(Named<TvgRadioButton>(form, "GcRelay1NcRadioButton")->Text(), "Normalmente chiuso");
+    EXPECT_EQ(Named<TvgLabel>(form, "GcRelayCommandLabel")->Text(), "Comando relè 1-2");
+    auto* hint = dynamic_cast<TvgVisualObject*>(Named<TvgLabel>(form, "GcRelay1Label")->FindResource("hint"));
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->Hint(), "Relè 1");
     EXPECT_TRUE(hint->ShowHint());
     EXPECT_EQ(Text(form->Tile("Cc4ConfigPanel")), "Contattore");
-    EXPECT_EQ(form->BackButton->Text(), "Indietro");
+    EXPECT_EQ(Back(form)->Text(), "Indietro");
     // The result tile's text is the page's, set when the pairs change.
-    EXPECT_EQ(Text(form->GcConfigPanel), "Configured settings");
+    EXPECT_EQ(Text(form->Tile("GcConfigPanel")), "Configured settings");
     Pick(form, 1, 0);
-    EXPECT_EQ(Text(form->GcConfigPanel), "Impostazioni configurate");
+    EXPECT_EQ(Text(form->Tile("GcConfigPanel")), "Impostazioni configurate");
 }
 
 }  // namespace

@@ -44,12 +44,10 @@ protected:
         auto* half = dynamic_cast<TvgShape*>(tile->FindResource("background" + std::to_string(v)));
         return half ? half->Fill().GetSolidColor() : 0;
     }
+    // The half of the value v of the bit b's tile clicked on the shown dialog.
     static void Choose(TUnivContactorModuleConfigForm* f, int b, int v)
     {
-        TvgRadioButton* r = f->BitRadio(b, v);
-        ASSERT_TRUE(r && r->OnClick);
-        r->SetIsChecked(true);
-        r->OnClick(r);
+        ClickOn(f, f->BitRadio(b, v), "bit " + std::to_string(b) + " value " + std::to_string(v));
     }
 };
 
@@ -78,21 +76,24 @@ TEST_F(UnivContactorModuleConfig, ValuesShownChosenAndAccepted)
         {"20 shows 4, a high bit stays", 20, 4, false, 2, 0, 16, false},
         {"15 without the handle is 7", 15, 15, true, 3, 0, 7, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        form->Prepare(c.given);
-        EXPECT_TRUE(form->Csc2Panel->Visible());
-        EXPECT_EQ(Shown(form), c.shown);
-        EXPECT_EQ(form->OkButton->Enabled(), c.accepted);
-        EXPECT_EQ(form->HintLabel->Visible(), !c.accepted);
-        if (c.bit >= 0) {
-            Choose(form, c.bit, c.value);
-            EXPECT_EQ(form->ConfigBits(), c.after);
-            EXPECT_EQ(form->OkButton->Enabled(), c.acceptedAfter);
-            EXPECT_EQ(form->HintLabel->Visible(), !c.acceptedAfter);
+    WhenShown(form, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            form->Prepare(c.given);
+            EXPECT_TRUE(Named<TvgPanel>(form, "Csc2Panel")->Visible());
+            EXPECT_EQ(Shown(form), c.shown);
+            EXPECT_EQ(Ok(form)->Enabled(), c.accepted);
+            EXPECT_EQ(Named<TvgLabel>(form, "HintLabel")->Visible(), !c.accepted);
+            if (c.bit >= 0) {
+                Choose(form, c.bit, c.value);
+                EXPECT_EQ(form->ConfigBits(), c.after);
+                EXPECT_EQ(Ok(form)->Enabled(), c.acceptedAfter);
+                EXPECT_EQ(Named<TvgLabel>(form, "HintLabel")->Visible(), !c.acceptedAfter);
+            }
         }
-    }
-    EXPECT_EQ(form->HintLabel->Text(), "Unsupported settings");
+    });
+    EXPECT_EQ(form->Execute(255), -1);
+    EXPECT_EQ(Named<TvgLabel>(form, "HintLabel")->Text(), "Unsupported settings");
 
     // The chosen half shows the tile's on colour, the other its off colour.
     form->Prepare(9);
@@ -100,16 +101,16 @@ TEST_F(UnivContactorModuleConfig, ValuesShownChosenAndAccepted)
         TvgPanel* tile;
         uint32_t on, off;
         int v;
-    } colours[] = {{form->Csc0Panel, 0xFF738A9E, 0xFFADADAD, 1},
-                   {form->Csc1Panel, 0xFF9E9483, 0xFFC2BFB8, 0},
-                   {form->Csc2Panel, 0xFF839E9D, 0xFFB9C3C2, 0},
-                   {form->Csc3Panel, 0xFF9E7673, 0xFFC1B3B2, 1}};
+    } colours[] = {{Named<TvgPanel>(form, "Csc0Panel"), 0xFF738A9E, 0xFFADADAD, 1},
+                   {Named<TvgPanel>(form, "Csc1Panel"), 0xFF9E9483, 0xFFC2BFB8, 0},
+                   {Named<TvgPanel>(form, "Csc2Panel"), 0xFF839E9D, 0xFFB9C3C2, 0},
+                   {Named<TvgPanel>(form, "Csc3Panel"), 0xFF9E7673, 0xFFC1B3B2, 1}};
     for (const auto& c : colours) {
         EXPECT_EQ(HalfColour(form, c.tile, c.v), c.on);
         EXPECT_EQ(HalfColour(form, c.tile, 1 - c.v), c.off);
     }
     // The hints of the halves.
-    auto* hint = dynamic_cast<TvgVisualObject*>(form->Csc2Panel->FindResource("hint1"));
+    auto* hint = dynamic_cast<TvgVisualObject*>(Named<TvgPanel>(form, "Csc2Panel")->FindResource("hint1"));
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->Hint(), "Contactor for peak-hours tariff");
 }
@@ -121,18 +122,18 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
     Config.BrandKey = "other";
     TUnivContactorModuleConfigForm* form = Form();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
+    EXPECT_EQ(Named<TvgBackground>(form, "Background")->GetBinding("caption").ToString(),
               "Universal contactor state and command module configuration");
 
     // Another brand: the tariff tile is hidden and its bit kept.
     gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; },
               [&] {
                   gui::WaitFor(gui::AnimationsAtRest);
-                  EXPECT_FALSE(form->Csc2Panel->Visible());
+                  EXPECT_FALSE(Named<TvgPanel>(form, "Csc2Panel")->Visible());
                   // The three tiles are centred in the dialog.
-                  const TvgRect frame = form->Background->AbsoluteRect();
-                  EXPECT_NEAR(form->Csc0Panel->AbsoluteRect().Left - frame.Left,
-                              frame.Right - form->Csc3Panel->AbsoluteRect().Right, 3.0f);
+                  const TvgRect frame = Named<TvgBackground>(form, "Background")->AbsoluteRect();
+                  EXPECT_NEAR(Named<TvgPanel>(form, "Csc0Panel")->AbsoluteRect().Left - frame.Left,
+                              frame.Right - Named<TvgPanel>(form, "Csc3Panel")->AbsoluteRect().Right, 3.0f);
                   // The radios' last animation step drawn: at rest is not yet painted.
                   const uint64_t passes = form->vgScene->PassCount();
                   form->vgScene->InvalidateWhole();
@@ -146,7 +147,7 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
     gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; },
               [&] {
                   gui::WaitFor(gui::AnimationsAtRest);
-                  EXPECT_TRUE(form->Csc2Panel->Visible());
+                  EXPECT_TRUE(Named<TvgPanel>(form, "Csc2Panel")->Visible());
                   // The radios' last animation step drawn: at rest is not yet painted.
                   const uint64_t passes = form->vgScene->PassCount();
                   form->vgScene->InvalidateWhole();
@@ -168,25 +169,19 @@ TEST_F(UnivContactorModuleConfig, HalvesAndOkTakeTheMouse)
     // Hold relay is chosen: no contactor module has it without the front handle, and the dialog says
     // so at once; the front handle makes it one.
     WhenShown(form, [&] {
-        auto click = [&](int bit, int value) {
-            int x = 0, y = 0;
-            TvgRadioButton* radio = form->BitRadio(bit, value);
-            ASSERT_TRUE(radio && gui::CentreOf(*form->vgScene, *radio, x, y));
-            gui::Click(*form->Window(), x, y);
-        };
-        click(0, 1);
+        Choose(form, 0, 1);
         ASSERT_TRUE(gui::WaitFor([form] { return form->ConfigBits() == 3; }, 2000));
-        EXPECT_FALSE(form->OkButton->Enabled());
-        EXPECT_TRUE(form->HintLabel->Visible());
+        EXPECT_FALSE(Ok(form)->Enabled());
+        EXPECT_TRUE(Named<TvgLabel>(form, "HintLabel")->Visible());
         (void)gui::ClickObject(*form->vgScene, "OkButton");  // refused: the dialog stays
         gui::RunFor(200);
         EXPECT_TRUE(form->Visible());
         gui::WaitFor(gui::AnimationsAtRest);
         gui::SaveWindowPng(*form->vgScene, gui::ArtefactDir() / "univ-contactor-hold-relay.png");
-        click(3, 1);
+        Choose(form, 3, 1);
         ASSERT_TRUE(gui::WaitFor([form] { return form->ConfigBits() == 11; }, 2000));
-        EXPECT_TRUE(form->OkButton->Enabled());
-        EXPECT_FALSE(form->HintLabel->Visible());
+        EXPECT_TRUE(Ok(form)->Enabled());
+        EXPECT_FALSE(Named<TvgLabel>(form, "HintLabel")->Visible());
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
     EXPECT_EQ(form->Execute(2), 11);
@@ -228,13 +223,13 @@ TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
+    EXPECT_EQ(Named<TvgBackground>(form, "Background")->GetBinding("caption").ToString(),
               "Configurazione del modulo universale di stato e comando contattore");
-    EXPECT_EQ(form->HintLabel->Text(), "Impostazioni non supportate");
-    auto* hint = dynamic_cast<TvgVisualObject*>(form->Csc0Panel->FindResource("hint0"));
+    EXPECT_EQ(Named<TvgLabel>(form, "HintLabel")->Text(), "Impostazioni non supportate");
+    auto* hint = dynamic_cast<TvgVisualObject*>(Named<TvgPanel>(form, "Csc0Panel")->FindResource("hint0"));
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->Hint(), "Relè impulsivo");
-    auto* hold = dynamic_cast<TvgVisualObject*>(form->Csc0Panel->FindResource("hint1"));
+    auto* hold = dynamic_cast<TvgVisualObject*>(Named<TvgPanel>(form, "Csc0Panel")->FindResource("hint1"));
     ASSERT_NE(hold, nullptr);
     EXPECT_EQ(hold->Hint(), "Relè a mantenimento");
     // The firmware dialog's section reads as well.

@@ -96,27 +96,33 @@ TEST_F(UnivModuleAbout, TextsPicturesAndHeightsFollowTheMode)
         SCOPED_TRACE(c.what);
         Config.ResourceDllPath = c.bundle ? bundle : "";
         form->FillMode(c.kind, c.mode);
-        EXPECT_EQ(form->Title1Label->Text(), c.title);
-        EXPECT_EQ(form->Background->GetBinding("caption").ToString(), c.title);
+        EXPECT_EQ(Named<TvgLabel>(form, "Title1Label")->Text(), c.title);
+        EXPECT_EQ(Named<TvgBackground>(form, "Background")->GetBinding("caption").ToString(), c.title);
         if (c.description) {
-            EXPECT_EQ(form->DescriptionText->Text(), c.description);
+            EXPECT_EQ(Named<TvgText>(form, "DescriptionText")->Text(), c.description);
         }
-        EXPECT_EQ(form->SchemaImage->Visible(), c.schema);
-        EXPECT_EQ(form->SchemaImage->Visible() && form->SchemaReplicaText->Visible(), c.replica);
-        EXPECT_EQ(form->BottomLayout->Visible(), c.wiring);
-        const float box1Bottom = form->Box1Rectangle->Position()->Y() + form->Box1Rectangle->Height();
+        EXPECT_EQ(Named<TvgImage>(form, "SchemaImage")->Visible(), c.schema);
+        EXPECT_EQ(
+            Named<TvgImage>(form, "SchemaImage")->Visible() && Named<TvgText>(form, "SchemaReplicaText")->Visible(),
+            c.replica);
+        EXPECT_EQ(Named<TvgLayout>(form, "BottomLayout")->Visible(), c.wiring);
+        const float box1Bottom = Named<TvgRectangle>(form, "Box1Rectangle")->Position()->Y() +
+                                 Named<TvgRectangle>(form, "Box1Rectangle")->Height();
         if (!c.schema) {
             // The box ends under the description.
-            EXPECT_NEAR(form->Box1Rectangle->Height(), form->SchemaImage->Position()->Y(), 0.5);
+            EXPECT_NEAR(Named<TvgRectangle>(form, "Box1Rectangle")->Height(),
+                        Named<TvgImage>(form, "SchemaImage")->Position()->Y(), 0.5);
         } else {
-            EXPECT_NEAR(form->Box1Rectangle->Height(), form->SchemaImage->Position()->Y() + 120 + 6, 0.5);
+            EXPECT_NEAR(Named<TvgRectangle>(form, "Box1Rectangle")->Height(),
+                        Named<TvgImage>(form, "SchemaImage")->Position()->Y() + 120 + 6, 0.5);
         }
-        const float bottom = c.wiring ? form->BottomLayout->Position()->Y() + form->Box2Rectangle->Position()->Y() +
-                                            form->Box2Rectangle->Height()
+        const float bottom = c.wiring ? Named<TvgLayout>(form, "BottomLayout")->Position()->Y() +
+                                            Named<TvgRectangle>(form, "Box2Rectangle")->Position()->Y() +
+                                            Named<TvgRectangle>(form, "Box2Rectangle")->Height()
                                       : box1Bottom;
         EXPECT_NEAR(form->ClientHeight(), bottom + 50, 1.0);
         if (c.wiring) {
-            EXPECT_GE(form->BottomLayout->Position()->Y(), box1Bottom + 19);
+            EXPECT_GE(Named<TvgLayout>(form, "BottomLayout")->Position()->Y(), box1Bottom + 19);
         }
     }
 }
@@ -168,7 +174,7 @@ TEST_F(UnivModuleAbout, AfterALanguageChangeEveryTextFollows)
     ASSERT_NE(form, nullptr);
     Config.ResourceDllPath = bundle;
     form->FillMode(TUnivKind::State, 12);
-    ASSERT_EQ(form->Title1Label->Text(), "Breaker state");
+    ASSERT_EQ(Named<TvgLabel>(form, "Title1Label")->Text(), "Breaker state");
     // Texts of another language for the same keys, then the notice every form gets.
     const std::string file = dir + "/univ.xml";
     std::ofstream(file) << R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -182,10 +188,10 @@ TEST_F(UnivModuleAbout, AfterALanguageChangeEveryTextFollows)
     if (HasFatalFailure())
         return;
     form->FillMode(TUnivKind::State, 12);
-    EXPECT_EQ(form->Title2Label->Text(), "Schema di cablaggio");
-    EXPECT_EQ(form->SchemaReplicaText->Text(), "REPLICA IT");
+    EXPECT_EQ(Named<TvgLabel>(form, "Title2Label")->Text(), "Schema di cablaggio");
+    EXPECT_EQ(Named<TvgText>(form, "SchemaReplicaText")->Text(), "REPLICA IT");
     // The mode's title too: the box reads it at every showing.
-    EXPECT_EQ(form->Title1Label->Text(), "Stato interruttore");
+    EXPECT_EQ(Named<TvgLabel>(form, "Title1Label")->Text(), "Stato interruttore");
 }
 
 }  // namespace

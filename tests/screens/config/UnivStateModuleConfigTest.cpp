@@ -42,16 +42,10 @@ protected:
         TvgRadioButton* r = f->FindCheckedConfig();
         return r ? int(r->Tag) : -1;
     }
-    static void Choose(TUnivStateModuleConfigForm* f, const char* tile)
-    {
-        TvgRadioButton* r = Radio(f, tile);
-        ASSERT_TRUE(r && r->OnClick) << tile;
-        r->SetIsChecked(true);
-        r->OnClick(r);
-    }
+    static void Choose(TUnivStateModuleConfigForm* f, const char* tile) { ClickOn(f, Radio(f, tile), tile); }
     static std::string Caption(TUnivStateModuleConfigForm* f)
     {
-        return f->Background->GetBinding("caption").ToString();
+        return Named<TvgBackground>(f, "Background")->GetBinding("caption").ToString();
     }
     static uint32_t Colour(TvgPanel* tile, const char* part)
     {
@@ -112,19 +106,19 @@ TEST_F(UnivStateModuleConfig, ExecuteOpensOnTheTileOfTheMode)
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         form->Prepare(c.mode);
-        EXPECT_EQ(form->TabControl->ItemIndex(), c.page);
+        EXPECT_EQ(Pages(form)->ItemIndex(), c.page);
         EXPECT_EQ(Chosen(form), c.chosen);
-        EXPECT_EQ(form->OkButton->Enabled(), c.chosen >= 0);
-        EXPECT_EQ(form->BackButton->Visible(), c.page != 0);
+        EXPECT_EQ(Ok(form)->Enabled(), c.chosen >= 0);
+        EXPECT_EQ(Back(form)->Visible(), c.page != 0);
         EXPECT_EQ(Caption(form), c.caption);
     }
     // After a mode without a tile the breaker state page shows no tile chosen either.
     form->Prepare(12);
     form->Prepare(9);
-    form->TabControl->SetItemIndex(2);
+    Pages(form)->SetItemIndex(2);
     EXPECT_FALSE(Radio(form, "Bs12ConfigPanel")->IsChecked());
     EXPECT_FALSE(Radio(form, "Bs4ConfigPanel")->IsChecked());
-    EXPECT_FALSE(form->OkButton->Enabled());
+    EXPECT_FALSE(Ok(form)->Enabled());
     // The replica tile: alpha 0xCC and its mark; the plain one of the same page keeps 0xFF.
     TvgPanel* replica = form->Tile("Bs12ConfigPanel");
     TvgPanel* plain = form->Tile("Bs4ConfigPanel");
@@ -145,32 +139,28 @@ TEST_F(UnivStateModuleConfig, ChoiceAcrossPagesLedsAndIcons)
 {
     TUnivStateModuleConfigForm* form = StartForm();
     ASSERT_NE(form, nullptr);
-    form->Prepare(0);
-    // A category's select button leads to its page; choosing the tile enables OK there only.
-    auto* select = dynamic_cast<TvgCustomButton*>(
-        dynamic_cast<TvgPanel*>(form->FindComponent("SpringStateCategoryPanel"))->FindResource("selectbutton"));
-    ASSERT_TRUE(select && select->OnClick);
-    select->OnClick(select);
-    EXPECT_EQ(form->TabControl->ItemIndex(), 5);
-    EXPECT_FALSE(form->OkButton->Enabled());
-    Choose(form, "Ss7ConfigPanel");
-    EXPECT_TRUE(form->OkButton->Enabled());
-    form->BackButton->OnClick(form->BackButton);
-    EXPECT_EQ(form->TabControl->ItemIndex(), 0);
-    EXPECT_EQ(Chosen(form), 7);
-    EXPECT_FALSE(form->OkButton->Enabled());
-    // The category's background leads there as well.
-    auto* background = dynamic_cast<TvgVisualObject*>(
-        dynamic_cast<TvgPanel*>(form->FindComponent("SpringStateCategoryPanel"))->FindResource("background"));
-    ASSERT_TRUE(background && background->OnClick);
-    background->OnClick(background);
-    EXPECT_EQ(form->TabControl->ItemIndex(), 5);
-    EXPECT_TRUE(form->OkButton->Enabled());
-    // One choice in the whole dialog.
-    form->BackButton->OnClick(form->BackButton);
-    Choose(form, "GtConfigPanel");
-    EXPECT_FALSE(Radio(form, "Ss7ConfigPanel")->IsChecked());
-    EXPECT_EQ(Chosen(form), 5);
+    WhenShown(form, [&] {
+        // A category's select button leads to its page; choosing the tile enables OK there only.
+        ClickPart(form, "SpringStateCategoryPanel", "selectbutton");
+        EXPECT_EQ(Pages(form)->ItemIndex(), 5);
+        EXPECT_FALSE(Ok(form)->Enabled());
+        Choose(form, "Ss7ConfigPanel");
+        EXPECT_TRUE(Ok(form)->Enabled());
+        ClickOn(form, "BackButton");
+        EXPECT_EQ(Pages(form)->ItemIndex(), 0);
+        EXPECT_EQ(Chosen(form), 7);
+        EXPECT_FALSE(Ok(form)->Enabled());
+        // The category's background leads there as well.
+        ClickPart(form, "SpringStateCategoryPanel", "background");
+        EXPECT_EQ(Pages(form)->ItemIndex(), 5);
+        EXPECT_TRUE(Ok(form)->Enabled());
+        // One choice in the whole dialog.
+        ClickOn(form, "BackButton");
+        Choose(form, "GtConfigPanel");
+        EXPECT_FALSE(Radio(form, "Ss7ConfigPanel")->IsChecked());
+        EXPECT_EQ(Chosen(form), 5);
+    });
+    EXPECT_EQ(form->Execute(0), -1);
 
     // LEDs: shape by state, brush by LED.
     TvgPanel* gi1 = form->Tile("Gi1ConfigPanel");
@@ -200,9 +190,10 @@ TEST_F(UnivStateModuleConfig, ChoiceAcrossPagesLedsAndIcons)
         EXPECT_EQ(led->Fill().GetSolidColor(), l.colour);
     }
     // The legend takes the shapes and the legend brush.
-    EXPECT_EQ(form->LedLegendBlinkPath->Data().GetData(), blink);
-    EXPECT_EQ(form->LedLegendOnText->Fill().GetSolidColor(), form->LedLegendOffPath->Fill().GetSolidColor());
-    EXPECT_EQ(form->LedLegendOffText->Text(), "Led OFF");
+    EXPECT_EQ(Named<TvgPath>(form, "LedLegendBlinkPath")->Data().GetData(), blink);
+    EXPECT_EQ(Named<TvgText>(form, "LedLegendOnText")->Fill().GetSolidColor(),
+              Named<TvgPath>(form, "LedLegendOffPath")->Fill().GetSolidColor());
+    EXPECT_EQ(Named<TvgText>(form, "LedLegendOffText")->Text(), "Led OFF");
     // The default settings and general tripped tiles show their icons; mode tiles have none.
     for (const char* tile : {"DsConfigPanel", "GtConfigPanel"}) {
         auto* icon = dynamic_cast<TvgPath*>(form->Tile(tile)->FindResource("icon"));
@@ -224,7 +215,7 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     gui::When(shown, [&] {
         Shot(form, "univ-state-main.png");
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, Radio(form, "GtConfigPanel")));
-        EXPECT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        EXPECT_TRUE(gui::WaitFor([form] { return Ok(form)->Enabled(); }, 2000));
         ClickOk(form);
     });
     EXPECT_EQ(form->Execute(0), 5);
@@ -244,7 +235,7 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
         EXPECT_EQ(Mark(Radio(form, "Bs12ConfigPanel")), 0.0f);
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "BackButton"));
         form->Prepare(13);
-        form->TabControl->SetItemIndex(2);
+        Pages(form)->SetItemIndex(2);
         Settle();
         EXPECT_EQ(Mark(Radio(form, "Bs4ConfigPanel")), 0.0f);
         ClickCloseElement(form);
@@ -252,54 +243,30 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     EXPECT_EQ(form->Execute(4), -1);
 
     // The about button of the tile of mode 14 opens the about box of state mode 14.
-    TUnivModuleAboutForm* about = UnivModuleAboutForm;
-    ASSERT_NE(about, nullptr);
-    form->Prepare(14);
-    auto* button = dynamic_cast<TvgCustomButton*>(form->Tile("Cs14ConfigPanel")->FindResource("aboutbutton"));
-    ASSERT_TRUE(button && button->OnClick);
-    EXPECT_EQ(button->Tag, 14);
-    bool opened = false;
-    gui::When([about] { return Painted(about); },
-              [&] {
-                  opened = true;
-                  EXPECT_EQ(about->Title1Label->Text(), "Contactor state");
-                  EXPECT_TRUE(about->SchemaReplicaText->Visible() || !about->SchemaImage->Visible());
-                  ClickCloseElement(about);
-              });
-    button->OnClick(button);
-    EXPECT_TRUE(opened);
+    WhenShown(form, [&] {
+        auto* button = dynamic_cast<TvgCustomButton*>(form->Tile("Cs14ConfigPanel")->FindResource("aboutbutton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->Tag, 14);
+        ClickAbout(form, "Cs14ConfigPanel", "Contactor state", [](TUnivModuleAboutForm& about) {
+            EXPECT_TRUE(Named<TvgText>(&about, "SchemaReplicaText")->Visible() ||
+                        !Named<TvgImage>(&about, "SchemaImage")->Visible());
+        });
+    });
+    form->Execute(14);
 }
 
 TEST_F(UnivStateModuleConfig, MouseJourneyThroughACategory)
 {
     TUnivStateModuleConfigForm* form = StartForm();
     ASSERT_NE(form, nullptr);
-    auto click = [form](TvgVisualObject* o) {
-        int x = 0, y = 0;
-        if (!o || !gui::CentreOf(*form->vgScene, *o, x, y))
-            return false;
-        gui::Click(*form->Window(), x, y);
-        return true;
-    };
     WhenShown(form, [&] {
-        ASSERT_TRUE(click(
-            dynamic_cast<TvgVisualObject*>(form->Tile("SpringStateCategoryPanel")->FindResource("selectbutton"))));
-        ASSERT_TRUE(gui::WaitFor([form] { return form->TabControl->ItemIndex() == 5; }, 2000));
-        EXPECT_FALSE(form->OkButton->Enabled());
+        ClickPart(form, "SpringStateCategoryPanel", "selectbutton");
+        ASSERT_TRUE(gui::WaitFor([form] { return Pages(form)->ItemIndex() == 5; }, 2000));
+        EXPECT_FALSE(Ok(form)->Enabled());
         // The about button of the tile opens the about box of its mode.
-        TUnivModuleAboutForm* about = UnivModuleAboutForm;
-        ASSERT_NE(about, nullptr);
-        bool opened = false;
-        gui::When([about] { return Painted(about); },
-                  [&] {
-                      opened = true;
-                      EXPECT_EQ(about->Title1Label->Text(), "Spring state");
-                      ClickCloseElement(about);
-                  });
-        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(form->Tile("Ss7ConfigPanel")->FindResource("aboutbutton"))));
-        ASSERT_TRUE(gui::WaitFor([&] { return opened && !about->Modal(); }, 5000));
-        ASSERT_TRUE(click(Radio(form, "Ss7ConfigPanel")));
-        ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        ClickAbout(form, "Ss7ConfigPanel", "Spring state");
+        Choose(form, "Ss7ConfigPanel");
+        ASSERT_TRUE(gui::WaitFor([form] { return Ok(form)->Enabled(); }, 2000));
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
     EXPECT_EQ(form->Execute(0), 7);
@@ -316,8 +283,8 @@ TEST_F(UnivStateModuleConfig, TextsAndTitlesFollowALanguageChange)
         return;
     EXPECT_EQ(PartText(form->Tile("Bs4ConfigPanel"), "text"), "Aperto/\nchiuso/\nscattato");
     EXPECT_EQ(PartText(form->Tile("Bs12ConfigPanel"), "replica"), "REPLICA");
-    EXPECT_EQ(form->LedLegendBlinkText->Text(), "LED lampeggiante");
-    EXPECT_EQ(form->BackButton->Text(), "Indietro");
+    EXPECT_EQ(Named<TvgText>(form, "LedLegendBlinkText")->Text(), "LED lampeggiante");
+    EXPECT_EQ(Back(form)->Text(), "Indietro");
     // The page titles are read at every showing.
     form->Prepare(6);
     EXPECT_EQ(Caption(form), "Configurazione del modulo stato contattore");

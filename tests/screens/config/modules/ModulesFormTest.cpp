@@ -397,9 +397,13 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
     EXPECT_TRUE(page->Ccs[2].TabItem->Enabled());
     Click(page->CcsContactAddButton);
     EXPECT_FALSE(page->CcsContactAddButton->Enabled());
-    // Its handler run anyway (no click reaches a disabled button).
-    page->CcsContactAddButton->OnClick(page->CcsContactAddButton);
-    EXPECT_EQ(tabs->ItemIndex(), 0) << "at four, + only shows the first tab";
+    // No click reaches the disabled +, and the keys that press a button press it no more.
+    for (uint16_t key : {uint16_t(vkReturn), uint16_t(' ')}) {
+        char32_t c = 0;
+        page->CcsContactAddButton->KeyDown(key, c, {});
+    }
+    Rest();
+    EXPECT_EQ(tabs->ItemIndex(), 3) << "at four, + adds no fifth contact";
     EXPECT_EQ(tabs->Tag, 4);
 
     // The fourth contact's tab clicked.

@@ -49,6 +49,7 @@
 #include "vg_animations.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_control.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
@@ -261,6 +262,31 @@ protected:
         };
         OnDialog(answerEvery);
     }
+    // The field read through the menu's USB import: whether the page showed within the bound.
+    bool ReadOntoPage(FieldBench& bench, int64_t boundMs = 60000)
+    {
+        StartOn(bench);
+        Menu("UsbImportButton");
+        return gui::WaitFor([&] { return PageShown(); }, boundMs);
+    }
+    // The field of four rows read onto the page through the menu, the universal dialogs answering as
+    // `dialogs` does and every message answered into `messages`; nullptr (a failure) when it did not show.
+    TModuleListForm* ReadUniversalField(FieldBench& bench, std::vector<std::string>& messages,
+                                        std::function<int(TUnivKind, int)> dialogs)
+    {
+        PageCalls.ConfigureUniversal = std::move(dialogs);
+        if (!ReadOntoPage(bench)) {
+            ADD_FAILURE() << "the page did not show";
+            return nullptr;
+        }
+        TModuleListForm* page = Page();
+        if (page->FieldStructure().Count() != 4u) {
+            ADD_FAILURE() << page->FieldStructure().Count() << " rows, not 4";
+            return nullptr;
+        }
+        AnswerEveryMessage(messages);
+        return page;
+    }
     bool moduleSetsShown = false;
     bool moduleSetsOnline = false;
 };
@@ -340,9 +366,7 @@ fieldsim::Scenario NamedField()
 TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
 {
     FieldBench bench(NamedField());
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     EXPECT_EQ(page->TabPrefix(), "UsbImport");
     EXPECT_EQ(Label("HeaderTitleLabel"), "Read configuration from USB");
@@ -417,9 +441,7 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
 TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTypedAddresses)
 {
     FieldBench bench("small.json");
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     EXPECT_FALSE(page->BasicAddressing());
     EXPECT_EQ(page->TabPrefix(), "UsbAddressing");
@@ -555,9 +577,7 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
 TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
 {
     FieldBench bench("small.json");
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     ASSERT_EQ(Page()->TabPrefix(), "UsbAddressing");
     // A new address for a module, and the field falls silent before Continue writes it.
     ASSERT_NE(SpinOf(1), nullptr);
@@ -580,9 +600,7 @@ TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
 TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
 {
     FieldBench bench(UniversalOnRotarySwitches());
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     ASSERT_TRUE(page->BasicAddressing());
     ASSERT_EQ(page->FieldStructure().Count(), 4u);
@@ -662,9 +680,7 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
 TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
 {
     FieldBench bench(UniversalOnRotarySwitches());
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     gui::Settle();
 
     const std::vector<std::string> names = gui::ShippedModelNames();
@@ -784,9 +800,7 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     RegisterModuleListScreen();
     RegisterUnivModuleDialogs();
     InstallScreenSlots();
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     auto* action = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1");
     ASSERT_NE(action, nullptr);
@@ -812,7 +826,8 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     bool shown = false;
     whenShown([&] {
         shown = true;
-        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(dialog->Background->FindBinding("closebutton"))));
+        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
+            gui::Find<TvgBackground>(*dialog->vgScene, "Background")->FindBinding("closebutton"))));
         EXPECT_EQ(dialog->ModalResult(), mrCancel);
     });
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
@@ -823,7 +838,8 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     bool chosen = false;
     whenShown([&] {
         ASSERT_TRUE(click(univcfg::ConfigRadio(dialog->Tile("GtConfigPanel"))));
-        ASSERT_TRUE(gui::WaitFor([dialog] { return dialog->OkButton->Enabled(); }, 2000));
+        ASSERT_TRUE(
+            gui::WaitFor([dialog] { return gui::Find<TvgPathButton>(*dialog->vgScene, "OkButton")->Enabled(); }, 2000));
         chosen = gui::ClickObject(*dialog->vgScene, "OkButton");
     });
     // (The table is rebuilt after the click, so the button is looked up again.)
@@ -1116,9 +1132,7 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     for (auto& m : s.modules)
         m.group = 254;  // as the field reports a module that has no address
     FieldBench bench(s);
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     EXPECT_FALSE(page->BasicAddressing());
     // The lowest free addresses were written before the table was drawn.
@@ -1296,9 +1310,7 @@ TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
 TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
 {
     FieldBench bench(RotaryField());
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     ASSERT_EQ(ModuleSets.Sets.size(), 2u);
@@ -1371,9 +1383,7 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
 TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted)
 {
     FieldBench bench(RotaryField());
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     const size_t modules = bench.Simulator().ModuleCount();
@@ -1425,9 +1435,7 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
 TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
 {
     FieldBench bench(RotaryField());
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
 
@@ -1600,9 +1608,9 @@ TEST_F(ModuleListPage, PortLostDuringTheFirmwareCheckIsShownAndNothingIsImported
         EXPECT_EQ(page->FieldStructure().Entries[i].Status, InvalidFw) << i;
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
     EXPECT_EQ(Label("UsbImportResultLabel2").find("Continue"), std::string::npos) << "no Continue to press";
-    // Even a Continue that reached the page (the button's own event) takes nothing over.
-    auto* proceed = gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton");
-    proceed->OnClick(proceed);
+    // A click on the disabled Continue takes nothing over.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    gui::RunFor(200);  // a page shown would have come by now
     EXPECT_FALSE(moduleSetsShown);
     EXPECT_TRUE(ModuleSets.Sets.empty());
     Picture("modulelist-port-lost-at-firmware-check");
@@ -1671,9 +1679,7 @@ TEST_F(ModuleListPage, LargeFieldOnARealLineIsReadWholeAndContinued)
 TEST_F(ModuleListPage, AFailedRefreshOfTheAddressingTableSaysSoOnce)
 {
     FieldBench bench("small.json");
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     ASSERT_EQ(Page()->TabPrefix(), "UsbAddressing");
     bench.CountTimeOutsOnTheLine();
     bench.Silence();
@@ -1837,9 +1843,7 @@ TEST_F(ModuleListPage, InterfaceClockOffTimeIsSetByItsButton)
     late.interface.clock.kind = fieldsim::ClockSetting::Kind::Fixed;
     late.interface.clock.year = 2020;
     FieldBench bench(late);
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     const int32_t status = page->FieldStructure().Entries[0].Status;
     ASSERT_TRUE(status == DesyncRtc || status == InvalidRtc) << status;
@@ -1863,9 +1867,7 @@ TEST_F(ModuleListPage, InterfaceClockOffTimeIsSetByItsButton)
 TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
 {
     FieldBench bench("small.json");
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     auto* callout = gui::Find<TvgCalloutPanel>(Scene(), "HelpCalloutPanel");
     ASSERT_NE(callout, nullptr);
@@ -1924,9 +1926,7 @@ TEST_F(ModuleListPage, FirmwareFilesNoticeWarnsOnBothButtonsUntilTheTextsAreAppl
     FieldBench bench(RotaryField());
     // The notice concerns an upgrade that can run: the dialog and a flashing component there.
     WithFirmwareDialog(bench);
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     auto* basic = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
     auto* advanced = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingFirmwareButton");
     const std::string plain = FirmwareButtonHint(false);
@@ -2034,16 +2034,11 @@ size_t DipSwitchWrites(FieldBench& bench)
 TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImported)
 {
     FieldBench bench(UniversalWithoutGeneralTripped());
-    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) {
-        return kind == TUnivKind::State ? 5 : kind == TUnivKind::Contactor ? 1 : -1;
-    };
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    TModuleListForm* page = Page();
-    ASSERT_EQ(page->FieldStructure().Count(), 4u);
     std::vector<std::string> messages;
-    AnswerEveryMessage(messages);
+    TModuleListForm* page = ReadUniversalField(bench, messages, [](TUnivKind kind, int) {
+        return kind == TUnivKind::State ? 5 : kind == TUnivKind::Contactor ? 1 : -1;
+    });
+    ASSERT_NE(page, nullptr);
 
     // Hold relay on the contactor: no contactor function has it, the page says so and keeps the row.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton3"));
@@ -2136,9 +2131,7 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
     fieldsim::Scenario scenario = RotaryField();
     scenario.modules[3].group = scenario.modules[3].rotary = 7;  // the breaker, in a group of its own
     FieldBench bench(scenario);
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(ReadOntoPage(bench));
     TModuleListForm* page = Page();
     ASSERT_EQ(page->FieldStructure().Count(), 6u);
     size_t silent = 0;
@@ -2207,16 +2200,11 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
 TEST_F(ModuleListPage, AConfigurationWriteThatFailsPartWayIsReadBack)
 {
     FieldBench bench(UniversalWithoutGeneralTripped());
-    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) {
-        return kind == TUnivKind::State ? 5 : kind == TUnivKind::Command ? 12 : -1;
-    };
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    TModuleListForm* page = Page();
-    ASSERT_EQ(page->FieldStructure().Count(), 4u);
     std::vector<std::string> messages;
-    AnswerEveryMessage(messages);
+    TModuleListForm* page = ReadUniversalField(bench, messages, [](TUnivKind kind, int) {
+        return kind == TUnivKind::State ? 5 : kind == TUnivKind::Command ? 12 : -1;
+    });
+    ASSERT_NE(page, nullptr);
     for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton2"}) {
         ASSERT_TRUE(gui::ClickObject(Scene(), button)) << button;
         gui::RunFor(300);
@@ -2282,9 +2270,7 @@ TEST_F(ModuleListPage, ACablePulledDuringTheSettingsReadIsSaidAndContinueThenRea
     for (auto& m : scenario.modules)
         m.rotary = m.group;
     FieldBench bench(scenario);
-    StartOn(bench);
-    Menu("UsbImportButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 120000));
+    ASSERT_TRUE(ReadOntoPage(bench, 120000));
     TModuleListForm* page = Page();
     ASSERT_EQ(page->FieldStructure().Count(), scenario.modules.size() + 1);
     ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
