@@ -163,6 +163,17 @@ bool ServerBounds(TWindow& w, TWinRect& out)
     return true;
 }
 
+testing::AssertionResult CentredOn(const TWinRect& box, const TWinRect& under)
+{
+    // Doubled centres, so that a half pixel stays whole.
+    if (!box.Empty() && !under.Empty() && std::abs((box.Left + box.Right) - (under.Left + under.Right)) <= 2 &&
+        std::abs((box.Top + box.Bottom) - (under.Top + under.Bottom)) <= 2)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << box.Left << "," << box.Top << ")-(" << box.Right << "," << box.Bottom
+                                       << ") is not centred on (" << under.Left << "," << under.Top << ")-("
+                                       << under.Right << "," << under.Bottom << ")";
+}
+
 testing::AssertionResult Placed(TWindow& w)
 {
     TWinRect server{-1, -1, -1, -1}, b{};

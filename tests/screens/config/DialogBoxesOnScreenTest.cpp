@@ -130,12 +130,6 @@ TWinRect OnServer(TvgForm& form)
     return r;
 }
 
-// The centre of a rect, doubled so that a half pixel stays whole.
-std::pair<int, int> Centre2(const TWinRect& r)
-{
-    return {r.Left + r.Right, r.Top + r.Bottom};
-}
-
 // Each dialog, and the about box over a tile of the state and the command dialog, stands with its
 // centre on the main window's client centre as the X server has the windows; the about box's height
 // is its own, so its centre is where the dialog's is. Clicks open the about box through the display.
@@ -165,7 +159,7 @@ TEST_F(DialogBoxes, EveryDialogAndTheAboutBoxOverItStandOnTheMainWindowsCentre)
                  {"state-pictures", TScreenSlot::UnivStateModuleConfig, 14, "Cs14ConfigPanel", true},
                  {"command", TScreenSlot::UnivCommandModuleConfig, 3, "Cc3ConfigPanel", false},
                  {"contactor", TScreenSlot::UnivContactorModuleConfig, 5, nullptr, false}};
-    for (const Case& c : cases) {
+    auto check = [&](const Case& c) {
         SCOPED_TRACE(c.name);
         Config.ResourceDllPath = c.pictures ? bundle : "";
         TvgForm* dialog = ScreenForm(c.slot);
@@ -211,24 +205,20 @@ TEST_F(DialogBoxes, EveryDialogAndTheAboutBoxOverItStandOnTheMainWindowsCentre)
             WhenShown(f, steps);
             f->Execute(c.mode);
         }
-        ASSERT_FALSE(main.Empty());
-        ASSERT_FALSE(atDialog.Empty());
-        const auto [mx, my] = Centre2(main);
-        const auto [dx, dy] = Centre2(atDialog);
-        EXPECT_NEAR(dx, mx, 2) << "dialog " << atDialog.Left << "-" << atDialog.Right << ", main window " << main.Left
-                               << "-" << main.Right;
-        EXPECT_NEAR(dy, my, 2) << "dialog " << atDialog.Top << "-" << atDialog.Bottom << ", main window " << main.Top
-                               << "-" << main.Bottom;
+        EXPECT_TRUE(gui::CentredOn(atDialog, main)) << "the dialog over the main window";
         if (!c.aboutTile)
-            continue;
-        ASSERT_TRUE(aboutShown);
-        ASSERT_FALSE(atAbout.Empty());
-        const auto [ax, ay] = Centre2(atAbout);
-        EXPECT_NEAR(ax, dx, 2) << "about box " << atAbout.Left << "-" << atAbout.Right << ", dialog " << atDialog.Left
-                               << "-" << atDialog.Right;
-        EXPECT_NEAR(ay, dy, 2) << "about box " << atAbout.Top << "-" << atAbout.Bottom << ", dialog " << atDialog.Top
-                               << "-" << atDialog.Bottom;
-    }
+            return;
+        EXPECT_TRUE(aboutShown);
+        EXPECT_TRUE(gui::CentredOn(atAbout, atDialog)) << "the about box over the dialog";
+    };
+    for (const Case& c : cases)
+        check(c);
+    // Moved on the screen, the main window takes the dialog and the box along at their next opening.
+    const TWinRect before = OnServer(*MainForm);
+    ASSERT_EQ(gui::Run("xdotool windowmove --sync " + std::to_string(MainForm->Window()->NativeId()) + " 60 40"), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return OnServer(*MainForm).Top != before.Top; }));
+    SCOPED_TRACE("the main window moved");
+    check(cases[0]);
 }
 
 TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
