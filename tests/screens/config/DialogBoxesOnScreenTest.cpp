@@ -159,6 +159,7 @@ TEST_F(DialogBoxes, EveryDialogAndTheAboutBoxOverItStandOnTheMainWindowsCentre)
                  {"state-pictures", TScreenSlot::UnivStateModuleConfig, 14, "Cs14ConfigPanel", true},
                  {"command", TScreenSlot::UnivCommandModuleConfig, 3, "Cc3ConfigPanel", false},
                  {"contactor", TScreenSlot::UnivContactorModuleConfig, 5, nullptr, false}};
+    std::string moved;  // in the pictures' names once the main window moved
     auto check = [&](const Case& c) {
         SCOPED_TRACE(c.name);
         Config.ResourceDllPath = c.pictures ? bundle : "";
@@ -186,7 +187,7 @@ TEST_F(DialogBoxes, EveryDialogAndTheAboutBoxOverItStandOnTheMainWindowsCentre)
                           gui::TPicture screen;
                           if (gui::ScreenRegion(shot.Left, shot.Top, shot.Width(), shot.Height(), screen))
                               gui::SavePng(screen, gui::ArtefactDir() / ("about-centred-over-" + std::string(c.name) +
-                                                                         "-dialog" + Suffix() + ".png"));
+                                                                         "-dialog" + moved + Suffix() + ".png"));
                           about->SetModalResult(mrCancel);
                       });
             auto* scene = SceneOfPart(dialog, c.aboutTile);
@@ -218,6 +219,7 @@ TEST_F(DialogBoxes, EveryDialogAndTheAboutBoxOverItStandOnTheMainWindowsCentre)
     ASSERT_EQ(gui::Run("xdotool windowmove --sync " + std::to_string(MainForm->Window()->NativeId()) + " 60 40"), 0);
     ASSERT_TRUE(gui::WaitFor([&] { return OnServer(*MainForm).Top != before.Top; }));
     SCOPED_TRACE("the main window moved");
+    moved = "-moved";
     check(cases[0]);
 }
 
