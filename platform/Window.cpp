@@ -271,17 +271,32 @@ TWindow::TWindow(TWindowSystem& sys, TWindow* parent, TWindow* owner, const TWin
         parent_->children_.push_back(this);
     } else {
         if (opt_.Centered) {
-            TWinRect area = owner_ ? owner_->ScreenBounds() : TWinRect{};
-            if (area.Empty()) {
-                SDL_Rect r{0, 0, 1024, 768};
-                SDL_GetDisplayUsableBounds(0, &r);
-                area = {r.x, r.y, r.x + r.w, r.y + r.h};
-            }
-            left_ = area.Left + (area.Width() - width_) / 2;
-            top_ = area.Top + (area.Height() - height_) / 2;
+            const TWinRect c = CentredBounds();
+            left_ = c.Left;
+            top_ = c.Top;
         }
         CreateNative();
     }
+}
+
+TWinRect TWindow::CentredBounds() const
+{
+    TWinRect area = owner_ ? owner_->ScreenBounds() : TWinRect{};
+    if (area.Empty()) {
+        SDL_Rect r{0, 0, 1024, 768};
+        SDL_GetDisplayUsableBounds(0, &r);
+        area = {r.x, r.y, r.x + r.w, r.y + r.h};
+    }
+    const int left = area.Left + (area.Width() - width_) / 2, top = area.Top + (area.Height() - height_) / 2;
+    return {left, top, left + width_, top + height_};
+}
+
+void TWindow::Centre()
+{
+    if (parent_)
+        return;
+    const TWinRect c = CentredBounds();
+    SetBounds(c.Left, c.Top, width_, height_);
 }
 
 TWindow::~TWindow()

@@ -168,6 +168,9 @@ public:
     int ClientWidth() const { return width_; }
     int ClientHeight() const { return height_; }
     TWinRect ScreenBounds() const;
+    // A top-level window: placed centred on its owner, else on the display, as Centered places it
+    // when it is made.
+    void Centre();
     void ClientToScreen(int& x, int& y) const;
     void ScreenToClient(int& x, int& y) const;
     void SetCaption(const std::string& caption);
@@ -229,6 +232,7 @@ private:
     void ShowRects(const std::vector<TWinRect>& rects);
     void MapNative();
     TWinRect InTopLevel() const;  // the bounds in the top-level's client pixels
+    TWinRect CentredBounds() const;
     void ApplyTextInputRect();
     // Composes the rects into the SDL surface and, when present is set, puts them on the screen.
     void Blit(void* sdlSurface, const std::vector<TWinRect>& rects, bool present = true);

@@ -272,11 +272,14 @@ void TUnivModuleAboutForm::ShowMode(TUnivKind kind, int mode)
 
 void TUnivModuleAboutForm::FormResize(TPersistent*)
 {
-    // Centred on the usable part of the display that holds it; the horizontal place stays.
-    const TWinRect around = Window()
-                                ? Window()->ScreenBounds()
-                                : (MainForm && MainForm->Window() ? MainForm->Window()->ScreenBounds() : TWinRect{});
+    // Centred on the main window's client area, as the dialog beneath it is: under a window manager
+    // that area lies below the display's centre by the title bar. Kept on the usable part of the
+    // display; the horizontal place stays.
+    TWindow* main = MainForm ? MainForm->Window() : nullptr;
+    const TWinRect around = main ? main->ScreenBounds() : (Window() ? Window()->ScreenBounds() : TWinRect{});
     TWinRect usable;
     if (!UsableBoundsFor(around, usable)) return;
-    SetTop(usable.Top + (usable.Height() - ClientHeight()) / 2);
+    const int top = main ? around.Top + (around.Height() - ClientHeight()) / 2
+                         : usable.Top + (usable.Height() - ClientHeight()) / 2;
+    SetTop(std::max(usable.Top, std::min(top, usable.Bottom - ClientHeight())));
 }

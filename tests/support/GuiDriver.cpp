@@ -141,35 +141,51 @@ int Run(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool ServerBounds(TWindow& w, TWinRect& out)
+{
+    if (w.NativeId() == 0)
+        return false;  // xwininfo would wait for a click on a window
+    FILE* p = popen(("xwininfo -id " + std::to_string(w.NativeId()) + " 2>/dev/null").c_str(), "r");
+    if (!p)
+        return false;
+    char line[256];
+    int x = 0, y = 0, width = 0, height = 0, found = 0;
+    while (std::fgets(line, sizeof line, p)) {
+        found += std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
+        found += std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
+        found += std::sscanf(line, " Width: %d", &width) == 1;
+        found += std::sscanf(line, " Height: %d", &height) == 1;
+    }
+    pclose(p);
+    if (found != 4)
+        return false;
+    out = {x, y, x + width, y + height};
+    return true;
+}
+
+testing::AssertionResult CentredOn(const TWinRect& box, const TWinRect& under)
+{
+    // Doubled centres, so that a half pixel stays whole.
+    if (!box.Empty() && !under.Empty() && std::abs((box.Left + box.Right) - (under.Left + under.Right)) <= 2 &&
+        std::abs((box.Top + box.Bottom) - (under.Top + under.Bottom)) <= 2)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << box.Left << "," << box.Top << ")-(" << box.Right << "," << box.Bottom
+                                       << ") is not centred on (" << under.Left << "," << under.Top << ")-("
+                                       << under.Right << "," << under.Bottom << ")";
+}
+
 testing::AssertionResult Placed(TWindow& w)
 {
-    // Where the server has the window's top left corner (xwininfo asks it).
-    auto server = [&w](int& x, int& y) {
-        if (w.NativeId() == 0)
-            return false;  // xwininfo would wait for a click on a window
-        FILE* p = popen(("xwininfo -id " + std::to_string(w.NativeId()) + " 2>/dev/null").c_str(), "r");
-        if (!p)
-            return false;
-        char line[256];
-        int found = 0;
-        while (std::fgets(line, sizeof line, p)) {
-            found += std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
-            found += std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
-        }
-        pclose(p);
-        return found == 2;
-    };
-    int x = -1, y = -1;
-    TWinRect b{};
+    TWinRect server{-1, -1, -1, -1}, b{};
     if (WaitFor(
             [&] {
                 b = w.ScreenBounds();
-                return server(x, y) && x == b.Left && y == b.Top;
+                return ServerBounds(w, server) && server.Left == b.Left && server.Top == b.Top;
             },
             10000))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the program has the window at " << b.Left << "," << b.Top
-                                       << ", the server at " << x << "," << y;
+                                       << ", the server at " << server.Left << "," << server.Top;
 }
 
 bool ScreenRegion(int x, int y, int width, int height, TPicture& out)

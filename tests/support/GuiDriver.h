@@ -56,6 +56,11 @@ int Run(const std::string& command);
 // the server's notice some time later: waits (within a bound) until the program has the window
 // where the server has it, so that points and regions of the screen taken from the program hold.
 testing::AssertionResult Placed(TWindow& w);
+// Where the X server has the window's client area on the screen (xwininfo asks it); false when the
+// window has none or the server does not answer.
+bool ServerBounds(TWindow& w, TWinRect& out);
+// The centres of two rects of the screen lie within a pixel of each other on both axes.
+testing::AssertionResult CentredOn(const TWinRect& box, const TWinRect& under);
 
 // The X server shows what was sent to it: two screenshots of the display a moment apart are the
 // same (within boundMs); the loop keeps running meanwhile.

@@ -270,7 +270,15 @@ void TvgForm::SetContent(IWindowClient* Value) {
 void TvgForm::Show() {
     if (FVisible) return;
     FVisible = true;
+    const bool made = FWindow != nullptr;
     CreateWindowNow();
+    if (made && FWindow && !FParentForm && FPosition != poDesigned) {
+        // Centred again at every showing: the window it stands over may have moved meanwhile.
+        FWindow->Centre();
+        const TWinRect b = FWindow->Bounds();
+        FLeft = b.Left;
+        FTop = b.Top;
+    }
     for (TvgForm* c : FChildForms)
         if (c->FVisible) c->CreateWindowNow();
     if (FWindow) {

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "../../fixtures/TestFiles.h"
 #include "Clock.h"
+#include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
 #include "ModuleSets.h"
@@ -17,6 +19,7 @@
 #include "Screens.h"
 #include "UiTextHandler.h"
 #include "UnivCommandModuleConfigForm.h"
+#include "UnivContactorModuleConfigForm.h"
 #include "UnivDialogFixture.h"
 #include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
@@ -173,6 +176,108 @@ TEST_F(DialogBoxes, TheUniversalDialogStandsCentredOverTheMainWindow)
         << "box " << box.Left << "-" << box.Right;
     EXPECT_NEAR((box.Top + box.Bottom) / 2.0, (main.Top + main.Bottom) / 2.0, 2)
         << "box " << box.Top << "-" << box.Bottom << ", main window " << main.Top << "-" << main.Bottom;
+}
+
+// Where the X server has a window's client area; empty when it has no window or no answer came.
+TWinRect OnServer(TvgForm& form)
+{
+    TWinRect r{};
+    if (!form.Window() || !gui::Placed(*form.Window()) || !gui::ServerBounds(*form.Window(), r))
+        return {};
+    return r;
+}
+
+// Each dialog, and the about box over a tile of the state and the command dialog, stands with its
+// centre on the main window's client centre as the X server has the windows; the about box's height
+// is its own, so its centre is where the dialog's is. Clicks open the about box through the display.
+TEST_F(DialogBoxes, EveryDialogAndTheAboutBoxOverItStandOnTheMainWindowsCentre)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    ASSERT_TRUE(gui::Placed(*MainForm->Window()));
+    TUnivModuleAboutForm* about = UnivModuleAboutForm;
+    ASSERT_NE(about, nullptr);
+    // Pictures for one mode make its box taller than the main window.
+    gui::TPicture tall;
+    tall.Width = 240;
+    tall.Height = 360;
+    tall.Cells.assign(size_t(tall.Width) * tall.Height, 0xFF1F6FD1);
+    ASSERT_TRUE(gui::SavePng(tall, dir + "/tall.png"));
+    const std::string bundle = dir + "/pictures.res", picture = testfiles::ReadFile(dir + "/tall.png");
+    testfiles::WriteZip(bundle, {{TUnivModuleAboutForm::PictureEntry(1014), picture},
+                                 {TUnivModuleAboutForm::PictureEntry(1030), picture}});
+    struct Case {
+        const char* name;
+        TScreenSlot slot;
+        int mode;
+        const char* aboutTile;  // the tile whose about button opens the box, none for no box
+        bool pictures;
+    } cases[] = {{"state", TScreenSlot::UnivStateModuleConfig, 14, "Cs14ConfigPanel", false},
+                 {"state-pictures", TScreenSlot::UnivStateModuleConfig, 14, "Cs14ConfigPanel", true},
+                 {"command", TScreenSlot::UnivCommandModuleConfig, 3, "Cc3ConfigPanel", false},
+                 {"contactor", TScreenSlot::UnivContactorModuleConfig, 5, nullptr, false}};
+    std::string moved;  // in the pictures' names once the main window moved
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        Config.ResourceDllPath = c.pictures ? bundle : "";
+        TvgForm* dialog = ScreenForm(c.slot);
+        ASSERT_NE(dialog, nullptr);
+        TWinRect main{}, atDialog{}, atAbout{};
+        bool aboutShown = false;
+        auto steps = [&] {
+            gui::WaitFor(gui::AnimationsAtRest);
+            main = OnServer(*MainForm);
+            atDialog = OnServer(*dialog);
+            if (!c.aboutTile)
+                return;
+            // The box is one form for every opening: painted since this click.
+            const auto passes = about->vgScene->PassCount();
+            gui::When([about, passes] { return Painted(about) && about->vgScene->PassCount() > passes; },
+                      [&] {
+                          aboutShown = true;
+                          atAbout = OnServer(*about);
+                          gui::ScreenStill();
+                          // The main window and the box, which may stand out of it.
+                          const TWinRect shot{std::min(main.Left, atAbout.Left), std::min(main.Top, atAbout.Top),
+                                              std::max(main.Right, atAbout.Right),
+                                              std::max(main.Bottom, atAbout.Bottom)};
+                          gui::TPicture screen;
+                          if (gui::ScreenRegion(shot.Left, shot.Top, shot.Width(), shot.Height(), screen))
+                              gui::SavePng(screen, gui::ArtefactDir() / ("about-centred-over-" + std::string(c.name) +
+                                                                         "-dialog" + moved + Suffix() + ".png"));
+                          about->SetModalResult(mrCancel);
+                      });
+            auto* scene = SceneOfPart(dialog, c.aboutTile);
+            auto* tile = dynamic_cast<TvgControl*>(dialog->FindComponent(c.aboutTile));
+            ASSERT_TRUE(scene && tile);
+            ASSERT_TRUE(XClickObject(*scene, dynamic_cast<TvgVisualObject*>(tile->FindResource("aboutbutton"))));
+            ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
+        };
+        if (auto* f = dynamic_cast<TUnivStateModuleConfigForm*>(dialog)) {
+            WhenShown(f, steps);
+            f->Execute(c.mode);
+        } else if (auto* f = dynamic_cast<TUnivCommandModuleConfigForm*>(dialog)) {
+            WhenShown(f, steps);
+            f->Execute(c.mode);
+        } else if (auto* f = dynamic_cast<TUnivContactorModuleConfigForm*>(dialog)) {
+            WhenShown(f, steps);
+            f->Execute(c.mode);
+        }
+        EXPECT_TRUE(gui::CentredOn(atDialog, main)) << "the dialog over the main window";
+        if (!c.aboutTile)
+            return;
+        EXPECT_TRUE(aboutShown);
+        EXPECT_TRUE(gui::CentredOn(atAbout, atDialog)) << "the about box over the dialog";
+    };
+    for (const Case& c : cases)
+        check(c);
+    // Moved on the screen, the main window takes the dialog and the box along at their next opening.
+    const TWinRect before = OnServer(*MainForm);
+    ASSERT_EQ(gui::Run("xdotool windowmove --sync " + std::to_string(MainForm->Window()->NativeId()) + " 60 40"), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return OnServer(*MainForm).Top != before.Top; }));
+    SCOPED_TRACE("the main window moved");
+    moved = "-moved";
+    check(cases[0]);
 }
 
 TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)

@@ -784,6 +784,11 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
             for (int x = 8; x < mine.Width - 8; x += 3, ++inner)
                 same += gui::ChannelDistance(mine.At(x, y), screen.At(x, y)) < 40;
         EXPECT_GT(same, inner * 9 / 10) << "the question is not on top of the screen";
+        // The dialog stands centred over the main window's client area, as the server has them.
+        TWinRect dialogOnServer{}, mainOnServer{};
+        EXPECT_TRUE(gui::ServerBounds(*form->Window(), dialogOnServer) &&
+                    gui::ServerBounds(*MainForm->Window(), mainOnServer));
+        EXPECT_TRUE(gui::CentredOn(dialogOnServer, mainOnServer));
         // The dialog's part below the box as the screen shows it, and the page beneath the dialog.
         dialogAt = d;
         boxBottom = b.Bottom;
