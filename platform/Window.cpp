@@ -307,8 +307,8 @@ TWindow::~TWindow()
         const TWinRect shown = InTopLevel();
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-        if (visible_ && !native_)  // what lay beneath shows again
-            parent_->TopLevel()->ShowRects({shown});
+        if (visible_ && !native_ && !orphan_)  // what lay beneath shows again
+            parent_->TopLevel()->ShowBeneath(shown);
     }
     if (orphan_)
         return;  // the window system went first (the loop shut down before the form)
@@ -474,7 +474,7 @@ void TWindow::Hide()
         sys_.focus_ = nullptr;
     focusReturn_ = nullptr;
     if (parent_ && !native_)
-        parent_->TopLevel()->ShowRects({InTopLevel()});
+        parent_->TopLevel()->ShowBeneath(InTopLevel());
     if (sys_.capture_ == this)
         sys_.capture_ = nullptr;
     if (sys_.pressed_ == this)
@@ -691,6 +691,15 @@ bool TWindow::TreeInvalid() const
     if (visible_ && !invalid_.empty())
         return true;
     return std::any_of(children_.begin(), children_.end(), [](const TWindow* c) { return c->TreeInvalid(); });
+}
+
+void TWindow::ShowBeneath(const TWinRect& rect)
+{
+    // On the loop's next repaint, which paints what is owed first: composed now, a surface shown
+    // over the rect and not painted yet (a page put in the window in place of the one going) would
+    // reach the screen as its empty, black cells.
+    dirty_.push_back(rect);
+    sys_.RequestRepaint();
 }
 
 // Collects what this tree painted and puts the composed rects on the screen.

@@ -230,6 +230,8 @@ private:
     void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
                      bool opaqueBase, bool ownAlpha = false);
     void ShowRects(const std::vector<TWinRect>& rects);
+    // A top-level: shows the rect again, what a child surface gone from it covered.
+    void ShowBeneath(const TWinRect& rect);
     void MapNative();
     TWinRect InTopLevel() const;  // the bounds in the top-level's client pixels
     TWinRect CentredBounds() const;

@@ -12,6 +12,7 @@
 #include "vg_scene.h"
 #include "vg_shapes.h"
 #include "vg_text_controls.h"
+#include "vg_textbox.h"
 #include "vg_timer.h"
 
 const TClassInfo& TPageForm::StaticClassInfo()
@@ -42,7 +43,17 @@ TPageForm::TPageForm(TComponent* AOwner, const TPageTable& Table) : TvgForm(AOwn
     };
 }
 
-TPageForm::~TPageForm() = default;
+TPageForm::~TPageForm()
+{
+    // A text box holding the keyboard reports its change when it loses it, as the form's components
+    // go: the page whose handlers would hear it is gone by then (the program closed while an address
+    // was being typed).
+    if (auto* box = vgScene ? dynamic_cast<TvgCustomTextBox*>(vgScene->GetFocused()) : nullptr) {
+        box->OnChange = nullptr;
+        box->OnTyping = nullptr;
+        box->OnChangeTracking = nullptr;
+    }
+}
 
 void TPageForm::FrameCreate()
 {

@@ -95,6 +95,8 @@ public:
     // A model's name on one line of its cell (long universal names in Italian would wrap onto the
     // row's line): one size smaller, then cut with an ellipsis, the whole name in the hint.
     void SetModelName(TvgLabel* Cell, const std::string& Name, bool ButtonBeside = false);
+    // A result cell (style "LabelTableCellResultStyle") showing a status: its icon, then its text.
+    void SetResultCell(TvgLabel* Cell, int Code);
 
 protected:
     void PageCreate() override;
@@ -153,7 +155,6 @@ private:
     void AddActionButton(TModuleListTab& Tab, TvgLabel* Cell, int Index, bool Clock);
     void AddFirmwareCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Index, const std::string& Hint);
     std::string ModelReference(const TFieldModule& Entry) const;
-    void SetResultCell(TvgLabel* Cell, int Code);
     void SetResultCell(TvgLabel* Cell, TStatusIcon Icon, const std::string& Text, const std::string& Hint);
     // The result cell of an entry's row: its note when it has one, else its status.
     void SetRowResult(TvgLabel* Cell, size_t Entry, int Code);

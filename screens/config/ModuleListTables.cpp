@@ -385,7 +385,15 @@ void TModuleListForm::SetResultCell(TvgLabel* Cell, TStatusIcon Icon, const std:
             t->SetVisible(!text.empty());
             if (!text.empty()) width += t->Width();
         }
-        if (auto* layout = Element(Cell, "layout")) layout->SetWidth(width);
+        if (auto* layout = Element(Cell, "layout")) {
+            layout->SetWidth(width);
+            // The layout lines up its elements by where each stands, and one shown again stands where
+            // it was laid out last: an error icon hidden while a warning showed would follow the text.
+            // Put back in the style's order, they are laid out icon, text, link whatever came before.
+            for (int i = 0; i < layout->ChildrenCount(); ++i)
+                if (auto* v = dynamic_cast<TvgVisualObject*>(layout->GetChild(i))) v->Position()->SetX(float(i));
+            layout->Realign();
+        }
     });
 }
 

@@ -135,6 +135,15 @@ protected:
         pop->SetClient(&r);
         return pop;
     }
+    // A child surface of the parent's, shown.
+    std::unique_ptr<TWindow> Child(Recorder& r, TWindow& parent, const TWindowOptions& o)
+    {
+        auto child = ws_->CreateChild(parent, o);
+        r.Window = child.get();
+        child->SetClient(&r);
+        child->Show();
+        return child;
+    }
     static void ShowNow(TWindow& w)
     {
         TEventLoop::Instance().ProcessPending();
@@ -410,6 +419,38 @@ TEST_F(Windows, WhatAChildLeavesBehindIsRepaintedOnScreen)
         ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
         const std::string diff = gui::Compare(shot, gui::Composed(*win), 2);
         EXPECT_TRUE(diff.empty()) << int(act) << ": " << diff;
+    }
+}
+
+// A surface shown in place of one that goes (a page put in the window for another) never reaches the
+// screen before it is painted: right after the one going is hidden or destroyed, the server holds the
+// old picture or the new one, never the new surface's empty cells (black).
+TEST_F(Windows, ASurfaceShownInPlaceOfAnotherNeverReachesTheScreenUnpainted)
+{
+    for (bool destroy : {false, true}) {
+        Recorder top, old, next;
+        auto win = Top(top, 200, 150, 240, 160);
+        TWindowOptions o;
+        o.Width = 240;
+        o.Height = 160;
+        old.Colour = 0xFFE0E4E8;
+        auto going = Child(old, *win, o);
+        ShowNow(*win);
+        next.Colour = 0xFFD0E0F0;
+        auto coming = Child(next, *win, o);
+        if (destroy)
+            going.reset();
+        else
+            going->Hide();
+        gui::TPicture shot;
+        ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
+        const size_t black =
+            size_t(std::count_if(shot.Cells.begin(), shot.Cells.end(), [](uint32_t c) { return (c & 0xFFFFFF) == 0; }));
+        EXPECT_EQ(black, 0u) << (destroy ? "destroyed" : "hidden");
+        // The next turn shows the new surface, painted.
+        ShowNow(*win);
+        ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
+        EXPECT_EQ(shot.At(12, 4) & 0xFFFFFF, 0xD0E0F0u) << (destroy ? "destroyed" : "hidden");
     }
 }
 

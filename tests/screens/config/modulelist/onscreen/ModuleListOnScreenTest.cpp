@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <span>
 #include <sstream>
@@ -47,6 +48,7 @@
 #include "tools/fwsim/FirmwareSimulator.h"
 #include "vg_animation.h"
 #include "vg_animations.h"
+#include "vg_bitmap.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_control.h"
@@ -184,6 +186,18 @@ protected:
                 return t;
         }
         return nullptr;
+    }
+    // Clicked through the display, the box's address deleted and the text typed, as a user does.
+    void TypeOver(TvgSpinBox* spin, const std::string& text)
+    {
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(Scene(), *spin, x, y));
+        gui::Click(*Scene().Window(), x, y);
+        ASSERT_TRUE(gui::WaitFor([&] { return spin->IsFocused(); }));
+        gui::PressKey(*Scene().Window(), vk::End);
+        for (int i = 0; i < 4; ++i)
+            gui::PressKey(*Scene().Window(), vk::Back);
+        gui::TypeText(*Scene().Window(), text);
     }
     static void Type(TvgSpinBox* spin, const std::string& text)
     {
@@ -533,14 +547,7 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
             said.push_back(MessageOf(popup));
             gui::PressKey(*PopupWindow(popup), vk::Return);
         });
-        int x = 0, y = 0;
-        ASSERT_TRUE(gui::CentreOf(Scene(), *spin, x, y));
-        gui::Click(*Scene().Window(), x, y);
-        ASSERT_TRUE(gui::WaitFor([&] { return spin->IsFocused(); }));
-        gui::PressKey(*Scene().Window(), vk::End);
-        for (int i = 0; i < 4; ++i)
-            gui::PressKey(*Scene().Window(), vk::Back);
-        gui::TypeText(*Scene().Window(), "300");
+        TypeOver(spin, "300");
         gui::PressKey(*Scene().Window(), vk::Tab);
         ASSERT_TRUE(gui::WaitFor([&] { return !said.empty(); }, 10000));
         EXPECT_EQ(said, std::vector<std::string>{"Addresses go from 1 to 247: 300 was set to 247."});
@@ -2583,6 +2590,181 @@ TEST_F(ModuleListPage, AMessageNamingSixtyEightModulesKeepsEveryLineInItsBox)
         EXPECT_EQ(strays, "");
         EXPECT_FALSE(moduleSetsShown);
     }
+}
+
+// Where a result cell's icon and text put their ink in a picture of it (the rect, in the picture's
+// cells): the first column holding a cell of the icon's colour, and the first holding text ink; -1
+// for none.
+struct TResultInk {
+    int Icon = -1, Text = -1;
+};
+TResultInk InkOfResult(const gui::TPicture& picture, const TWinRect& r, uint32_t iconColour)
+{
+    TResultInk ink;
+    const int right = std::min(picture.Width, r.Right), bottom = std::min(picture.Height, r.Bottom);
+    for (int x = std::max(0, r.Left); x < right && (ink.Icon < 0 || ink.Text < 0); ++x)
+        for (int y = std::max(0, r.Top); y < bottom; ++y) {
+            const uint32_t c = picture.At(x, y);
+            const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+            if (ink.Icon < 0 && gui::ChannelDistance(c, iconColour) <= 40)
+                ink.Icon = x;
+            // The text's colour is a dark grey-blue; no icon has a cell that dark and grey.
+            if (ink.Text < 0 && std::max({red, green, blue}) < 0x70 && std::abs(red - blue) < 0x30)
+                ink.Text = x;
+        }
+    return ink;
+}
+
+uint32_t IconColourOf(int code)
+{
+    if (code == 0)
+        return 0xFF2E9E5Bu;
+    return code <= 4 ? 0xFFE0A100u : 0xFFD23C3Cu;
+}
+
+// The cell's own picture, painted now over white without the window: cheap enough for a sweep.
+gui::TPicture CellPicture(TvgVisualObject& cell)
+{
+    gui::TPicture p;
+    const std::unique_ptr<TvgBitmap> shot(cell.MakeScreenshot());
+    if (!shot)
+        return p;
+    p.Width = shot->Width();
+    p.Height = shot->Height();
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x) {
+            // Premultiplied: over white each channel gains what the cell leaves uncovered.
+            const uint32_t c = shot->GetPixels(x, y), clear = 0xFF - (c >> 24);
+            p.Cells.push_back(0xFF000000u | ((c >> 16 & 0xFF) + clear) << 16 | ((c >> 8 & 0xFF) + clear) << 8 |
+                              ((c & 0xFF) + clear));
+        }
+    return p;
+}
+
+// The cell shows the code's icon at its left, and its text (every code but 0 has one) right of it:
+// in the picture given, where the cell lies at r.
+testing::AssertionResult IconBeforeText(const gui::TPicture& picture, const TWinRect& r, int code)
+{
+    const TResultInk ink = InkOfResult(picture, r, IconColourOf(code));
+    if (ink.Icon < 0)
+        return testing::AssertionFailure() << "no icon of status " << code;
+    if (ink.Icon > r.Left + 40)
+        return testing::AssertionFailure() << "the icon of status " << code << " at " << ink.Icon - r.Left;
+    if (code == 0)
+        return ink.Text < 0 ? testing::AssertionSuccess() : testing::AssertionFailure() << "text beside OK";
+    if (ink.Text <= ink.Icon)
+        return testing::AssertionFailure()
+               << "status " << code << ": text ink at " << ink.Text - r.Left << ", icon at " << ink.Icon - r.Left;
+    return testing::AssertionSuccess();
+}
+testing::AssertionResult IconBeforeText(TvgVisualObject& cell, int code)
+{
+    const gui::TPicture p = CellPicture(cell);
+    return IconBeforeText(p, {0, 0, p.Width, p.Height}, code);
+}
+
+// A warning row turned into an error by the address a user types keeps its icon before its text, and
+// so does every other change of a result: any status to any other on a cell that showed the first,
+// and a long walk through them on one cell.
+TEST_F(ModuleListPage, AResultCellShowsItsIconBeforeItsTextAfterEveryChange)
+{
+    FieldBench bench("universal.json");
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown() && BusyDepth() == 0; }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_FALSE(page->BasicAddressing());
+    auto* cell = gui::Find<TvgLabel>(Scene(), "UsbAddressingErrorLabel1");
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(AddressingRowStatus(page->FieldStructure(), 1), NotConfigured);
+    // On the window as the display shows it.
+    auto onWindow = [&](int code) {
+        gui::WaitFor(gui::AnimationsAtRest);
+        const TvgRect r = cell->AbsoluteRect();
+        return IconBeforeText(gui::Composed(*Scene().Window()), {int(r.Left), int(r.Top), int(r.Right), int(r.Bottom)},
+                              code);
+    };
+    EXPECT_TRUE(onWindow(NotConfigured));
+
+    // The Interface's address typed into the module's box: the row is an error, then a warning again.
+    TvgSpinBox* spin = SpinOf(1);
+    ASSERT_NE(spin, nullptr);
+    const std::string address = spin->Text();
+    TypeOver(spin, "247");
+    ASSERT_TRUE(gui::WaitFor([&] { return AddressingRowStatus(page->FieldStructure(), 1) == SameAddressAsIntf; }));
+    Picture("modulelist-result-error-after-warning");
+    EXPECT_TRUE(onWindow(SameAddressAsIntf));
+    TypeOver(spin, address);
+    ASSERT_TRUE(gui::WaitFor([&] { return AddressingRowStatus(page->FieldStructure(), 1) == NotConfigured; }));
+    EXPECT_TRUE(onWindow(NotConfigured));
+
+    // Every status to every other on new cells of the table beside the row's, each cell's own
+    // picture taken without the display; then a walk through them on one cell.
+    auto probe = [&] {
+        auto* c = new TvgLabel(page);
+        c->SetParent(cell->Parent());
+        c->SetBounds(cell->Position()->X(), cell->Position()->Y(), cell->Width(), cell->Height());
+        c->SetResource("LabelTableCellResultStyle");
+        c->SetVisible(true);
+        return std::unique_ptr<TvgLabel>(c);
+    };
+    for (int from = 0; from < kStatusCount; ++from)
+        for (int to = 0; to < kStatusCount; ++to) {
+            const auto c = probe();
+            page->SetResultCell(c.get(), from);
+            ASSERT_TRUE(IconBeforeText(*c, from)) << "first " << from;
+            page->SetResultCell(c.get(), to);
+            EXPECT_TRUE(IconBeforeText(*c, to)) << from << " to " << to;
+        }
+    const auto c = probe();
+    std::mt19937 random(7);
+    for (int step = 0; step < 60; ++step) {
+        const int code = int(random() % kStatusCount);
+        page->SetResultCell(c.get(), code);
+        ASSERT_TRUE(IconBeforeText(*c, code)) << "step " << step;
+    }
+    // The program closes with the box still holding the keyboard: what the box reports as the page
+    // goes must reach no handler of the page gone (the sanitizers stop the run otherwise).
+    EXPECT_TRUE(spin->IsFocused());
+}
+
+// The first time the module list shows, the window never goes black where the page is light: right
+// after the page is put in the window the display holds the page or what was there before, never a
+// picture of the page not painted yet.
+TEST_F(ModuleListPage, TheFirstShowOfThePageNeverPutsABlackWindowOnTheDisplay)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    gui::TPicture atShow;
+    bool caught = false;
+    const auto show = ShellPages.ShowModuleList;
+    ASSERT_TRUE(show);
+    ShellPages.ShowModuleList = [&] {
+        show();
+        // Before the loop turns again: what the display received while the page was put on it.
+        caught = gui::XScreenshot(MainForm->Window()->NativeId(), atShow);
+    };
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown() && BusyDepth() == 0; }, 60000));
+    ASSERT_TRUE(caught);
+    gui::WaitFor(gui::AnimationsAtRest);
+    ASSERT_TRUE(gui::ScreenStill());
+    gui::TPicture page;
+    ASSERT_TRUE(gui::XScreenshot(MainForm->Window()->NativeId(), page));
+    ASSERT_EQ(atShow.Width, page.Width);
+    ASSERT_EQ(atShow.Height, page.Height);
+    auto light = [](uint32_t c) { return ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) > 0xC0; };
+    auto black = [](uint32_t c) { return ((c >> 16) & 0xFF) < 0x10 && ((c >> 8) & 0xFF) < 0x10 && (c & 0xFF) < 0x10; };
+    size_t lightCells = 0, blackWhereLight = 0;
+    for (size_t i = 0; i < page.Cells.size(); ++i)
+        if (light(page.Cells[i])) {
+            ++lightCells;
+            blackWhereLight += black(atShow.Cells[i]);
+        }
+    EXPECT_GT(lightCells, page.Cells.size() / 2);
+    EXPECT_EQ(blackWhereLight, 0u);
+    if (blackWhereLight)
+        gui::SavePng(atShow, gui::ArtefactDir() / "modulelist-first-frame.png");
 }
 
 // Clicks on empty background as a new user makes them, also under a window manager: the scene's own
