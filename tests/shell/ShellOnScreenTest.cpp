@@ -42,6 +42,20 @@ namespace {
 // The shell's own pages on the shared fixture.
 class Shell : public ShellFixture {};
 
+// A page tested without windows before, on a fake timer queue, made the loop and left it with no
+// timer queue once its test ended.
+class ShellAfterAHeadlessTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        TEventLoop::Shutdown();
+        ASSERT_TRUE(EnsureVirtualDisplay().empty());
+        TEventLoop::Instance();
+        SetDefaultTimerQueue(nullptr);
+        ShellFixture::SetUp();
+    }
+};
+
 // The cells of a menu entry's icon (the square left of its text): those in about the accent
 // colour, and those in about the text colour.
 std::pair<int, int> IconInk(TvgCustomScene& scene, TvgVisualObject& button)
@@ -96,6 +110,12 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     TvgForm* page = MainForm->CurrentPage;
     MainForm->ShowPage(MenuForm->Scene);
     EXPECT_EQ(MainForm->CurrentPage, page);
+}
+
+TEST_F(ShellAfterAHeadlessTest, TheStartTimerRunsAndTheMenuComes)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
 }
 
 TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)

@@ -33,6 +33,9 @@ fs::path ShellFixture::Fixtures()
 
 void ShellFixture::SetUp()
 {
+    // A test without windows before this one may have left the loop, made before the display or
+    // while a fake timer queue stood in (and with no queue once it was gone): this test's is its own.
+    TEventLoop::Shutdown();
     const std::string error = EnsureVirtualDisplay();
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
