@@ -12,6 +12,7 @@
 #include "Folders.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "SceneDriver.h"
 #include "SettingsStore.h"
@@ -57,6 +58,8 @@ void ShellFixture::SetUp()
     ModuleSets.ClearLinks();
     ModuleSets.Sets.clear();
     ModuleSets.Modified = ModuleSets.LoadedFromFile = ModuleSets.LinksRead = false;
+    // The start sequence adds the bundle's model table to the catalogue: only this test's.
+    ModuleModels.Clear();
     ProjectData = {};
     CmdLineSwitches = {};
     Config = {};
