@@ -155,6 +155,20 @@ protected:
     TWindowSystem* ws_ = nullptr;
 };
 
+// A test that moves the pointer through the server leaves it where the next test's window may open,
+// which then shows a hovered control: every test's set-up finds it where the display started it.
+TEST_F(Windows, EachTestFindsThePointerWhereTheDisplayStartedIt)
+{
+    if (VirtualDisplayPid() == 0)
+        GTEST_SKIP() << "a display given from outside keeps its user's pointer";
+    ASSERT_EQ(Run("xdotool mousemove --sync 7 9"), 0);
+    ASSERT_TRUE(EnsureVirtualDisplay().empty());  // what the next test's set-up calls first
+    int x = -1, y = -1;
+    ASSERT_TRUE(gui::PointerOnScreen(x, y));
+    EXPECT_EQ(x, 1280 / 2);
+    EXPECT_EQ(y, 1024 / 2);
+}
+
 TEST_F(Windows, XdotoolInputReachesTheLayerAsVirtualKeysCharactersAndPoints)
 {
     Recorder rec;

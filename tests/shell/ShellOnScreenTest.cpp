@@ -17,6 +17,7 @@
 #include "FormattedHintWindow.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "SceneDriver.h"
 #include "SettingsStore.h"
@@ -41,6 +42,22 @@ namespace {
 
 // The shell's own pages on the shared fixture.
 class Shell : public ShellFixture {};
+
+// What tests before left: a page tested without windows, on a fake timer queue, made the loop and
+// left it with no timer queue once its test ended; a shell started on the product's model table
+// left its models in the catalogue.
+class ShellAfterOtherTests : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        TEventLoop::Shutdown();
+        ASSERT_TRUE(EnsureVirtualDisplay().empty());
+        TEventLoop::Instance();
+        SetDefaultTimerQueue(nullptr);
+        ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n24;2400;Position;2400;-1;\n");
+        ShellFixture::SetUp();
+    }
+};
 
 // The cells of a menu entry's icon (the square left of its text): those in about the accent
 // colour, and those in about the text colour.
@@ -96,6 +113,14 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     TvgForm* page = MainForm->CurrentPage;
     MainForm->ShowPage(MenuForm->Scene);
     EXPECT_EQ(MainForm->CurrentPage, page);
+}
+
+TEST_F(ShellAfterOtherTests, TheStartTimerRunsAndTheCatalogueIsTheBundlesOwn)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    EXPECT_NE(ModuleModels.FindByType(22), nullptr);
+    EXPECT_EQ(ModuleModels.FindByType(24), nullptr) << "a model of another test's table";
 }
 
 TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)

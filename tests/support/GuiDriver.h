@@ -50,6 +50,8 @@ bool SavePng(const TPicture& p, const std::filesystem::path& file);
 bool LoadPng(const std::filesystem::path& file, TPicture& p);
 // The X window's pixels as the X server holds them (as xwd reads them); id 0 is the root window.
 bool XScreenshot(uint64_t windowId, TPicture& out);
+// Where the X server has the pointer, on the screen; false when the display does not answer.
+bool PointerOnScreen(int& x, int& y);
 // Runs a command with the test display (xdotool); its exit status.
 int Run(const std::string& command);
 // A window manager places a top-level window after it is shown, and the program learns where from

@@ -81,4 +81,17 @@ bool XScreenshot(uint64_t windowId, TPicture& out)
     return taken;
 }
 
+bool PointerOnScreen(int& x, int& y)
+{
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d)
+        return false;
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    const bool found = XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+    XCloseDisplay(d);
+    return found;
+}
+
 }  // namespace gui

@@ -12,6 +12,7 @@
 #include "Folders.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "SceneDriver.h"
 #include "SettingsStore.h"
@@ -33,6 +34,9 @@ fs::path ShellFixture::Fixtures()
 
 void ShellFixture::SetUp()
 {
+    // A test without windows before this one may have left the loop, made before the display or
+    // while a fake timer queue stood in (and with no queue once it was gone): this test's is its own.
+    TEventLoop::Shutdown();
     const std::string error = EnsureVirtualDisplay();
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
@@ -54,6 +58,8 @@ void ShellFixture::SetUp()
     ModuleSets.ClearLinks();
     ModuleSets.Sets.clear();
     ModuleSets.Modified = ModuleSets.LoadedFromFile = ModuleSets.LinksRead = false;
+    // The start sequence adds the bundle's model table to the catalogue: only this test's.
+    ModuleModels.Clear();
     ProjectData = {};
     CmdLineSwitches = {};
     Config = {};

@@ -177,6 +177,21 @@ std::string Start()
         return "Xvfb " + display + " takes no client";
     return StartManager(display);
 }
+
+// Puts the pointer back where the display started it, the middle of the screen: a test that moved
+// it (through the X server, as xdotool does) would leave the next test's window under it, hovered.
+void PointerToStart()
+{
+    if (g_xvfb <= 0)
+        return;
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d)
+        return;
+    const int screen = DefaultScreen(d);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, DisplayWidth(d, screen) / 2, DisplayHeight(d, screen) / 2);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
 }  // namespace
 
 std::string EnsureVirtualDisplay()
@@ -184,6 +199,8 @@ std::string EnsureVirtualDisplay()
     static std::once_flag once;
     static std::string error;
     std::call_once(once, [] { error = Start(); });
+    if (error.empty())
+        PointerToStart();
     return error;
 }
 

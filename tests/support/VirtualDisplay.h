@@ -7,7 +7,9 @@
 // until it has taken the display: the suites users meet under one run once without and once with it.
 #include <string>
 
-// Starts Xvfb once per process and points DISPLAY at it; empty on success, else why not.
+// Starts Xvfb once per process and points DISPLAY at it; empty on success, else why not. Each call
+// (every test's set-up makes one) puts the private display's pointer back where it started, so a
+// test begins as it would in a process of its own.
 std::string EnsureVirtualDisplay();
 // The window manager the display runs under ("openbox"), empty when none.
 std::string WindowManagerName();

@@ -130,6 +130,15 @@ protected:
     }
     int WatchdogSeconds() const override { return 300; }
 
+    // The product's model table in the bundle: the test catalogue has no position or spring module.
+    void UseProductModels()
+    {
+        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                       {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+    }
+
     // The live view through the menu, then its grid view button.
     void Open(FieldBench& bench)
     {
@@ -516,11 +525,7 @@ TEST_F(ViewGrid, TheCalloutFollowsItsTileWhenTheGridScrolls)
 
 TEST_F(ViewGrid, LongStateLinesFitTheCallout)
 {
-    // The product's model table: the test catalogue has no position or spring module.
-    const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
-    testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
-                                                   {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
-                                                   {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+    UseProductModels();
     FieldBench bench("monitor.json");
     Start({"-nosplash"});
     WaitForMenu();
@@ -569,6 +574,7 @@ TEST_F(ViewGrid, LongStateLinesFitTheCallout)
 
 TEST_F(ViewGrid, MustShowPointsOfANewUser)
 {
+    UseProductModels();
     FakeClock still;
     FieldBench bench(MustShowField(), still);
     Start({"-nosplash"});
