@@ -118,7 +118,8 @@ class Session:
                 if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
                     break
             self.display = ":%d" % number
-            self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            # -noreset: a server that resets as its last client goes (a probe) refuses the program for a moment.
+            self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.time() + 30
             while not os.path.exists("/tmp/.X11-unix/X%s" % self.display[1:]):
