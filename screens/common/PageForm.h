@@ -61,17 +61,9 @@ public:
 
     const TPageTable& Table() const { return FTable; }
 
+    // Tests find the frame's controls by name through the scene.
     TvgScene* vgScene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgPathButton* BackButton = nullptr;
-    TvgPathButton* HomeButton = nullptr;
-    TvgLabel* HeaderTitleLabel = nullptr;
-    TvgVisualObject* TopIconsLayout = nullptr;     // TIconGroup::TopIcons
-    TvgVisualObject* HeaderIconsLayout = nullptr;  // TIconGroup::HeaderIcons
-    TvgPathButton* AppUpdateButton = nullptr;
-    TvgPathPanel* OnlineIconPanel = nullptr;  // TIconGroup::HeaderIcons
-    TvgLabel* HintLabel = nullptr;            // with a hint line
-    TvgTimer* HintTimer = nullptr;            // 5000 ms, disabled at start
+    TvgTimer* HintTimer = nullptr;  // 5000 ms, disabled at start
 
     // The page works online (set by the call that opens it); the online icon shows exactly then.
     bool Online() const { return FOnline; }
@@ -108,6 +100,17 @@ public:
     void EnsureFocus();
 
 protected:
+    // The header's controls, the pages' own to set.
+    TvgBackground* Root = nullptr;
+    TvgPathButton* BackButton = nullptr;
+    TvgPathButton* HomeButton = nullptr;
+    TvgLabel* HeaderTitleLabel = nullptr;
+    TvgVisualObject* TopIconsLayout = nullptr;     // TIconGroup::TopIcons
+    TvgVisualObject* HeaderIconsLayout = nullptr;  // TIconGroup::HeaderIcons
+    TvgPathButton* AppUpdateButton = nullptr;
+    TvgPathPanel* OnlineIconPanel = nullptr;  // TIconGroup::HeaderIcons
+    TvgLabel* HintLabel = nullptr;            // with a hint line
+
     // The handlers of the page's scene objects; runs once the layout is read and bound.
     virtual void PageCreate() {}
     virtual void ApplyPageTexts() {}

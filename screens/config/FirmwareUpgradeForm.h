@@ -30,18 +30,8 @@ public:
     explicit TFirmwareUpgradeForm(TComponent* AOwner);
     ~TFirmwareUpgradeForm() override;
 
+    // Tests find the dialog's controls by name through the scene.
     TvgScene* vgScene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgBackground* Background = nullptr;
-    TvgLabel* DeviceLabel1 = nullptr;
-    TvgLabel* DeviceLabel2 = nullptr;
-    TvgProgressBar* DeviceProgressBar = nullptr;
-    TvgLabel* OverallLabel1 = nullptr;
-    TvgLabel* OverallLabel2 = nullptr;
-    TvgProgressBar* OverallProgressBar = nullptr;
-    TvgLabel* EtcLabel = nullptr;
-    TvgPathButton* OkButton = nullptr;
-    TvgPathButton* AbortButton = nullptr;
     TvgTimer* UpgradeTimer = nullptr;
 
     // Prepares the component and the working folder for the caller's list, which must stay alive
@@ -76,6 +66,18 @@ protected:
     void DoClose(TCloseAction& Action) override;
 
 private:
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgLabel* DeviceLabel1 = nullptr;
+    TvgLabel* DeviceLabel2 = nullptr;
+    TvgProgressBar* DeviceProgressBar = nullptr;
+    TvgLabel* OverallLabel1 = nullptr;
+    TvgLabel* OverallLabel2 = nullptr;
+    TvgProgressBar* OverallProgressBar = nullptr;
+    TvgLabel* EtcLabel = nullptr;
+    TvgPathButton* OkButton = nullptr;
+    TvgPathButton* AbortButton = nullptr;
+
     // Handlers, bound to the layout's objects and the component's events.
     void OkButtonClick(TPersistent* Sender);
     void UpgradeTimerTimer(TPersistent* Sender);

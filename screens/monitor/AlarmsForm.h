@@ -18,14 +18,6 @@ public:
     explicit TAlarmsForm(TComponent* AOwner);
     ~TAlarmsForm() override;
 
-    TvgPathButton* RefreshButton = nullptr;
-    TvgScrollBox* UsbErrorsScrollBox = nullptr;
-    TvgPanel* TablePanel = nullptr;
-    TvgLabel* TableTitleLabel = nullptr;
-    TvgLabel* TitleDateTimeLabel = nullptr;
-    TvgLabel* TitleSetNameLabel = nullptr;
-    TvgLabel* TitleSetAddressLabel = nullptr;
-    TvgLabel* TitleDescriptionLabel = nullptr;
     TvgTimer* UpdateTimer = nullptr;  // 3000 ms, disabled at creation
 
     // Entries of the log and registers of an entry.
@@ -49,6 +41,15 @@ protected:
     void ApplyPageTexts() override;
 
 private:
+    TvgPathButton* RefreshButton = nullptr;
+    TvgScrollBox* UsbErrorsScrollBox = nullptr;
+    TvgPanel* TablePanel = nullptr;
+    TvgLabel* TableTitleLabel = nullptr;
+    TvgLabel* TitleDateTimeLabel = nullptr;
+    TvgLabel* TitleSetNameLabel = nullptr;
+    TvgLabel* TitleSetAddressLabel = nullptr;
+    TvgLabel* TitleDescriptionLabel = nullptr;
+
     // Handlers, bound to the scene's objects in PageCreate.
     void FormShow(TPersistent* Sender);
     void RefreshButtonClick(TPersistent* Sender);

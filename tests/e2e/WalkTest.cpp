@@ -446,7 +446,10 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         gui::When(
             [] {
                 auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
-                return form && form->Visible() && form->OkButton->Visible();
+                if (!form || !form->Visible())
+                    return false;
+                auto* ok = gui::Find<TvgPathButton>(*form->vgScene, "OkButton");
+                return ok && ok->Visible();
             },
             [&] {
                 auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
@@ -456,7 +459,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                 Keep(gui::Composed(*form->vgScene->Window()->TopLevel()), "firmware-done",
                      "FirmwareUpgradeForm | the Interface upgraded, over the read table", false);
                 ExpectBlankReachesNothing(*form->vgScene, "firmware-done");
-                EXPECT_EQ(form->OkResult(), mrOk) << form->OverallLabel2->Text();
+                EXPECT_EQ(form->OkResult(), mrOk) << hands::Named<TvgLabel>(*form->vgScene, "OverallLabel2")->Text();
                 EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
                 closed = true;
             });

@@ -19,6 +19,7 @@
 #include "FirmwarePackages.h"
 #include "FirmwareUpdaterFactory.h"
 #include "FirmwareUpgradeForm.h"
+#include "Hands.h"
 #include "MainForm.h"
 #include "PortEnum.h"
 #include "SceneDriver.h"
@@ -113,6 +114,17 @@ protected:
     {
         return dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
     }
+    // The dialog's control of that name, and a label's text.
+    template <class T>
+    static T* Named(const std::string& name)
+    {
+        return hands::Named<T>(*Form()->vgScene, name);
+    }
+    static std::string TextOf(const std::string& label)
+    {
+        auto* l = Named<TvgLabel>(label);
+        return l ? l->Text() : "<no " + label + ">";
+    }
     TFirmware Record(const std::string& model, uint8_t address, const std::string& entry, int index = 0,
                      uint32_t count = 1, uint32_t size = 70000) const
     {
@@ -190,7 +202,7 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     list[2].objectCode = 0x6010;
     sim->Plan.Actions = {{0, 20, 40}, {0, 10, 40}, {0, 10, 40}};
     std::vector<std::string> labels;
-    sim->OnAction = [&](const fwsim::ActionArgs&) { labels.push_back(form->DeviceLabel1->Text()); };
+    sim->OnAction = [&](const fwsim::ActionArgs&) { labels.push_back(TextOf("DeviceLabel1")); };
     // A success gives the field module its new version, as a real upgrade would.
     sim->OnSuccess = [&](const fwsim::ActionArgs& a) {
         EXPECT_TRUE(field.Simulator().SetFirmware(a.DeviceAddress, a.ObjectCode, a.Kind, 0x020400));
@@ -202,26 +214,27 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     EXPECT_EQ(sim->InitLogFolder, dir + "/data");
 
     gui::When(
-        [&] { return form->OkButton->Visible(); },
+        [&] { return Named<TvgPathButton>("OkButton")->Visible(); },
         [&] {
             // The title bar shows the caption and its close element is hooked.
-            auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
+            auto* close =
+                dynamic_cast<TvgCustomButton*>(Named<TvgBackground>("Background")->FindBinding("closebutton"));
             EXPECT_TRUE(close && close->OnClick);
-            EXPECT_EQ(form->Background->GetBinding("caption").ToString(), "Firmware upgrade");
+            EXPECT_EQ(Named<TvgBackground>("Background")->GetBinding("caption").ToString(), "Firmware upgrade");
             // The end of the run as drawn: the state just set reaches the screen with the next pass.
             const auto passes = form->vgScene->PassCount();
             EXPECT_TRUE(gui::WaitFor(
                 [&] { return form->vgScene->PassCount() > passes && form->vgScene->UpdateRects().empty(); }, 5000));
             // The bars' shine moves on its own: the bars are left out of the comparison.
             gui::TPicture done = gui::Composed(*form->Window());
-            BlankOut(done, *form->DeviceProgressBar);
-            BlankOut(done, *form->OverallProgressBar);
+            BlankOut(done, *Named<TvgProgressBar>("DeviceProgressBar"));
+            BlankOut(done, *Named<TvgProgressBar>("OverallProgressBar"));
             gui::ExpectMatchesReference(done, "firmware-upgrade-done.png");
             EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
         });
     EXPECT_EQ(form->ShowModal(), mrOk);
 
-    EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 3, failed: 0, remaining: 0");
+    EXPECT_EQ(TextOf("OverallLabel2"), "Upgraded firmware: 3, failed: 0, remaining: 0");
     EXPECT_EQ(labels, (std::vector<std::string>{"Upgrading Meter at address 5 (firmware 1/2)",
                                                 "Upgrading Meter at address 5 (firmware 2/2)",
                                                 "Upgrading Breaker at address 6"}));
@@ -264,6 +277,10 @@ TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
                                          Record("Meter", 5, "boot.hex", 1, 2, 9000),
                                          Record("Breaker", 6, "fw/io.hex", 0, 1, 5000)};
     form->InitUpgrade(list);
+    auto* deviceBar = Named<TvgProgressBar>("DeviceProgressBar");
+    auto* overallBar = Named<TvgProgressBar>("OverallProgressBar");
+    auto* estimate = Named<TvgLabel>("EtcLabel");
+    ASSERT_TRUE(deviceBar && overallBar && estimate);
     // Painted as it stands: a pass after this look, or none needed. The pass for the change waited
     // on may have come before the look, and the bars' shine may keep asking for more on a loaded
     // machine, so neither a new pass nor an empty queue alone can be waited for.
@@ -275,18 +292,17 @@ TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
     };
     double midDevice = -1, midOverall = -1, endDevice = -1, endOverall = -1;
     std::string midText, question;
-    gui::When([&] { return sim->Holding() && std::fabs(form->DeviceProgressBar->Value() - 0.4f) < 1e-4f; },
+    gui::When([&] { return sim->Holding() && std::fabs(deviceBar->Value() - 0.4f) < 1e-4f; },
               [&] {
                   EXPECT_TRUE(drawn());
-                  midText = form->DeviceLabel1->Text() + " | " + form->DeviceLabel2->Text() + " | " +
-                            form->OverallLabel2->Text();
+                  midText = TextOf("DeviceLabel1") + " | " + TextOf("DeviceLabel2") + " | " + TextOf("OverallLabel2");
                   gui::TPicture mid = gui::Composed(*form->Window());
                   gui::SavePng(mid, gui::ArtefactDir() / "firmware-upgrade-midrun-whole.png");
-                  midDevice = FilledShare(mid, *form->DeviceProgressBar);
-                  midOverall = FilledShare(mid, *form->OverallProgressBar);
-                  for (TvgVisualObject* o : {static_cast<TvgVisualObject*>(form->DeviceProgressBar),
-                                             static_cast<TvgVisualObject*>(form->OverallProgressBar),
-                                             static_cast<TvgVisualObject*>(form->EtcLabel)})
+                  midDevice = FilledShare(mid, *deviceBar);
+                  midOverall = FilledShare(mid, *overallBar);
+                  for (TvgVisualObject* o :
+                       {static_cast<TvgVisualObject*>(deviceBar), static_cast<TvgVisualObject*>(overallBar),
+                        static_cast<TvgVisualObject*>(estimate)})
                       BlankOut(mid, *o);
                   gui::ExpectMatchesReference(mid, "firmware-upgrade-midrun.png");
                   sim->Resume();
@@ -297,14 +313,14 @@ TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
         gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
     });
-    gui::When([&] { return form->OkButton->Visible(); },
+    gui::When([&] { return Named<TvgPathButton>("OkButton")->Visible(); },
               [&] {
                   EXPECT_TRUE(drawn());
                   gui::TPicture end = gui::Composed(*form->Window());
-                  endDevice = FilledShare(end, *form->DeviceProgressBar);
-                  endOverall = FilledShare(end, *form->OverallProgressBar);
-                  BlankOut(end, *form->DeviceProgressBar);
-                  BlankOut(end, *form->OverallProgressBar);
+                  endDevice = FilledShare(end, *deviceBar);
+                  endOverall = FilledShare(end, *overallBar);
+                  BlankOut(end, *deviceBar);
+                  BlankOut(end, *overallBar);
                   gui::ExpectMatchesReference(end, "firmware-upgrade-failed.png");
                   EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
               });
@@ -321,8 +337,8 @@ TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
         << question;
     // No stopped the run after the failed firmware: the third never started.
     EXPECT_EQ(sim->Actions.size(), 2u);
-    EXPECT_EQ(form->DeviceLabel2->Text(), "Device not responding");
-    EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 1, failed: 1, remaining: 1");
+    EXPECT_EQ(TextOf("DeviceLabel2"), "Device not responding");
+    EXPECT_EQ(TextOf("OverallLabel2"), "Upgraded firmware: 1, failed: 1, remaining: 1");
     EXPECT_NEAR(endDevice, 0.4, 0.02);
     EXPECT_NEAR(endOverall, 2.0 / 3, 0.02);
 }
@@ -503,7 +519,7 @@ TEST_F(FirmwareUpgrade, RunsEndAsTheirFirmwareAndAnswersSay)
             EXPECT_NE(asked[i].text.find(c.questions[i]), std::string::npos) << asked[i].text;
         }
         // The counters stay as they were shown with the question.
-        EXPECT_EQ(Form()->OverallLabel2->Text(), c.counters);
+        EXPECT_EQ(TextOf("OverallLabel2"), c.counters);
         EXPECT_FALSE(fs::exists(folder));
     }
 }
@@ -516,11 +532,11 @@ TEST_F(FirmwareUpgrade, BadProgressReportsChangeNothing)
     TFirmwareUpgradeForm* form = Form();
     ASSERT_TRUE(gui::WaitFor([&] { return sim->Actions.size() == 1; }));
     form->UpgradeProgress(nullptr, 2, 4);
-    EXPECT_FLOAT_EQ(form->DeviceProgressBar->Value(), 0.5f);
+    EXPECT_FLOAT_EQ(Named<TvgProgressBar>("DeviceProgressBar")->Value(), 0.5f);
     for (auto [current, total] : {std::pair{0, 4}, {5, 4}, {-1, 4}, {1, 0}, {3, -3}}) {
         form->UpgradeProgress(nullptr, current, total);
-        EXPECT_FLOAT_EQ(form->DeviceProgressBar->Value(), 0.5f) << current << "/" << total;
-        EXPECT_FLOAT_EQ(form->OverallProgressBar->Value(), 0.5f);
+        EXPECT_FLOAT_EQ(Named<TvgProgressBar>("DeviceProgressBar")->Value(), 0.5f) << current << "/" << total;
+        EXPECT_FLOAT_EQ(Named<TvgProgressBar>("OverallProgressBar")->Value(), 0.5f);
     }
     form->FormHide(nullptr);
 }
@@ -566,9 +582,9 @@ TEST_F(FirmwareUpgrade, AbortEndsAtTheOutcomeOrAfterItsBoundAndStartsNothingMore
         TEventLoop::Instance().ProcessPending();
         EXPECT_TRUE(form->Finished());
         EXPECT_EQ(form->OkResult(), mrAbort);
-        EXPECT_TRUE(form->OkButton->Visible());
+        EXPECT_TRUE(Named<TvgPathButton>("OkButton")->Visible());
         // The aborted firmware is not counted, and no other one started.
-        EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 0, failed: 0, remaining: 2");
+        EXPECT_EQ(TextOf("OverallLabel2"), "Upgraded firmware: 0, failed: 0, remaining: 2");
         clock.Advance(60000);
         TEventLoop::Instance().ProcessPending();
         EXPECT_EQ(sim->Actions.size(), 1u);
@@ -590,8 +606,8 @@ TEST_F(FirmwareUpgrade, OutcomeDuringTheQuestionWaitsForTheAnswer)
         const size_t before = sim->Actions.size();
         sim->Resume();
         gui::RunFor(200);  // the outcome or a field action would have come by now
-        outcomeDuringQuestion = Form()->OverallLabel2->Text().find("Upgraded firmware: 0") != std::string::npos &&
-                                sim->Actions.size() == before;
+        outcomeDuringQuestion =
+            TextOf("OverallLabel2").find("Upgraded firmware: 0") != std::string::npos && sim->Actions.size() == before;
     };
     Prepare({Record("Meter", 5, "app.hex"), Record("Meter", 6, "app.hex")});
     TFirmwareUpgradeForm* form = Form();
@@ -600,7 +616,7 @@ TEST_F(FirmwareUpgrade, OutcomeDuringTheQuestionWaitsForTheAnswer)
                   EXPECT_TRUE(gui::ClickObject(*form->vgScene, "AbortButton"));
                   EXPECT_EQ(asked.size(), 1u) << "the click asked nothing";
               });
-    gui::When([&] { return form->Finished() && form->OkButton->Visible(); },
+    gui::When([&] { return form->Finished() && Named<TvgPathButton>("OkButton")->Visible(); },
               [&] { EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton")); });
     EXPECT_EQ(form->ShowModal(), mrOk);
     EXPECT_TRUE(outcomeDuringQuestion);
@@ -641,7 +657,7 @@ TEST_F(FirmwareUpgrade, EstimateSettlesBeforeItIsShown)
         clock.Advance(s.atMs - now);
         now = s.atMs;
         form->UpgradeProgress(nullptr, s.pack, 10000);
-        EXPECT_EQ(form->EtcLabel->Text(), s.shown) << s.atMs;
+        EXPECT_EQ(TextOf("EtcLabel"), s.shown) << s.atMs;
     }
     form->FormHide(nullptr);
     SetDefaultClock(nullptr);
@@ -685,7 +701,7 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
             {
                 // The overall bar shows through the question's shadow here too, where its progress varies.
                 const TWinRect m = MainForm->Window()->ScreenBounds();
-                const TvgRect r = form->OverallProgressBar->AbsoluteRect();
+                const TvgRect r = Named<TvgProgressBar>("OverallProgressBar")->AbsoluteRect();
                 const int ox = d.Left - m.Left, oy = d.Top - m.Top;
                 for (int y = std::max(0, int(r.Top) - 1 + oy);
                      y < std::min(onMain.Height, int(std::ceil(r.Bottom)) + 1 + oy); ++y)
@@ -703,7 +719,7 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
                 }
             // How far the overall bar came before the failure depends on the pace of the run; it shows
             // below the question (also through the question's own shadow), the device bar is under it.
-            BlankOut(dialog, *form->OverallProgressBar);
+            BlankOut(dialog, *Named<TvgProgressBar>("OverallProgressBar"));
             gui::SavePng(dialog, gui::ArtefactDir() / "firmware-upgrade-error-question.png");
             gui::PressKey(*w, vk::Return);
             OnDialog(answer);
@@ -726,7 +742,7 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
     EXPECT_EQ(questions, 2);
     EXPECT_TRUE(popupOnTop);
     EXPECT_EQ(sim->Actions.size(), 2u);
-    EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 0, failed: 2, remaining: 1");
+    EXPECT_EQ(TextOf("OverallLabel2"), "Upgraded firmware: 0, failed: 2, remaining: 1");
     // The question's pictures, saved while it stood, against their references (compared here, once the
     // dialog has ended, so that the answers keep their pace).
     for (const char* name : {"firmware-upgrade-error-question-main.png", "firmware-upgrade-error-question.png"}) {
@@ -822,7 +838,7 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
     ASSERT_FALSE(dialogDuring.Cells.empty() || dialogAfter.Cells.empty());
     gui::SavePng(dialogDuring, gui::ArtefactDir() / "firmware-dialog-under-question.png");
     gui::SavePng(dialogAfter, gui::ArtefactDir() / "firmware-dialog-after-question.png");
-    const TvgRect button = form->AbortButton->AbsoluteRect();
+    const TvgRect button = Named<TvgPathButton>("AbortButton")->AbsoluteRect();
     auto light = [](uint32_t c) { return ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250; };
     int looked = 0, through = 0;
     for (int y = std::max(0, boxBottom + 12 - dialogAt.Top); y < std::min(dialogDuring.Height, dialogAfter.Height) - 20;

@@ -27,6 +27,7 @@
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
 #include "ModulesForm.h"
+#include "PageFrame.h"
 #include "PageHelpers.h"
 #include "ProjectFile.h"
 #include "ProjectTags.h"
@@ -293,10 +294,10 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_TRUE(page->ModulesButton->Enabled());
     EXPECT_FALSE(page->ViewButton->Enabled()) << "offline";
     EXPECT_FALSE(page->LinksButton->Enabled());
-    EXPECT_FALSE(page->OnlineIconPanel->Visible());
+    EXPECT_FALSE(pageframe::Part<TvgPathPanel>(*page, "OnlineIconPanel")->Visible());
     EXPECT_FALSE(ModuleSets.LoopRunning());
-    EXPECT_EQ(page->Root->Resource(), "RootSystemConfigStyle");
-    EXPECT_EQ(page->HeaderTitleLabel->Text(), "Module groups");
+    EXPECT_EQ(pageframe::Part<TvgBackground>(*page, "Root")->Resource(), "RootSystemConfigStyle");
+    EXPECT_EQ(pageframe::Title(*page), "Module groups");
     EXPECT_TRUE(gui::IsShown(*Part(page->ListBox, 0, "arrow")));
     EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "lightbutton")));
     EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "commstatus")));
@@ -334,7 +335,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(page->SelectedSet()->Name, "Pumps");
     EXPECT_EQ(page->GridBox->ItemIndex(), 4);
     EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
-    EXPECT_EQ(page->HintLabel->Text(), "Module set saved");
+    EXPECT_EQ(pageframe::Hint(*page), "Module set saved");
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_TRUE(page->DeleteButton->Enabled());
     EXPECT_TRUE(ModuleSets.Modified);
@@ -368,7 +369,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(page->SelectedSet()->Address, 31);
     EXPECT_EQ(page->SelectedSet()->Modules.size(), contactsModules);
     EXPECT_EQ(page->NameTextBox->Text(), "Group 31");
-    EXPECT_EQ(page->HintLabel->Text(), "Module set duplicated");
+    EXPECT_EQ(pageframe::Hint(*page), "Module set duplicated");
     EXPECT_EQ(page->ListBox->ItemIndex(), 5);
     EXPECT_EQ(page->GridBox->ItemIndex(), 5);
 
@@ -383,7 +384,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(ModuleSets.Sets.size(), 5u);
     EXPECT_EQ(page->ListBox->ItemIndex(), 4);
     EXPECT_EQ(page->NameTextBox->Text(), "Lighting");
-    EXPECT_EQ(page->HintLabel->Text(), "Module set deleted");
+    EXPECT_EQ(pageframe::Hint(*page), "Module set deleted");
 
     // The modules page and back: the selection stays.
     Click(page->ModulesButton);
@@ -396,7 +397,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     // The grid: the same sets and selection; edit a tile, delete one, add through the add tile.
     Click(page->GridViewButton);
     EXPECT_EQ(page->TabControl->ItemIndex(), 1);
-    EXPECT_EQ(page->Root->Resource(), "RootDefaultStyle");
+    EXPECT_EQ(pageframe::Part<TvgBackground>(*page, "Root")->Resource(), "RootDefaultStyle");
     EXPECT_EQ(page->GridBox->ItemIndex(), 4);
     EXPECT_EQ(Part(page->GridBox, 0, "functions")->Width(), 30.0f * 1) << "Énergie measures only";
     EXPECT_TRUE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
@@ -515,13 +516,13 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
         std::string message, hint = "<no box>";
         OnDialog([&](TvgMessagePopup* popup) {
             message = MessageOf(popup);
-            hint = page->HintLabel->Text();
+            hint = pageframe::Hint(*page);
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
         });
         Click(page->SaveButton);
         EXPECT_EQ(message, std::string("An error occurred saving module set configuration.\n") + c.message);
         EXPECT_EQ(hint, "") << "the hint line beside the error";
-        EXPECT_EQ(page->HintLabel->Text(), "");
+        EXPECT_EQ(pageframe::Hint(*page), "");
         EXPECT_FALSE(page->HintTimer->Enabled());
         EXPECT_TRUE(page->SaveButton->Enabled()) << "a refused save leaves Save on";
         EXPECT_EQ(ModuleSets.Sets[0]->Name, "Hall");
@@ -880,12 +881,12 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }, 60000));
 
     EXPECT_TRUE(page->Online());
-    EXPECT_TRUE(page->OnlineIconPanel->Visible());
+    EXPECT_TRUE(pageframe::Part<TvgPathPanel>(*page, "OnlineIconPanel")->Visible());
     {
         // The icon is drawn: light strokes on the dark header band, where the panel stands.
         ASSERT_TRUE(gui::WaitFor([this] { return Scene().PassCount() > 0 && Scene().UpdateRects().empty(); }));
         const gui::TPicture scene = gui::ScenePicture(Scene());
-        const TvgRect r = page->OnlineIconPanel->AbsoluteRect();
+        const TvgRect r = pageframe::Part<TvgPathPanel>(*page, "OnlineIconPanel")->AbsoluteRect();
         gui::TPicture header;
         header.Width = 120;
         header.Height = 44;
@@ -969,7 +970,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_EQ(ModuleSets.ReadGroupNames(bench.SlavePath()), 0u);
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = bench.SlavePath()}));
-    EXPECT_EQ(page->HintLabel->Text(), "Module set saved");
+    EXPECT_EQ(pageframe::Hint(*page), "Module set saved");
     EXPECT_FALSE(page->DeleteButton->Enabled()) << "online, after a save";
 
     // The LED button toggles every module of the set in the field, from either view.
@@ -1017,7 +1018,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
               "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_EQ(page->HintLabel->Text(), "") << "the last save's \"saved\" outlived the failed one";
+    EXPECT_EQ(pageframe::Hint(*page), "") << "the last save's \"saved\" outlived the failed one";
     EXPECT_TRUE(pace.Until(page,
                            [&] {
                                return icon(page->ListBox, 0) == "IconCommunicationKo" &&

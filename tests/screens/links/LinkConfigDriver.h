@@ -39,7 +39,7 @@ public:
 
     TLinkConfigForm* Page() const { return P; }
     TvgScene* vgScene = P->vgScene;
-    TvgLabel* HintLabel = P->HintLabel;
+    TvgLabel* HintLabel = Named<TvgLabel>("HintLabel");
 
     // ---- controls
     TvgStringComboBox* TriggerModuleComboBox = Named<TvgStringComboBox>("TriggerModuleComboBox");

@@ -27,6 +27,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "NumberLocale.h"
+#include "PageFrame.h"
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellApp.h"
@@ -215,7 +216,7 @@ TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
     EXPECT_FALSE(ui->SaveButton->Enabled());
     EXPECT_FALSE(ui->DeleteButton->Enabled());
     EXPECT_TRUE(OfflineEditing);
-    EXPECT_FALSE(page->OnlineIconPanel->Visible());
+    EXPECT_FALSE(pageframe::Part<TvgPathPanel>(*page, "OnlineIconPanel")->Visible());
 
     // Limits: alarm bytes summed over a module's links, and any link with an action when strict.
     struct Case {
@@ -716,7 +717,7 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_EQ(link->Alarm, 1);
     EXPECT_FALSE(ui->SaveButton->Enabled());
     EXPECT_TRUE(ui->DeleteButton->Enabled());
-    EXPECT_EQ(page->HintLabel->Text(), "Link saved");
+    EXPECT_EQ(pageframe::Hint(*page), "Link saved");
     // Saved again: still once in every list.
     EXPECT_TRUE(Type(ui->Gc.Delay, Number(2)));
     ASSERT_TRUE(Save());

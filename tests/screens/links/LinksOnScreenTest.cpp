@@ -30,6 +30,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "NumberLocale.h"
+#include "PageFrame.h"
 #include "ProjectTags.h"
 #include "Rtu.h"
 #include "SceneDriver.h"
@@ -350,7 +351,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(2));
     EXPECT_TRUE(ModuleSets.LinksRead);
-    EXPECT_TRUE(LinksForm->OnlineIconPanel->Visible());
+    EXPECT_TRUE(pageframe::Part<TvgPathPanel>(*LinksForm, "OnlineIconPanel")->Visible());
     EXPECT_FALSE(ModuleSets.LoopRunning());
     EXPECT_EQ(Links().FilterComboBox->ItemIndex(), 0);
     EXPECT_EQ(Links().FilterComboBox->Items().Get(0), "(all modules)");
@@ -406,7 +407,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_EQ(options2.size(), 1u);
     EXPECT_EQ(options2[0] & 0x32, 0x32) << "linked, mapped, alarm";
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "started again after the link job";
-    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    EXPECT_EQ(pageframe::Hint(*editor), "Link saved");
     EXPECT_TRUE(Drive(editor).TestButton->Enabled());
     EXPECT_EQ(ModuleSets.Links.size(), 3u);
 
@@ -443,7 +444,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
             lastTrigger = sim.Module(i).lastTestTrigger;
     EXPECT_EQ(lastTrigger, r);
     EXPECT_TRUE(ModuleSets.LoopRunning());
-    EXPECT_EQ(editor->HintLabel->Text(), "Link tested");
+    EXPECT_EQ(pageframe::Hint(*editor), "Link tested");
 
     // Back on the links page, the row's edit button opens the editor on the link.
     // Each read rebuilds the project's links.
@@ -480,7 +481,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kInputsId, kOutputsId) && BusyDepth() == 0; }, 30000));
     ASSERT_TRUE(Listed(2));
     EXPECT_EQ(message, "");
-    EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(pageframe::Hint(*LinksForm), "Module link deleted");
     EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
     // Options 1, 2 and 3 are words 0, 3 and 6: the link's bits cleared, the others as they were.
     const std::vector<uint16_t> after = Holding(sim, 1, options1, 7);
@@ -708,11 +709,11 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     YesThenOkInto(message);
     ASSERT_TRUE(ClickPart(RowOf(alarmLink), "deletebutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000))
-        << LinksForm->HintLabel->Text();
+        << pageframe::Hint(*LinksForm);
     gui::Settle();
     EXPECT_EQ(message, "Unable to write Options 3 to the module.\n\n" + inputs->DisplayName() + " at address " +
                            std::to_string(inputs->GroupAddress()) + " refused the request.");
-    EXPECT_NE(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_NE(pageframe::Hint(*LinksForm), "Module link deleted");
     EXPECT_EQ(Links().ListBox->Count(), 2);
     EXPECT_EQ(ModuleSets.Links.size(), 2u);
     EXPECT_FALSE(ModuleSets.LoopRunning());
@@ -758,7 +759,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(Pick(*editor->vgScene, "ActionEntityComboBox", IndexOfCode(Drive(editor).ActionEntityComboBox, 1)));
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
-    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    EXPECT_EQ(pageframe::Hint(*editor), "Link saved");
     EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kCommandId));
     EXPECT_TRUE(outputs->Links.empty());
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
@@ -973,7 +974,7 @@ TEST_F(LinksOnScreen, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
     OkInto(message);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message, "");
-    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    EXPECT_EQ(pageframe::Hint(*editor), "Link saved");
     EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId)) << "the link is in the field's table at the first Save";
     EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1),
               std::vector<uint16_t>{V(inputs, "Input 2").Descriptor->Register});
@@ -1132,7 +1133,7 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
         ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
         ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
         gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
-        EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+        EXPECT_EQ(pageframe::Hint(*editor), "Link saved");
         EXPECT_EQ(Drive(editor).MsThresholdTextBox->Text(), shown);
         // Measure, threshold (two words), delay, hysteresis, options, as the meter holds them.
         const std::vector<uint16_t> held =
@@ -1213,7 +1214,7 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
     ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
     gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
-    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    EXPECT_EQ(pageframe::Hint(*editor), "Link saved");
     fieldsim::FieldSimulator& sim = bench.Simulator();
     const std::vector<uint16_t> options = Holding(sim, inputs->GroupAddress(), 0x1001, 7);
     ASSERT_EQ(options.size(), 7u);
@@ -1247,7 +1248,7 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
         gui::WaitFor([&] { return !HasPair(sim.Links(), kCommandId, kGoneId + 2) && BusyDepth() == 0; }, 30000));
     ASSERT_TRUE(Listed(3));
     EXPECT_EQ(message, "");
-    EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(pageframe::Hint(*LinksForm), "Module link deleted");
     EXPECT_EQ(brokenLink(), nullptr);
     EXPECT_EQ(Holding(sim, command->GroupAddress(), V(command, "Map position Open").Descriptor->Register, 1),
               std::vector<uint16_t>{0x8000});
@@ -1273,7 +1274,7 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
         << "the field still holds the record";
     ASSERT_TRUE(Listed(2));
     EXPECT_EQ(message, "");
-    EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(pageframe::Hint(*LinksForm), "Module link deleted");
     int unlinks = 0, writes = 0;
     for (const auto& r : sim.Log()) {
         if (r.innerFunction == 0x67 && r.innerSub == 0x34 && r.broadcast && r.request.size() >= 12 &&

@@ -17,6 +17,7 @@
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "ModuleSets.h"
+#include "PageFrame.h"
 #include "PageTables.h"
 #include "SceneDriver.h"
 #include "ShellFixture.h"
@@ -311,15 +312,18 @@ TEST_F(Frame, APageTakesItsLooksWhenFirstShown)
     TFrameTestPage* sets = Page(TScreenSlot::ModuleSets);
     ASSERT_TRUE(sets);
     EXPECT_EQ(sets->vgScene->PassCount(), 0u);
-    for (TvgControl* c : std::initializer_list<TvgControl*>{sets->SaveButton, sets->HomeButton, sets->HeaderTitleLabel})
+    auto* home = pageframe::Part<TvgPathButton>(*sets, "HomeButton");
+    auto* title = pageframe::Part<TvgLabel>(*sets, "HeaderTitleLabel");
+    ASSERT_TRUE(home && title);
+    for (TvgControl* c : std::initializer_list<TvgControl*>{sets->SaveButton, home, title})
         EXPECT_EQ(c->ResourceLink(), nullptr) << c->Name();
     MainForm->ShowPage(sets->vgScene);
     ASSERT_TRUE(gui::WaitFor([&] { return sets->vgScene->PassCount() > 0; }));
-    for (TvgControl* c : std::initializer_list<TvgControl*>{sets->SaveButton, sets->HomeButton, sets->HeaderTitleLabel})
+    for (TvgControl* c : std::initializer_list<TvgControl*>{sets->SaveButton, home, title})
         EXPECT_NE(c->ResourceLink(), nullptr) << c->Name();
-    auto* title = dynamic_cast<TvgText*>(sets->HeaderTitleLabel->FindResource("text"));
-    ASSERT_TRUE(title);
-    EXPECT_EQ(title->Text(), "Module groups");
+    auto* titleText = dynamic_cast<TvgText*>(title->FindResource("text"));
+    ASSERT_TRUE(titleText);
+    EXPECT_EQ(titleText->Text(), "Module groups");
 }
 
 TEST_F(Frame, TextsNoticesOnlineIconAndHintLine)
@@ -329,16 +333,19 @@ TEST_F(Frame, TextsNoticesOnlineIconAndHintLine)
     TFrameTestPage* sets = Page(TScreenSlot::ModuleSets);
     TFrameTestPage* alarms = Page(TScreenSlot::Alarms);
     ASSERT_TRUE(sets && alarms);
+    auto update = [](TFrameTestPage* page) { return pageframe::Part<TvgPathButton>(*page, "AppUpdateButton"); };
+    auto online = [](TFrameTestPage* page) { return pageframe::Part<TvgPathPanel>(*page, "OnlineIconPanel"); };
+    ASSERT_TRUE(update(sets) && update(alarms) && online(sets));
     // The texts came with the language chosen at start-up.
-    EXPECT_EQ(sets->HeaderTitleLabel->Text(), "Module groups");
-    EXPECT_EQ(alarms->HeaderTitleLabel->Text(), "Errors");
-    EXPECT_EQ(sets->BackButton->Text(), "back");
-    EXPECT_EQ(sets->HomeButton->Text(), "home");
-    EXPECT_EQ(sets->AppUpdateButton->Hint(), "A software update is available");
-    EXPECT_EQ(sets->OnlineIconPanel->Hint(), "Online");
-    EXPECT_EQ(sets->Root->Resource(), "RootSystemConfigStyle");
+    EXPECT_EQ(pageframe::Title(*sets), "Module groups");
+    EXPECT_EQ(pageframe::Title(*alarms), "Errors");
+    EXPECT_EQ(pageframe::Part<TvgPathButton>(*sets, "BackButton")->Text(), "back");
+    EXPECT_EQ(pageframe::Part<TvgPathButton>(*sets, "HomeButton")->Text(), "home");
+    EXPECT_EQ(update(sets)->Hint(), "A software update is available");
+    EXPECT_EQ(online(sets)->Hint(), "Online");
+    EXPECT_EQ(pageframe::Part<TvgBackground>(*sets, "Root")->Resource(), "RootSystemConfigStyle");
     // The module-list page writes its own title.
-    EXPECT_EQ(Page(TScreenSlot::ModuleList)->HeaderTitleLabel->Text(), "");
+    EXPECT_EQ(pageframe::Title(*Page(TScreenSlot::ModuleList)), "");
 
     // Update notices: WParam 1 shows and hides the button; WParam 2 changes nothing.
     struct {
@@ -347,14 +354,14 @@ TEST_F(Frame, TextsNoticesOnlineIconAndHintLine)
     } notices[] = {{1, 1, true}, {2, 0, true}, {1, 0, false}, {2, 1, false}, {1, 1, true}};
     for (const auto& n : notices) {
         Notify(n.w, n.l);
-        EXPECT_EQ(sets->AppUpdateButton->Visible(), n.shown) << n.w << "," << n.l;
-        EXPECT_EQ(alarms->AppUpdateButton->Visible(), n.shown) << n.w << "," << n.l;
+        EXPECT_EQ(update(sets)->Visible(), n.shown) << n.w << "," << n.l;
+        EXPECT_EQ(update(alarms)->Visible(), n.shown) << n.w << "," << n.l;
     }
 
     sets->SetOnline(true);
-    EXPECT_TRUE(sets->OnlineIconPanel->Visible());
+    EXPECT_TRUE(online(sets)->Visible());
     sets->SetOnline(false);
-    EXPECT_FALSE(sets->OnlineIconPanel->Visible());
+    EXPECT_FALSE(online(sets)->Visible());
 
     // The hint line empties 5000 ms after it was armed; a second hint does not restart the time.
     FakeClock clock(DefaultClock().MonotonicMs());
@@ -364,19 +371,19 @@ TEST_F(Frame, TextsNoticesOnlineIconAndHintLine)
     clock.Advance(3000);
     loop.ProcessPending();
     sets->ShowHint("Module set duplicated");
-    EXPECT_EQ(sets->HintLabel->Text(), "Module set duplicated");
+    EXPECT_EQ(pageframe::Hint(*sets), "Module set duplicated");
     clock.Advance(1999);
     loop.ProcessPending();
-    EXPECT_EQ(sets->HintLabel->Text(), "Module set duplicated");
+    EXPECT_EQ(pageframe::Hint(*sets), "Module set duplicated");
     clock.Advance(1);
     loop.ProcessPending();
-    EXPECT_EQ(sets->HintLabel->Text(), "");
+    EXPECT_EQ(pageframe::Hint(*sets), "");
     EXPECT_FALSE(sets->HintTimer->Enabled());
     // Not armed: the text stays.
     sets->ShowHint("kept", false);
     clock.Advance(10000);
     loop.ProcessPending();
-    EXPECT_EQ(sets->HintLabel->Text(), "kept");
+    EXPECT_EQ(pageframe::Hint(*sets), "kept");
     SetDefaultClock(nullptr);
 }
 

@@ -30,6 +30,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
+#include "PageFrame.h"
 #include "ProjectFile.h"
 #include "ProjectTags.h"
 #include "Rtu.h"
@@ -1013,7 +1014,7 @@ protected:
     {
         ASSERT_TRUE(page->SaveButton->Enabled()) << "no edit enabled Save";
         Click(page->SaveButton);
-        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        EXPECT_EQ(pageframe::Hint(*page), "Module saved");
         // A hint still showing would not be shown anew by the next save.
         page->ShowHint("", false);
     }
@@ -1057,7 +1058,7 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
     Type(page->Gc[0].ActivationTimeSpinBox, "4");
     bench.Simulator().ClearLog();
     Click(page->SaveButton);
-    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    EXPECT_EQ(pageframe::Hint(*page), "Module saved");
     const std::vector<Write> w = Writes(bench.Simulator().Log());
     auto at = [&](uint16_t address) {
         return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == 17 && x.address == address; });

@@ -27,6 +27,7 @@
 #include "LocaleFolder.h"
 #include "ModuleSetsForm.h"
 #include "ModulesSupport.h"
+#include "PageFrame.h"
 #include "Rtu.h"
 #include "SceneDriver.h"
 #include "VariablesLoop.h"
@@ -169,7 +170,7 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     EXPECT_EQ(inputWrites[0], (Write{1, 0x1001, 0x15}));
     EXPECT_EQ(inputWrites[1], (Write{1, 0x1004, 0x35})) << "0x24 with bits 0 and 4 set";
     EXPECT_EQ(inputWrites[2], (Write{1, 0x1007, 0x10}));
-    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    EXPECT_EQ(pageframe::Hint(*page), "Module saved");
 
     // Outputs interlocked from output 1: both option words get bit 3. Back on the module-sets page,
     // the other set.
@@ -276,7 +277,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     for (const Write& w : writes)
         EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
     EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
-    EXPECT_NE(page->HintLabel->Text(), "Module saved");
+    EXPECT_NE(pageframe::Hint(*page), "Module saved");
 }
 
 // The loop's thread holds the clock it started with: a case on a fake clock stops the loop before
@@ -775,7 +776,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     ASSERT_TRUE(ModuleSets.PortLost.load());
     save();
     EXPECT_TRUE(message.empty()) << message;
-    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    EXPECT_EQ(pageframe::Hint(*page), "Module saved");
     EXPECT_LT(waited, 1000) << "one try to open the port, no wait for the loop's turn";
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_NE(Holding(bench->Simulator(), 1, address, 1).at(0), held);

@@ -9,6 +9,7 @@
 #include "FieldBench.h"
 #include "LocaleFolder.h"
 #include "ModulesSupport.h"
+#include "PageFrame.h"
 #include "ProjectFile.h"
 #include "SceneDriver.h"
 #include "vg_boxes.h"
@@ -143,7 +144,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(set->Modules.size(), 5u);
     EXPECT_EQ(page->ListBox->ItemIndex(), 4);
     EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
-    EXPECT_EQ(page->HintLabel->Text(), "Device deleted");
+    EXPECT_EQ(pageframe::Hint(*page), "Device deleted");
     EXPECT_TRUE(page->AddButton->Enabled());
 
     // The only module of another set: No keeps it; Yes leaves the empty list's page.
@@ -193,7 +194,7 @@ TEST_F(ModulesPage, AnAddLeftUnsavedIsForgottenOnTheNextVisit)
         Open(set);
         EXPECT_TRUE(page->ModuleSetsButton->Enabled());
         EXPECT_EQ(page->RightTitleLabel->Text(), "Module settings");
-        EXPECT_EQ(page->HintLabel->Text(), "");
+        EXPECT_EQ(pageframe::Hint(*page), "");
         EXPECT_FALSE(page->ModelComboBox->Enabled());
         EXPECT_EQ(page->ModelComboBox->ItemIndex(), set->Modules.empty() ? -1 : ModelIndex(35));
         EXPECT_TRUE(page->DeleteButton->Enabled() == !set->Modules.empty());
@@ -248,7 +249,7 @@ TEST_F(ModulesPage, SaveByTheKeyboardLeavesTheRingInTheEditor)
     ASSERT_EQ(scene.GetFocused(), page->SaveButton);
     gui::PressKey(*MainForm->Window(), vk::Space);
     EXPECT_FALSE(page->SaveButton->Enabled()) << "Space did not save";
-    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    EXPECT_EQ(pageframe::Hint(*page), "Module saved");
     TvgVisualObject* focused = scene.GetFocused();
     ASSERT_NE(focused, nullptr) << "the keyboard is nowhere after the save";
     EXPECT_NE(focused, page->AddButton);

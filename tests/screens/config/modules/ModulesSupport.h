@@ -19,6 +19,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
+#include "PageFrame.h"
 #include "ProjectTags.h"
 #include "SceneDriver.h"
 #include "Screens.h"
@@ -175,7 +176,7 @@ protected:
         ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
         gui::Settle();
-        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        EXPECT_EQ(pageframe::Hint(*page), "Module saved");
         ASSERT_NE(page->SelectedModule(), nullptr);
         EXPECT_EQ(page->SelectedModule()->ModelType(), type);
         freshlyFilled = true;
@@ -185,7 +186,7 @@ protected:
     {
         ASSERT_TRUE(page->SaveButton->Enabled()) << "no edit enabled Save";
         Click("SaveButton");
-        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        EXPECT_EQ(pageframe::Hint(*page), "Module saved");
         // A hint timer still running would not be restarted by the next save.
         page->ShowHint("", false);
     }

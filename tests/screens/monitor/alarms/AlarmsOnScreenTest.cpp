@@ -18,6 +18,7 @@
 #include "Clock.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
+#include "Hands.h"
 #include "LocaleFolder.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -138,12 +139,20 @@ protected:
     {
         ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 10000));
     }
+    // The page's control of that name.
+    template <class T>
+    static T* Named(const std::string& name)
+    {
+        return hands::Named<T>(*AlarmsForm->vgScene, name);
+    }
     static std::vector<Row> Rows()
     {
+        TvgPanel* table = Named<TvgPanel>("TablePanel");
+        if (!table)
+            return {{"no table"}};
         std::vector<std::string> cells;
-        for (int i = 0; i < AlarmsForm->TablePanel->ChildrenCount(); ++i)
-            if (auto* l = dynamic_cast<TvgLabel*>(AlarmsForm->TablePanel->GetChild(i));
-                l && l->Resource() == TAlarmsForm::kCellStyle)
+        for (int i = 0; i < table->ChildrenCount(); ++i)
+            if (auto* l = dynamic_cast<TvgLabel*>(table->GetChild(i)); l && l->Resource() == TAlarmsForm::kCellStyle)
                 cells.push_back(l->Text());
         std::vector<Row> rows;
         for (size_t i = 0; i + 3 < cells.size(); i += 4)
@@ -181,8 +190,11 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     OpenFromMenu(AlarmScenario());
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(AlarmsForm->HeaderTitleLabel->Text(), "Errors");
-    EXPECT_EQ(AlarmsForm->TitleDateTimeLabel->Text(), "Date and time");
+    auto* table = Named<TvgPanel>("TablePanel");
+    auto* dateTime = Named<TvgLabel>("TitleDateTimeLabel");
+    ASSERT_TRUE(table && dateTime);
+    EXPECT_EQ(Named<TvgLabel>("HeaderTitleLabel")->Text(), "Errors");
+    EXPECT_EQ(dateTime->Text(), "Date and time");
     for (const auto& l : locales) {
         SCOPED_TRACE(l.locale);
         testlocale::UserLocale user(l.locale);
@@ -201,16 +213,18 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
             EXPECT_TRUE(AlarmsForm->FitsDateColumn(r[0])) << r[0];
     }
     // Rows follow each other without gaps; the panel ends 2 below the last.
-    const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
-    EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), rowTop + 4 * 27 + 2);
+    const float rowTop = dateTime->Position()->Y() + 27;
+    EXPECT_FLOAT_EQ(table->Height(), rowTop + 4 * 27 + 2);
     gui::SaveWindowPng(*AlarmsForm->vgScene, gui::ArtefactDir() / "alarms-table.png");
     // Each column's header text stands as its cells' texts do: from the same left edge, or centred
     // over them.
-    for (TvgLabel* header : {AlarmsForm->TitleDateTimeLabel, AlarmsForm->TitleSetNameLabel,
-                             AlarmsForm->TitleSetAddressLabel, AlarmsForm->TitleDescriptionLabel}) {
+    for (const char* name :
+         {"TitleDateTimeLabel", "TitleSetNameLabel", "TitleSetAddressLabel", "TitleDescriptionLabel"}) {
+        TvgLabel* header = Named<TvgLabel>(name);
+        ASSERT_NE(header, nullptr);
         TvgLabel* cell = nullptr;
-        for (int i = 0; i < AlarmsForm->TablePanel->ChildrenCount() && !cell; ++i)
-            if (auto* l = dynamic_cast<TvgLabel*>(AlarmsForm->TablePanel->GetChild(i));
+        for (int i = 0; i < table->ChildrenCount() && !cell; ++i)
+            if (auto* l = dynamic_cast<TvgLabel*>(table->GetChild(i));
                 l && l->Resource() == "LabelTableCellStyle" && l->Position()->X() == header->Position()->X())
                 cell = l;
         ASSERT_NE(cell, nullptr) << header->Text();
@@ -284,7 +298,7 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
         10000));
     EXPECT_EQ(message, "");
     EXPECT_TRUE(Rows().empty());
-    EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), 28 + 27 + 2);
+    EXPECT_FLOAT_EQ(table->Height(), 28 + 27 + 2);
 
     // The Interface's address not known (a project saved without it): the page says what to do, once,
     // and asks the field nothing.

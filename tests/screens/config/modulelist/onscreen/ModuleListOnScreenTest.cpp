@@ -27,6 +27,7 @@
 #include "FirmwareUpdaterFactory.h"
 #include "FirmwareUpgradeForm.h"
 #include "FormattedHintWindow.h"
+#include "Hands.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
@@ -251,11 +252,14 @@ protected:
         gui::When(
             [] {
                 auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
-                return form && form->Visible() && form->OkButton->Visible();
+                if (!form || !form->Visible())
+                    return false;
+                auto* ok = gui::Find<TvgPathButton>(*form->vgScene, "OkButton");
+                return ok && ok->Visible();
             },
             [this] {
                 auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
-                EXPECT_EQ(form->OkResult(), mrOk) << form->OverallLabel2->Text();
+                EXPECT_EQ(form->OkResult(), mrOk) << hands::Named<TvgLabel>(*form->vgScene, "OverallLabel2")->Text();
                 EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
                 firmwareDialogClosed = true;
             });
