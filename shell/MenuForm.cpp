@@ -18,7 +18,7 @@ TMenuForm* MenuForm = nullptr;
 
 namespace {
 // The scene's objects carry no integer tag; the menu keeps the one entry that has one.
-int TagOf(const TMenuForm& f, TPersistent* sender) { return sender == f.SystemCfgButton ? 1 : 0; }
+int TagOf(const TvgPathButton* systemCfg, TPersistent* sender) { return sender == systemCfg ? 1 : 0; }
 
 void Enable(TvgPathButton* b, bool on)
 {
@@ -189,7 +189,7 @@ void TMenuForm::AppUpdateButtonClick(TPersistent*)
 
 void TMenuForm::MainMenuButtonClick(TPersistent* Sender)
 {
-    if (const int tag = TagOf(*this, Sender); tag != 0) {
+    if (const int tag = TagOf(SystemCfgButton, Sender); tag != 0) {
         TabControl->SetItemIndex(tag);
         return;
     }
@@ -218,7 +218,7 @@ bool ReadField()
 
 void TMenuForm::SystemCfgMenuButtonClick(TPersistent* Sender)
 {
-    if (const int tag = TagOf(*this, Sender); tag != 0) {
+    if (const int tag = TagOf(SystemCfgButton, Sender); tag != 0) {
         TabControl->SetItemIndex(tag);
         return;
     }

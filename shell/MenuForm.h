@@ -19,7 +19,21 @@ public:
     explicit TMenuForm(TComponent* AOwner);
     ~TMenuForm() override;
 
+    // The page's controls are found through it by name.
     TvgScene* Scene = nullptr;
+
+    void Reset();
+    void OpenStartPage(const std::string& Name);
+    void UpdateMenuState();
+    void Dispatch(TvgMessage& Message) override;
+    void ApplyTexts();
+    void ProcessNotification(TvgMessage& Message);
+
+    // How often the field structure is read at most for one press: a recovery asks for another read,
+    // but a page that keeps asking must not hold the program in the loop.
+    static constexpr int kMaxFieldReads = 5;
+
+private:
     TvgBackground* Root = nullptr;
     TvgPathButton* BackButton = nullptr;
     TvgPathButton* HomeButton = nullptr;
@@ -42,18 +56,6 @@ public:
     TvgPathButton* EditOfflineButton = nullptr;
     TvgPathButton* FileExportButton = nullptr;
 
-    void Reset();
-    void OpenStartPage(const std::string& Name);
-    void UpdateMenuState();
-    void Dispatch(TvgMessage& Message) override;
-    void ApplyTexts();
-    void ProcessNotification(TvgMessage& Message);
-
-    // How often the field structure is read at most for one press: a recovery asks for another read,
-    // but a page that keeps asking must not hold the program in the loop.
-    static constexpr int kMaxFieldReads = 5;
-
-private:
     // Handlers, bound to the layout's form and objects in the constructor.
     void FormShow(TPersistent* Sender);
     void BackButtonClick(TPersistent* Sender);

@@ -29,40 +29,9 @@ public:
     explicit TSettingsForm(TComponent* AOwner);
     ~TSettingsForm() override;
 
+    // The page's controls are found through it by name.
     TvgScene* Scene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgPathButton* BackButton = nullptr;
-    TvgPathButton* HomeButton = nullptr;
-    TvgLabel* HeaderTitleLabel = nullptr;
-    TvgVisualObject* TopIconsLayout = nullptr;
-    TvgPathButton* AppUpdateButton = nullptr;
-    TvgTabControl* TabControl = nullptr;
-    TvgTabItem* SwInfoTabItem = nullptr;
-    TvgTabItem* SwUpdateNotesTabItem = nullptr;
-    TvgLayout* SwInfoLayout = nullptr;
-    TvgLabel* VersionTagLabel = nullptr;
-    TvgLabel* VersionLabel = nullptr;
-    TvgLayout* SwUpdate1Layout = nullptr;
-    TvgPathPanel* SwUpdateIconCheckingPanel = nullptr;
-    TvgPathPanel* SwUpdateIconResultOkPanel = nullptr;
-    TvgPathPanel* SwUpdateIconResultKoPanel = nullptr;
-    TvgLabel* SwUpdateStateLabel = nullptr;
-    TvgLayout* SwUpdate2Layout = nullptr;
-    TvgPathButton* SwUpdateInstallButton = nullptr;
-    TvgLabel* SwUpdateNotesLabel = nullptr;
-    TvgLayout* FwUpdateLayout = nullptr;
-    TvgPathPanel* FwUpdateStateIconPanel = nullptr;
-    TvgLabel* FwUpdateStateLabel = nullptr;
-    TvgPathButton* RestartButton = nullptr;
-    TvgLayout* SwInfoBottomLayout = nullptr;
-    TvgLabel* LanguageLabel = nullptr;
-    TvgLabel* ComPortLabel = nullptr;
-    TvgStringComboBox* LanguageComboBox = nullptr;
-    TvgStringComboBox* ComPortComboBox = nullptr;
-    TvgPathButton* SwInfoSaveButton = nullptr;
-    TvgLayout* SwUpdateNotesLayout = nullptr;
-    TvgNonVGLayout* SwUpdateNotesNonVGLayout = nullptr;
-    TReleaseNotesView* SwUpdateNotesWebBrowser = nullptr;
+
     TvgTimer* UpdateTimer = nullptr;
     // Watches an install that runs, whichever page is shown.
     TvgTimer* InstallTimer = nullptr;
@@ -98,6 +67,40 @@ public:
     static constexpr const char* kNotesStyle = "html {font-family:\"Verdana\"}";
 
 private:
+    TvgBackground* Root = nullptr;
+    TvgPathButton* BackButton = nullptr;
+    TvgPathButton* HomeButton = nullptr;
+    TvgLabel* HeaderTitleLabel = nullptr;
+    TvgVisualObject* TopIconsLayout = nullptr;
+    TvgPathButton* AppUpdateButton = nullptr;
+    TvgTabControl* TabControl = nullptr;
+    TvgTabItem* SwInfoTabItem = nullptr;
+    TvgTabItem* SwUpdateNotesTabItem = nullptr;
+    TvgLayout* SwInfoLayout = nullptr;
+    TvgLabel* VersionTagLabel = nullptr;
+    TvgLabel* VersionLabel = nullptr;
+    TvgLayout* SwUpdate1Layout = nullptr;
+    TvgPathPanel* SwUpdateIconCheckingPanel = nullptr;
+    TvgPathPanel* SwUpdateIconResultOkPanel = nullptr;
+    TvgPathPanel* SwUpdateIconResultKoPanel = nullptr;
+    TvgLabel* SwUpdateStateLabel = nullptr;
+    TvgLayout* SwUpdate2Layout = nullptr;
+    TvgPathButton* SwUpdateInstallButton = nullptr;
+    TvgLabel* SwUpdateNotesLabel = nullptr;
+    TvgLayout* FwUpdateLayout = nullptr;
+    TvgPathPanel* FwUpdateStateIconPanel = nullptr;
+    TvgLabel* FwUpdateStateLabel = nullptr;
+    TvgPathButton* RestartButton = nullptr;
+    TvgLayout* SwInfoBottomLayout = nullptr;
+    TvgLabel* LanguageLabel = nullptr;
+    TvgLabel* ComPortLabel = nullptr;
+    TvgStringComboBox* LanguageComboBox = nullptr;
+    TvgStringComboBox* ComPortComboBox = nullptr;
+    TvgPathButton* SwInfoSaveButton = nullptr;
+    TvgLayout* SwUpdateNotesLayout = nullptr;
+    TvgNonVGLayout* SwUpdateNotesNonVGLayout = nullptr;
+    TReleaseNotesView* SwUpdateNotesWebBrowser = nullptr;
+
     // Handlers, bound to the layout's form and objects when the form is created.
     void FormCreate(TPersistent* Sender);
     void FormShow(TPersistent* Sender);

@@ -12,11 +12,13 @@ public:
     explicit TSplashForm(TComponent* AOwner);
     ~TSplashForm() override;
     TvgScene* Scene = nullptr;
-    TvgText* ProductNameText = nullptr;
     void FormShow(TPersistent* Sender);
 
     // How long the start sequence shows it.
     static constexpr int kShowMs = 2000;
+
+private:
+    TvgText* ProductNameText = nullptr;
 };
 
 extern TSplashForm* SplashForm;

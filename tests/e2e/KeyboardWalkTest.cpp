@@ -29,6 +29,7 @@
 #include "ProjectTags.h"
 #include "SceneDriver.h"
 #include "Screens.h"
+#include "ShellControls.h"
 #include "ShellFixture.h"
 #include "UiTextHandler.h"
 #include "UnivConfigTiles.h"
@@ -559,7 +560,7 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     TvgCustomScene& menu = *MenuForm->Scene;
     ASSERT_TRUE(TabTo(menu, "SystemCfgButton"));
     XKey("space");
-    EXPECT_TRUE(gui::WaitFor([&] { return menu.GetFocused() == MenuForm->UsbImportButton; }, 3000))
+    EXPECT_TRUE(gui::WaitFor([&] { return menu.GetFocused() == MenuControl("UsbImportButton"); }, 3000))
         << "focus on " << NameOf(menu.GetFocused());
     Keep(menu, "menu-system");
     ASSERT_TRUE(TabTo(menu, "UsbImportButton"));

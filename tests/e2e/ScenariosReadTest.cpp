@@ -20,6 +20,7 @@
 #include "PageCalls.h"
 #include "SceneDriver.h"
 #include "Screens.h"
+#include "ShellControls.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 
@@ -85,9 +86,7 @@ TEST_F(ScenariosRead, EveryScenarioIsReadAndContinuedFromTheMenu)
             MainForm->ShowMenu();
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        ASSERT_TRUE(gui::WaitFor([] {
-            return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest();
-        }));
+        ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem") && gui::AnimationsAtRest(); }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == Page(); }, 60000));
         TModuleListForm* page = Page();

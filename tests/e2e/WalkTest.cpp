@@ -42,6 +42,7 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "SettingsForm.h"
+#include "ShellControls.h"
 #include "ShellFixture.h"
 #include "UiTextHandler.h"
 #include "UnivCommandModuleConfigForm.h"
@@ -786,7 +787,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(Reached(SettingsForm));
     {
         // The port box names the simulator's line, a new temporary path each run: read, not pictured.
-        TvgStringComboBox* box = SettingsForm->ComPortComboBox;
+        TvgStringComboBox* box = SettingsControl<TvgStringComboBox>("ComPortComboBox");
         ASSERT_GE(box->ItemIndex(), 0);
         EXPECT_EQ(box->Items().Get(box->ItemIndex()), bench.SlavePath());
         TvgCustomScene& scene = *SettingsForm->Scene;
@@ -799,13 +800,13 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     // module-sets page among them; English again afterwards.
     {
         auto choose = [&](int item, const char* title, const char* modules) {
-            SettingsForm->LanguageComboBox->SetItemIndex(item);
+            ASSERT_TRUE(hands::Pick(*SettingsForm->Scene, "LanguageComboBox", item));
             ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwInfoSaveButton"));
-            ASSERT_TRUE(gui::WaitFor([] { return !SettingsForm->SwInfoSaveButton->Enabled(); }));
-            EXPECT_EQ(MenuForm->SoftwareCfgButton->Text(), title);
+            ASSERT_TRUE(gui::WaitFor([] { return !SettingsControl("SwInfoSaveButton")->Enabled(); }));
+            EXPECT_EQ(MenuControl<TvgPathButton>("SoftwareCfgButton")->Text(), title);
             EXPECT_EQ(sets->ModulesButton->Text(), modules);
         };
-        ASSERT_EQ(SettingsForm->LanguageComboBox->Items().Count(), 2);
+        ASSERT_EQ(SettingsControl<TvgStringComboBox>("LanguageComboBox")->Items().Count(), 2);
         choose(1, "Configurazione software", "Moduli");
         ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
         ASSERT_TRUE(Reached(MenuForm));
@@ -1010,13 +1011,14 @@ TEST_F(Walk, EveryPageInItalian)
     Menu(nullptr, "SoftwareCfgButton");
     ASSERT_TRUE(Reached(SettingsForm));
     int italian = -1;
-    for (int i = 0; i < SettingsForm->LanguageComboBox->Items().Count(); ++i)
-        if (SettingsForm->LanguageComboBox->Items().Get(i) == "Italiano")
+    const TvgWideStringList& languages = SettingsControl<TvgStringComboBox>("LanguageComboBox")->Items();
+    for (int i = 0; i < languages.Count(); ++i)
+        if (languages.Get(i) == "Italiano")
             italian = i;
     ASSERT_GE(italian, 0);
-    SettingsForm->LanguageComboBox->SetItemIndex(italian);
+    ASSERT_TRUE(hands::Pick(*SettingsForm->Scene, "LanguageComboBox", italian));
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwInfoSaveButton"));
-    ASSERT_TRUE(gui::WaitFor([] { return !SettingsForm->SwInfoSaveButton->Enabled(); }));
+    ASSERT_TRUE(gui::WaitFor([] { return !SettingsControl("SwInfoSaveButton")->Enabled(); }));
     ASSERT_EQ(TextHandler.LanguageCode, "it-IT");
     shot("settings", "settings page");
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));

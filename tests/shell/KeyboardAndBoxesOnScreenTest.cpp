@@ -19,6 +19,7 @@
 #include "MenuForm.h"
 #include "SceneDriver.h"
 #include "SettingsForm.h"
+#include "ShellControls.h"
 #include "ShellFixture.h"
 #include "UiTextHandler.h"
 #include "VirtualDisplay.h"
@@ -135,7 +136,7 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterADropDownChoiceAndAfterAMessageC
 {
     OpenSettings();
     TvgCustomScene& scene = *SettingsForm->Scene;
-    TvgStringComboBox* language = SettingsForm->LanguageComboBox;
+    TvgStringComboBox* language = SettingsControl<TvgStringComboBox>("LanguageComboBox");
     ASSERT_GE(language->Items().Count(), 2);
 
     // Language -> a row of its list, by the mouse.
@@ -204,19 +205,20 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     WaitForMenu();
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
     TvgCustomScene& scene = *MenuForm->Scene;
+    TvgVisualObject* fileImport = MenuControl("FileImportButton");
     int x = 0, y = 0;
-    ASSERT_TRUE(ScreenCentre(scene, *MenuForm->SystemCfgButton, x, y));
+    ASSERT_TRUE(ScreenCentre(scene, *MenuControl("SystemCfgButton"), x, y));
     XClick(x, y);
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem"); }));
     gui::RunFor(300);
     gui::WaitFor(gui::AnimationsAtRest);
     // Each Tab waited for: on a loaded machine a fixed pause let Tabs pile up past the entry.
-    for (int tabs = 0; tabs < 12 && scene.GetFocused() != MenuForm->FileImportButton; ++tabs) {
+    for (int tabs = 0; tabs < 12 && scene.GetFocused() != fileImport; ++tabs) {
         auto* was = scene.GetFocused();
         XKey("Tab");
         gui::WaitFor([&] { return scene.GetFocused() != was; }, 3000);
     }
-    ASSERT_EQ(scene.GetFocused(), MenuForm->FileImportButton);
+    ASSERT_EQ(scene.GetFocused(), fileImport);
 
     // Cancelled by a click on its Cancel, the dialog gives the keyboard back to the entry that opened it.
     gui::When([] { return FileDialogForm(); },
@@ -236,20 +238,19 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     XKey("Return");
     ASSERT_TRUE(gui::WaitFor([] { return !FileDialogForm(); }, 20000));
     gui::Settle();
-    EXPECT_EQ(scene.GetFocused(), MenuForm->FileImportButton)
-        << "the keyboard is not back after a cancelled file dialog";
+    EXPECT_EQ(scene.GetFocused(), fileImport) << "the keyboard is not back after a cancelled file dialog";
 
     // The dialog opens with the name box focused: the name typed, then Enter. The page under it is
     // dimmed, as under a message box.
     gui::WaitFor(gui::AnimationsAtRest);
-    const double pageBefore = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+    const double pageBefore = Contrast(gui::Composed(*MainForm->Window()), *fileImport);
     double pageUnder = 0;
     bool typed = false;
     gui::When([] { return FileDialogForm(); },
               [&] {
                   gui::RunFor(300);
                   gui::WaitFor(gui::AnimationsAtRest);
-                  pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+                  pageUnder = Contrast(gui::Composed(*MainForm->Window()), *fileImport);
                   // The keys go where the keyboard is: the dialog's window, on its name box.
                   TvgForm* f = FileDialogForm();
                   auto* d = f ? dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")) : nullptr;
@@ -268,8 +269,7 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
         << "typed " << typed << ", said \"" << said << "\"";
     EXPECT_NE(said.find("XML"), std::string::npos) << said;
     EXPECT_LT(pageUnder, pageBefore * 0.9) << "the page under the file dialog is not dimmed";
-    EXPECT_EQ(scene.GetFocused(), MenuForm->FileImportButton)
-        << "the keyboard is not back on the entry that opened the dialog";
+    EXPECT_EQ(scene.GetFocused(), fileImport) << "the keyboard is not back on the entry that opened the dialog";
 
     TvgVisualObject* had = scene.GetFocused();
     XKey("Tab");
@@ -303,11 +303,11 @@ TEST_F(PageComesBack, WithoutTheRingOfTheButtonThatLeftIt)
     OpenSettings();
     TvgCustomScene& scene = *SettingsForm->Scene;
     int x = 0, y = 0;
-    ASSERT_TRUE(ScreenCentre(scene, *SettingsForm->HomeButton, x, y));
+    ASSERT_TRUE(ScreenCentre(scene, *SettingsControl("HomeButton"), x, y));
     XClick(x, y);
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
     gui::WaitFor(gui::AnimationsAtRest);
-    ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuForm->SoftwareCfgButton, x, y));
+    ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuControl("SoftwareCfgButton"), x, y));
     XClick(x, y);
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm; }));
     // The mouse away from the header, so that no hover look shows there.
@@ -317,7 +317,7 @@ TEST_F(PageComesBack, WithoutTheRingOfTheButtonThatLeftIt)
               0);
     gui::TPicture picture = Settled();
     gui::SavePng(picture, gui::ArtefactDir() / "page-back-after-home.png");
-    EXPECT_LT(RingCells(picture, scene, *SettingsForm->HomeButton), 5) << "the Home button still shows its ring";
+    EXPECT_LT(RingCells(picture, scene, *SettingsControl("HomeButton")), 5) << "the Home button still shows its ring";
     XKey("Tab");
     ASSERT_TRUE(gui::WaitFor([&] { return scene.GetFocused() != nullptr; }, 3000)) << "Tab reached no control";
     picture = Settled();
@@ -354,7 +354,7 @@ TEST_F(DropDownRows, StartTheirTextWhereTheClosedBoxStartsIt)
 {
     OpenSettings();
     TvgCustomScene& scene = *SettingsForm->Scene;
-    TvgStringComboBox* language = SettingsForm->LanguageComboBox;
+    TvgStringComboBox* language = SettingsControl<TvgStringComboBox>("LanguageComboBox");
     ASSERT_GE(language->Items().Count(), 2);
     const struct {
         const char* list;
@@ -608,18 +608,19 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
             dialog->SetModalResult(mrCancel);
     };
     // The system configuration sheet, then its import entry.
+    TvgVisualObject* fileImport = MenuControl("FileImportButton");
     int x = 0, y = 0;
-    ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuForm->SystemCfgButton, x, y));
+    ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuControl("SystemCfgButton"), x, y));
     XClick(x, y);
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem"); }));
     gui::WaitFor(gui::AnimationsAtRest);
     // Tab to the import entry, then Enter, as a user of the keyboard does.
-    for (int tabs = 0; tabs < 12 && MenuForm->Scene->GetFocused() != MenuForm->FileImportButton; ++tabs) {
+    for (int tabs = 0; tabs < 12 && MenuForm->Scene->GetFocused() != fileImport; ++tabs) {
         auto* was = MenuForm->Scene->GetFocused();
         XKey("Tab");
         gui::WaitFor([was] { return MenuForm->Scene->GetFocused() != was; }, 3000);
     }
-    ASSERT_EQ(MenuForm->Scene->GetFocused(), MenuForm->FileImportButton);
+    ASSERT_EQ(MenuForm->Scene->GetFocused(), fileImport);
     poll();
     XKey("Return");
     ASSERT_TRUE(gui::WaitFor([&] { return opened && dialogWindow() == nullptr; }, 40000)) << "opened " << opened;
@@ -722,8 +723,8 @@ TEST_F(LooksUnderABox, DisabledButtonsStayDimmerThanEnabledOnesUnderAQuestion)
 {
     Start({"-nosplash", "-noswupdate", "-noexupdate"});
     WaitForMenu();
-    TvgVisualObject& enabled = *MenuForm->SystemCfgButton;
-    TvgVisualObject& disabled = *MenuForm->ViewButton;  // no project: nothing to view
+    TvgVisualObject& enabled = *MenuControl("SystemCfgButton");
+    TvgVisualObject& disabled = *MenuControl("ViewButton");  // no project: nothing to view
     ASSERT_TRUE(enabled.Enabled());
     ASSERT_FALSE(disabled.Enabled());
     gui::WaitFor(gui::AnimationsAtRest);
@@ -779,11 +780,11 @@ TEST_F(ItalianFileDialog, ShowsItsWordsInItalian)
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
     TvgCustomScene& scene = *MenuForm->Scene;
     int x = 0, y = 0;
-    ASSERT_TRUE(ScreenCentre(scene, *MenuForm->SystemCfgButton, x, y));
+    ASSERT_TRUE(ScreenCentre(scene, *MenuControl("SystemCfgButton"), x, y));
     XClick(x, y);
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem"); }));
     gui::WaitFor(gui::AnimationsAtRest);
-    ASSERT_TRUE(ScreenCentre(scene, *MenuForm->FileImportButton, x, y));
+    ASSERT_TRUE(ScreenCentre(scene, *MenuControl("FileImportButton"), x, y));
 
     std::set<std::string> drawn;
     bool shown = false, refused = false;

@@ -28,6 +28,7 @@
 #include "SettingsForm.h"
 #include "SettingsStore.h"
 #include "ShellApp.h"
+#include "ShellControls.h"
 #include "Startup.h"
 #include "UiTextHandler.h"
 #include "VirtualDisplay.h"
@@ -319,10 +320,16 @@ protected:
         ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
         gui::WaitFor(gui::AnimationsAtRest);
     }
+    // The release notes, shown in the notes layout's hosted view.
+    static TReleaseNotesView* NotesView()
+    {
+        auto* host = SettingsControl<TvgNonVGLayout>("SwUpdateNotesNonVGLayout");
+        return host ? dynamic_cast<TReleaseNotesView*>(host->NonVGControl()) : nullptr;
+    }
     // The checking mark turns while it shows: the place pictures leave out.
     static std::vector<TWinRect> Turning()
     {
-        TvgVisualObject& mark = *SettingsForm->SwUpdateIconCheckingPanel;
+        TvgVisualObject& mark = *SettingsControl("SwUpdateIconCheckingPanel");
         if (!gui::IsShown(mark))
             return {};
         const TvgRect r = mark.AbsoluteRect();
@@ -346,12 +353,12 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
 {
     Start();
     OpenSettings();
-    EXPECT_EQ(SettingsForm->HeaderTitleLabel->Text(), "Software configuration");
+    EXPECT_EQ(SettingsControl<TvgLabel>("HeaderTitleLabel")->Text(), "Software configuration");
     // Every entry from outside asks for a check, telling the other programs.
     TSoftwareUpdater& sw = updater->SoftwareUpdater();
     EXPECT_EQ(sw.Request(), 2);
     EXPECT_EQ(sw.NotifyFlags(), 2u);
-    EXPECT_EQ(SettingsForm->VersionLabel->Text(), Config.ProductName + ": " + Config.VersionText);
+    EXPECT_EQ(SettingsControl<TvgLabel>("VersionLabel")->Text(), Config.ProductName + ": " + Config.VersionText);
     const float fwTop = SettingsForm->FwUpdateTop, bottomTop = SettingsForm->BottomTop;
     EXPECT_EQ(fwTop, 154);
     EXPECT_EQ(bottomTop, 214);
@@ -387,21 +394,22 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Show(c.status, c.remote, c.firmware);
-        TSettingsForm& f = *SettingsForm;
         announced = announced || c.status == 4 || c.firmware == 2;
-        ASSERT_TRUE(
-            gui::WaitFor([&] { return f.AppUpdateButton->Visible() == announced && f.Scene->UpdateRects().empty(); }));
-        EXPECT_EQ(gui::IsShown(*f.SwUpdate1Layout), c.row);
-        EXPECT_EQ(f.SwUpdateIconCheckingPanel->Visible(), c.checking);
-        EXPECT_EQ(f.SwUpdateIconResultOkPanel->Visible(), c.ok);
-        EXPECT_EQ(f.SwUpdateIconResultKoPanel->Visible(), c.ko);
-        EXPECT_EQ(gui::IsShown(*f.SwUpdateInstallButton), c.install);
-        EXPECT_EQ(f.SwUpdate2Layout->Visible(), c.install);
-        EXPECT_EQ(gui::IsShown(*f.SwUpdateNotesLabel), c.notes);
-        EXPECT_EQ(gui::IsShown(*f.FwUpdateLayout), c.fw);
-        EXPECT_EQ(f.FwUpdateLayout->Position()->Y(), c.fwY);
-        EXPECT_EQ(f.SwInfoBottomLayout->Position()->Y(), c.bottomY);
-        EXPECT_EQ(f.SwUpdateStateLabel->Text(), c.text);
+        ASSERT_TRUE(gui::WaitFor([&] {
+            return SettingsControl("AppUpdateButton")->Visible() == announced &&
+                   SettingsForm->Scene->UpdateRects().empty();
+        }));
+        EXPECT_EQ(gui::IsShown(*SettingsControl("SwUpdate1Layout")), c.row);
+        EXPECT_EQ(SettingsControl("SwUpdateIconCheckingPanel")->Visible(), c.checking);
+        EXPECT_EQ(SettingsControl("SwUpdateIconResultOkPanel")->Visible(), c.ok);
+        EXPECT_EQ(SettingsControl("SwUpdateIconResultKoPanel")->Visible(), c.ko);
+        EXPECT_EQ(gui::IsShown(*SettingsControl("SwUpdateInstallButton")), c.install);
+        EXPECT_EQ(SettingsControl("SwUpdate2Layout")->Visible(), c.install);
+        EXPECT_EQ(gui::IsShown(*SettingsControl("SwUpdateNotesLabel")), c.notes);
+        EXPECT_EQ(gui::IsShown(*SettingsControl("FwUpdateLayout")), c.fw);
+        EXPECT_EQ(SettingsControl("FwUpdateLayout")->Position()->Y(), c.fwY);
+        EXPECT_EQ(SettingsControl("SwInfoBottomLayout")->Position()->Y(), c.bottomY);
+        EXPECT_EQ(SettingsControl<TvgLabel>("SwUpdateStateLabel")->Text(), c.text);
         gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), std::string("settings-") + c.name, Turning());
     }
 
@@ -410,12 +418,12 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
     sw.ScanLocalRepository(true);
     sw.RepositoryDir = Config.SwUpdateDir;
     ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 1; }));
-    EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Unable to access local repository");
-    EXPECT_FALSE(SettingsForm->SwUpdateIconResultOkPanel->Visible());
-    EXPECT_FALSE(SettingsForm->SwUpdateIconResultKoPanel->Visible());
+    EXPECT_EQ(SettingsControl<TvgLabel>("SwUpdateStateLabel")->Text(), "Unable to access local repository");
+    EXPECT_FALSE(SettingsControl("SwUpdateIconResultOkPanel")->Visible());
+    EXPECT_FALSE(SettingsControl("SwUpdateIconResultKoPanel")->Visible());
     sw.Status = 7;
     ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 7; }));
-    EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Unable to access local repository");
+    EXPECT_EQ(SettingsControl<TvgLabel>("SwUpdateStateLabel")->Text(), "Unable to access local repository");
 
     // Hidden, the page stops its timer; shown again from the menu, it asks for a new check.
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
@@ -438,7 +446,7 @@ TEST_F(SettingsPage, ASwitchedOffUpdaterIsAskedNothingAndItsStatusShows)
     EXPECT_EQ(off.SoftwareUpdater().Request(), 1);
     EXPECT_EQ(off.SoftwareUpdater().Status, 2);
     ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 2; }));
-    EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "The current version is up to date");
+    EXPECT_EQ(SettingsControl<TvgLabel>("SwUpdateStateLabel")->Text(), "The current version is up to date");
     AppUpdaterThread = updater.get();
 }
 
@@ -448,14 +456,14 @@ TEST_F(SettingsPage, UpdateButtonsStayShownWhenTheInstallerGoes)
     TSoftwareUpdater& sw = updater->SoftwareUpdater();
     sw.Status = 2;
     gui::RunFor(1200);  // longer than the status poll: a button shown would be there by now
-    EXPECT_FALSE(MenuForm->AppUpdateButton->Visible());
+    EXPECT_FALSE(MenuControl("AppUpdateButton")->Visible());
     sw.Status = 4;
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->AppUpdateButton->Visible(); }, 3000));
-    EXPECT_TRUE(SettingsForm->AppUpdateButton->Visible());
+    ASSERT_TRUE(gui::WaitFor([] { return MenuControl("AppUpdateButton")->Visible(); }, 3000));
+    EXPECT_TRUE(SettingsControl("AppUpdateButton")->Visible());
     sw.Status = 2;
     gui::RunFor(2200);  // two status polls: a button put away would be gone by now
-    EXPECT_TRUE(MenuForm->AppUpdateButton->Visible());
-    EXPECT_TRUE(SettingsForm->AppUpdateButton->Visible());
+    EXPECT_TRUE(MenuControl("AppUpdateButton")->Visible());
+    EXPECT_TRUE(SettingsControl("AppUpdateButton")->Visible());
     // The menu's update button leads to the settings page with a fresh check.
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->UpdateRects().empty(); }));
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "AppUpdateButton"));
@@ -470,14 +478,17 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     Preferences.ComPort = "AUTO";
     OpenSettings();
     TSettingsForm& f = *SettingsForm;
+    auto* portBox = SettingsControl<TvgStringComboBox>("ComPortComboBox");
+    auto* languageBox = SettingsControl<TvgStringComboBox>("LanguageComboBox");
+    TvgVisualObject* saveButton = SettingsControl("SwInfoSaveButton");
     const std::vector<std::string> ports{"Auto (ttyACM1)", "ttyACM0", "ttyACM1", "ttyACM10", "ttyACM2", "ttyUSB0"};
-    ASSERT_EQ(f.ComPortComboBox->Items().Count(), int(ports.size()));
+    ASSERT_EQ(portBox->Items().Count(), int(ports.size()));
     for (size_t i = 0; i < ports.size(); ++i)
-        EXPECT_EQ(f.ComPortComboBox->Items().Get(int(i)), ports[i]);
-    EXPECT_EQ(f.ComPortComboBox->ItemIndex(), 0);
-    ASSERT_EQ(f.LanguageComboBox->Items().Count(), 2);
-    EXPECT_EQ(f.LanguageComboBox->ItemIndex(), 0);
-    EXPECT_FALSE(f.SwInfoSaveButton->Enabled());
+        EXPECT_EQ(portBox->Items().Get(int(i)), ports[i]);
+    EXPECT_EQ(portBox->ItemIndex(), 0);
+    ASSERT_EQ(languageBox->Items().Count(), 2);
+    EXPECT_EQ(languageBox->ItemIndex(), 0);
+    EXPECT_FALSE(saveButton->Enabled());
 
     struct Case {
         const char* what;
@@ -497,23 +508,23 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
         SCOPED_TRACE(c.what);
         recorder.count = 0;
         if (c.language >= 0)
-            f.LanguageComboBox->SetItemIndex(c.language);
+            ASSERT_TRUE(hands::Pick(*f.Scene, "LanguageComboBox", c.language));
         if (c.port >= 0)
-            f.ComPortComboBox->SetItemIndex(c.port);
-        ASSERT_TRUE(f.SwInfoSaveButton->Enabled());
+            ASSERT_TRUE(hands::Pick(*f.Scene, "ComPortComboBox", c.port));
+        ASSERT_TRUE(saveButton->Enabled());
         ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
         ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return !f.SwInfoSaveButton->Enabled(); }));
+        ASSERT_TRUE(gui::WaitFor([&] { return !saveButton->Enabled(); }));
         EXPECT_EQ(recorder.count, c.broadcasts);
         EXPECT_EQ(Preferences.ComPort, c.stored);
         const auto key = SettingsKey::OpenRead(SettingsScope::User, SettingsKeyPath());
         ASSERT_TRUE(key);
         EXPECT_EQ(key->ReadString("ComPort").value_or(""), c.stored);
         // The page and the menu are titled in the chosen language.
-        EXPECT_EQ(f.HeaderTitleLabel->Text(), c.title);
-        EXPECT_EQ(MenuForm->SoftwareCfgButton->Text(), c.title);
+        EXPECT_EQ(SettingsControl<TvgLabel>("HeaderTitleLabel")->Text(), c.title);
+        EXPECT_EQ(MenuControl<TvgPathButton>("SoftwareCfgButton")->Text(), c.title);
     }
-    f.LanguageComboBox->SetItemIndex(1);
+    ASSERT_TRUE(hands::Pick(*f.Scene, "LanguageComboBox", 1));
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::WaitFor(gui::AnimationsAtRest);
@@ -521,7 +532,7 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
 
     // The port list drops below its box, "Auto" first, the chosen port marked.
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "ComPortComboBox"));
-    TvgPopup* drop = f.ComPortComboBox->DropDownPopup();
+    TvgPopup* drop = portBox->DropDownPopup();
     ASSERT_TRUE(gui::WaitFor([&] {
         TvgPopupForm* list = drop->PopupForm();
         return drop->IsOpen() && list && list->Window() && list->Window()->Visible();
@@ -545,15 +556,15 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     Preferences.ComPort = "ttyS9";
     MainForm->ShowMenu();
     MainForm->ShowSettings();
-    EXPECT_EQ(f.ComPortComboBox->ItemIndex(), -1);
+    EXPECT_EQ(portBox->ItemIndex(), -1);
     // Save as a user presses it once a choice enabled it; it is done when it turns off again.
     auto save = [&] {
-        ASSERT_TRUE(f.SwInfoSaveButton->Enabled());
+        ASSERT_TRUE(saveButton->Enabled());
         ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
         ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return !f.SwInfoSaveButton->Enabled(); }));
+        ASSERT_TRUE(gui::WaitFor([&] { return !saveButton->Enabled(); }));
     };
-    f.LanguageComboBox->SetItemIndex(0);
+    ASSERT_TRUE(hands::Pick(*f.Scene, "LanguageComboBox", 0));
     save();
     EXPECT_EQ(Preferences.ComPort, "ttyS9");
 
@@ -566,15 +577,15 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     Preferences.ComPort = link;
     MainForm->ShowMenu();
     MainForm->ShowSettings();
-    ASSERT_EQ(f.ComPortComboBox->Items().Count(), int(ports.size()) + 1);
-    EXPECT_EQ(f.ComPortComboBox->ItemIndex(), int(ports.size()));
-    EXPECT_EQ(f.ComPortComboBox->Items().Get(int(ports.size())), link);
+    ASSERT_EQ(portBox->Items().Count(), int(ports.size()) + 1);
+    EXPECT_EQ(portBox->ItemIndex(), int(ports.size()));
+    EXPECT_EQ(portBox->Items().Get(int(ports.size())), link);
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::Settle();
     {
         const gui::TPicture p = gui::Composed(*f.Scene->Window());
         gui::SavePng(p, gui::ArtefactDir() / "settings-long-port.png");
-        const TvgRect box = f.ComPortComboBox->AbsoluteRect();
+        const TvgRect box = portBox->AbsoluteRect();
         // Text cells: dark in every channel (the focus ring around the box is blue).
         const auto dark = [&](int x, int y) {
             const uint32_t c = p.At(x, y);
@@ -591,8 +602,8 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
         EXPECT_GT(inside, 20) << "the path's start in the box";
     }
     // Chosen again after another port was tried, it is what Save stores.
-    f.ComPortComboBox->SetItemIndex(0);
-    f.ComPortComboBox->SetItemIndex(int(ports.size()));
+    ASSERT_TRUE(hands::Pick(*f.Scene, "ComPortComboBox", 0));
+    ASSERT_TRUE(hands::Pick(*f.Scene, "ComPortComboBox", int(ports.size())));
     save();
     EXPECT_EQ(Preferences.ComPort, link);
 }
@@ -617,7 +628,8 @@ TEST_F(SettingsPage, LongListsScrollToTheirLastEntry)
     Preferences.ComPort = "AUTO";
     OpenSettings();
     TSettingsForm& f = *SettingsForm;
-    for (TvgStringComboBox* combo : {f.ComPortComboBox, f.LanguageComboBox}) {
+    for (auto* combo : {SettingsControl<TvgStringComboBox>("ComPortComboBox"),
+                        SettingsControl<TvgStringComboBox>("LanguageComboBox")}) {
         SCOPED_TRACE(combo->Name());
         const int last = combo->Items().Count() - 1;
         ASSERT_GE(last, 11);
@@ -671,34 +683,38 @@ TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
     EXPECT_TRUE(SettingsForm->UpdateTimer->Enabled());
     Show(4, 1, 0);
     TSettingsForm& f = *SettingsForm;
+    auto* tabs = SettingsControl<TvgTabControl>("TabControl");
+    auto* title = SettingsControl<TvgLabel>("HeaderTitleLabel");
+    TReleaseNotesView* notes = NotesView();
+    ASSERT_NE(notes, nullptr);
     // The header's update button comes with the main window's next notice.
-    ASSERT_TRUE(gui::WaitFor([&] { return f.AppUpdateButton->Visible(); }));
+    ASSERT_TRUE(gui::WaitFor([&] { return SettingsControl("AppUpdateButton")->Visible(); }));
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwUpdateNotesLabel"));
-    ASSERT_TRUE(gui::WaitFor([&] { return f.TabControl->ItemIndex() == 1; }));
+    ASSERT_TRUE(gui::WaitFor([&] { return tabs->ItemIndex() == 1; }));
     EXPECT_FALSE(f.UpdateTimer->Enabled());
-    EXPECT_EQ(f.HeaderTitleLabel->Text(), Config.ProductName + " 2.01.03 - What's new");
-    EXPECT_NE(f.SwUpdateNotesWebBrowser->VisibleText().find("reads the module list faster"), std::string::npos);
-    EXPECT_GT(f.SwUpdateNotesWebBrowser->ContentHeight(), 100);
+    EXPECT_EQ(title->Text(), Config.ProductName + " 2.01.03 - What's new");
+    EXPECT_NE(notes->VisibleText().find("reads the module list faster"), std::string::npos);
+    EXPECT_GT(notes->ContentHeight(), 100);
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::WaitFor(gui::AnimationsAtRest);
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-release-notes");
     // Longer notes scroll with the wheel.
-    f.SwUpdateNotesWebBrowser->LoadHtml(std::string(kNotes) + std::string(kNotes) + kNotes);
+    notes->LoadHtml(std::string(kNotes) + std::string(kNotes) + kNotes);
     int x = 0, y = 0;
-    ASSERT_TRUE(gui::CentreOf(*f.Scene, *f.SwUpdateNotesNonVGLayout, x, y));
+    ASSERT_TRUE(gui::CentreOf(*f.Scene, *SettingsControl("SwUpdateNotesNonVGLayout"), x, y));
     TWindowSystem* ws = TEventLoop::Instance().Windows();
     ws->InjectMouseMove(*MainForm->Window(), x, y);
     ws->InjectWheel(*MainForm->Window(), -2);
-    ASSERT_TRUE(gui::WaitFor([&] { return f.SwUpdateNotesWebBrowser->ScrollTop() > 0; }));
+    ASSERT_TRUE(gui::WaitFor([&] { return notes->ScrollTop() > 0; }));
 
     TSoftwareUpdater& sw = updater->SoftwareUpdater();
     sw.SetRequest(1, 3);
     sw.Status = 4;
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "BackButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return f.TabControl->ItemIndex() == 0; }));
+    ASSERT_TRUE(gui::WaitFor([&] { return tabs->ItemIndex() == 0; }));
     EXPECT_TRUE(f.UpdateTimer->Enabled());
     EXPECT_EQ(sw.Request(), 1);  // no new check
-    EXPECT_EQ(f.HeaderTitleLabel->Text(), "Software configuration");
+    EXPECT_EQ(title->Text(), "Software configuration");
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "BackButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
 }
@@ -797,8 +813,9 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
         if (c.installer == failing) {
             // Running: the row says so and the program stays until the installer ends.
             ASSERT_TRUE(gui::WaitFor([&] { return sw.InstallState == TSoftwareUpdater::Installing; }, 5000));
-            EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Installing " + Config.ProductName + " 2.01.03...");
-            EXPECT_TRUE(SettingsForm->SwUpdateIconCheckingPanel->Visible());
+            EXPECT_EQ(SettingsControl<TvgLabel>("SwUpdateStateLabel")->Text(),
+                      "Installing " + Config.ProductName + " 2.01.03...");
+            EXPECT_TRUE(SettingsControl("SwUpdateIconCheckingPanel")->Visible());
             gui::WaitFor(gui::AnimationsAtRest);
             const auto shot = gui::ScenePicture(*SettingsForm->Scene);
             gui::SavePng(shot, gui::ArtefactDir() / "settings-installing.png");
@@ -808,13 +825,13 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "BackButton"));
             gui::RunFor(200);  // a page left would be gone by now
             EXPECT_EQ(MainForm->CurrentPage, SettingsForm);
-            EXPECT_FALSE(SettingsForm->LanguageComboBox->Enabled());
+            EXPECT_FALSE(SettingsControl("LanguageComboBox")->Enabled());
             // The release notes, a page that Back could not leave now, do not open.
-            EXPECT_TRUE(SettingsForm->SwUpdateNotesLabel->Visible());
-            EXPECT_FALSE(SettingsForm->SwUpdateNotesLabel->Enabled());
+            EXPECT_TRUE(SettingsControl("SwUpdateNotesLabel")->Visible());
+            EXPECT_FALSE(SettingsControl("SwUpdateNotesLabel")->Enabled());
             gui::ClickObject(*SettingsForm->Scene, "SwUpdateNotesLabel");
             gui::RunFor(200);
-            EXPECT_EQ(SettingsForm->TabControl->ItemIndex(), 0);
+            EXPECT_EQ(SettingsControl<TvgTabControl>("TabControl")->ItemIndex(), 0);
             // Closing the window says what becomes of the install, and the program stays.
 #ifdef JEK_CLOSE_WINDOW
             ASSERT_EQ(
@@ -839,8 +856,8 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             EXPECT_TRUE(seen[at].ends_with(error.substr(error.find(": ") + 2))) << seen[at];
             EXPECT_TRUE(seen[at].starts_with("The update could not be installed: ")) << seen[at];
             // Afterwards the page can be left again, and the release notes opened.
-            EXPECT_TRUE(SettingsForm->BackButton->Enabled());
-            EXPECT_TRUE(SettingsForm->SwUpdateNotesLabel->Enabled());
+            EXPECT_TRUE(SettingsControl("BackButton")->Enabled());
+            EXPECT_TRUE(SettingsControl("SwUpdateNotesLabel")->Enabled());
         }
         if (c.closes) {
             ASSERT_TRUE(gui::WaitFor([&] { return loop.Quitting(); }, 10000));

@@ -22,6 +22,7 @@
 #include "SceneDriver.h"
 #include "SettingsStore.h"
 #include "ShellApp.h"
+#include "ShellControls.h"
 #include "ShellFixture.h"
 #include "SplashForm.h"
 #include "UiTextHandler.h"
@@ -86,10 +87,10 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     EXPECT_TRUE(MainForm->StartupError.empty()) << MainForm->StartupError;
     EXPECT_EQ(MainForm->Caption(), Config.Vendor + " - " + Config.ProductName);
     // The main sheet: no Back, no Home, no title.
-    EXPECT_FALSE(gui::IsShown(*MenuForm->BackButton));
-    EXPECT_FALSE(gui::IsShown(*MenuForm->HomeButton));
-    EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "");
-    EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuStyle");
+    EXPECT_FALSE(gui::IsShown(*MenuControl("BackButton")));
+    EXPECT_FALSE(gui::IsShown(*MenuControl("HomeButton")));
+    EXPECT_EQ(MenuControl<TvgLabel>("HeaderTitleLabel")->Text(), "");
+    EXPECT_EQ(MenuControl<TvgBackground>("Root")->Resource(), "RootMenuStyle");
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-main");
     // The entries' icons take the colour of their texts, not the accent of the default buttons.
     for (const char* entry : {"SoftwareCfgButton", "SystemCfgButton"}) {
@@ -99,16 +100,16 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     }
 
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
-    EXPECT_TRUE(gui::IsShown(*MenuForm->BackButton));
-    EXPECT_TRUE(gui::IsShown(*MenuForm->HomeButton));
-    EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "System configuration");
-    EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuSystemConfigStyle");
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem"); }));
+    EXPECT_TRUE(gui::IsShown(*MenuControl("BackButton")));
+    EXPECT_TRUE(gui::IsShown(*MenuControl("HomeButton")));
+    EXPECT_EQ(MenuControl<TvgLabel>("HeaderTitleLabel")->Text(), "System configuration");
+    EXPECT_EQ(MenuControl<TvgBackground>("Root")->Resource(), "RootMenuSystemConfigStyle");
     gui::WaitFor(gui::AnimationsAtRest);
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-system");
 
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "BackButton"));
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->MainTabItem; }));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("MainTabItem"); }));
     // ShowPage with the current page's scene changes nothing.
     TvgForm* page = MainForm->CurrentPage;
     MainForm->ShowPage(MenuForm->Scene);
@@ -136,7 +137,7 @@ TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)
         SplashForm->Scene->UpdateBuffer();
         gui::Settle();
         gui::ExpectMatchesReference(gui::Composed(*SplashForm->Window()), "shell-splash");
-        EXPECT_EQ(SplashForm->ProductNameText->Text(), Config.ProductName);
+        EXPECT_EQ(hands::Named<TvgText>(*SplashForm->Scene, "ProductNameText")->Text(), Config.ProductName);
     });
     const int64_t before = clock.MonotonicMs();
     Start({});
@@ -232,7 +233,7 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
         int result = -1;
         bool keyClosedNothing = true;
         OnDialog([&](TvgMessagePopup* popup) {
-            EXPECT_FALSE(MenuForm->Root->Enabled());
+            EXPECT_FALSE(MenuControl<TvgBackground>("Root")->Enabled());
             if (c.picture)
                 gui::ExpectMatchesReference(WithPopup(popup), c.picture);
             if (c.key)
@@ -249,10 +250,10 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
         EXPECT_TRUE(keyClosedNothing);
         ASSERT_TRUE(gui::WaitFor([&] { return result != -1; }));
         EXPECT_EQ(result, c.expected);
-        EXPECT_TRUE(MenuForm->Root->Enabled());
+        EXPECT_TRUE(MenuControl<TvgBackground>("Root")->Enabled());
     }
     // A page whose root was disabled stays disabled.
-    MenuForm->Root->SetEnabled(false);
+    MenuControl<TvgBackground>("Root")->SetEnabled(false);
     std::string shown;
     OnDialog([&](TvgMessagePopup* popup) {
         shown = MessageOf(popup);
@@ -260,7 +261,7 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
     });
     EXPECT_EQ(ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}), mrOk);
     EXPECT_EQ(shown, "An error occurred importing XML file.\n%s%s%n");
-    EXPECT_FALSE(MenuForm->Root->Enabled());
+    EXPECT_FALSE(MenuControl<TvgBackground>("Root")->Enabled());
 }
 
 // The popup stands centred at the top of the page in the layout's places, its buttons in table
@@ -655,29 +656,29 @@ TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
     Start({"-nosplash"});
     WaitForMenu();
     struct Entry {
-        TvgPathButton* TMenuForm::*button;
+        const char* button;
         bool empty, imported;
     } entries[] = {
-        {&TMenuForm::SoftwareCfgButton, true, true},   {&TMenuForm::SystemCfgButton, true, true},
-        {&TMenuForm::ViewButton, false, true},         {&TMenuForm::AlarmsButton, false, true},
-        {&TMenuForm::UsbImportButton, true, true},     {&TMenuForm::EditOnlineButton, false, true},
-        {&TMenuForm::LinksConfigButton, false, false}, {&TMenuForm::FileImportButton, true, true},
-        {&TMenuForm::EditOfflineButton, true, true},   {&TMenuForm::FileExportButton, false, true},
+        {"SoftwareCfgButton", true, true},   {"SystemCfgButton", true, true},  {"ViewButton", false, true},
+        {"AlarmsButton", false, true},       {"UsbImportButton", true, true},  {"EditOnlineButton", false, true},
+        {"LinksConfigButton", false, false}, {"FileImportButton", true, true}, {"EditOfflineButton", true, true},
+        {"FileExportButton", false, true},
     };
     for (const Entry& e : entries)
-        EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.empty) << (MenuForm->*e.button)->Name();
+        EXPECT_EQ(MenuControl(e.button)->Enabled(), e.empty) << e.button;
     // -start never presses a disabled entry, nor a header button, nor an unknown name.
     MenuForm->OpenStartPage("View");
     MenuForm->OpenStartPage("Home");
     MenuForm->OpenStartPage("");
     EXPECT_EQ(views, 0);
-    EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->MainTabItem);
-    MenuForm->TabControl->OnChange = [&, old = MenuForm->TabControl->OnChange](TPersistent* s) {
+    EXPECT_TRUE(MenuShowsSheet("MainTabItem"));
+    auto* sheetTabs = MenuControl<TvgTabControl>("TabControl");
+    sheetTabs->OnChange = [&, old = sheetTabs->OnChange](TPersistent* s) {
         ++sheets;
         old(s);
     };
     MenuForm->OpenStartPage("systemcfg");
-    EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->SystemCfgTabItem);
+    EXPECT_TRUE(MenuShowsSheet("SystemCfgTabItem"));
     EXPECT_EQ(sheets, 1);
     MenuForm->OpenStartPage("SoftwareCfg");
     EXPECT_EQ(settings, 1);
@@ -685,10 +686,10 @@ TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "FileImportButton"));
     ASSERT_TRUE(gui::WaitFor([] { return !ModuleSets.Sets.empty(); }));
     for (const Entry& e : entries)
-        EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.imported) << (MenuForm->*e.button)->Name();
+        EXPECT_EQ(MenuControl(e.button)->Enabled(), e.imported) << e.button;
     ModuleSets.LinksRead = true;
     MenuForm->UpdateMenuState();
-    EXPECT_TRUE(MenuForm->LinksConfigButton->Enabled());
+    EXPECT_TRUE(MenuControl("LinksConfigButton")->Enabled());
     MenuForm->OpenStartPage("View");
     EXPECT_EQ(views, 1);
 }
@@ -708,7 +709,7 @@ TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
     WaitForMenu();
     // The system-configuration sheet, opened as a user opens it.
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem"); }));
     ASSERT_TRUE(gui::WaitFor(gui::AnimationsAtRest));
     TWindowSystem& ws = *TEventLoop::Instance().Windows();
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "EditOnlineButton"));

@@ -20,6 +20,7 @@
 #include "PageFrame.h"
 #include "PageTables.h"
 #include "SceneDriver.h"
+#include "ShellControls.h"
 #include "ShellFixture.h"
 #include "vg_buttons.h"
 #include "vg_messagepopup.h"
@@ -264,7 +265,7 @@ void Frame::RunTable(THeaderButton button)
                 // A No keeps the edits.
                 EXPECT_EQ(page->SaveButton->Enabled(), answer != None);
                 if (button == THeaderButton::Home && leaves) {
-                    EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->MainTabItem);
+                    EXPECT_TRUE(MenuShowsSheet("MainTabItem"));
                 }
             }
     }

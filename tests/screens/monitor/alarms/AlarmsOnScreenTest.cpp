@@ -26,6 +26,7 @@
 #include "ModuleSets.h"
 #include "SceneDriver.h"
 #include "Screens.h"
+#include "ShellControls.h"
 #include "ShellFixture.h"
 #include "vg_animation.h"
 #include "vg_buttons.h"
@@ -126,7 +127,7 @@ protected:
         ModuleSets.AddLink(std::move(link));
         MainForm->ShowMenu();
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-        ASSERT_TRUE(MenuForm->AlarmsButton->Enabled());
+        ASSERT_TRUE(MenuControl("AlarmsButton")->Enabled());
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "AlarmsButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == AlarmsForm; }));
         ASSERT_TRUE(gui::WaitFor([] { return Rows().size() == 4; }, 10000));

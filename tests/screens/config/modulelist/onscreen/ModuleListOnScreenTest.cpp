@@ -41,6 +41,7 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellApp.h"
+#include "ShellControls.h"
 #include "TestFolder.h"
 #include "UiTextHandler.h"
 #include "UnivConfigTiles.h"
@@ -137,9 +138,7 @@ protected:
                 gui::PressKey(*PopupWindow(popup), vk::Return);
             });
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        ASSERT_TRUE(gui::WaitFor([] {
-            return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest();
-        }));
+        ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem") && gui::AnimationsAtRest(); }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry));
     }
     bool PageShown() const { return MainForm->CurrentPage == Page(); }
@@ -2803,7 +2802,7 @@ TEST_F(BlankClicks, OnTheMenuAndTheReadTableReachNothing)
     FieldBench bench(NamedField());
     StartOn(bench);
     TvgCustomScene& menu = *MenuForm->Scene;
-    auto onMain = [] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->MainTabItem; };
+    auto onMain = [] { return MenuShowsSheet("MainTabItem"); };
     ASSERT_TRUE(onMain());
     EXPECT_EQ(gui::HitsOnNothingVisible(menu), std::vector<std::string>{}) << "the menu's main sheet";
     ClickBlank(menu, {{59, 107}, {120, 107}}, onMain, "the menu");
@@ -2827,7 +2826,7 @@ TEST_F(BlankClicks, OnTheMenuAndTheReadTableReachNothing)
     MainForm->ShowMenu();
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MainForm->CurrentPage != Page(); }));
     ASSERT_TRUE(gui::ClickObject(menu, "SystemCfgButton"));
-    auto onSystem = [] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; };
+    auto onSystem = [] { return MenuShowsSheet("SystemCfgTabItem"); };
     ASSERT_TRUE(gui::WaitFor([&] { return onSystem() && gui::AnimationsAtRest(); }));
     EXPECT_EQ(gui::HitsOnNothingVisible(menu), std::vector<std::string>{}) << "the menu's configuration sheet";
     ClickBlank(menu, {{59, 107}, {120, 107}}, onSystem, "the menu's configuration sheet");
