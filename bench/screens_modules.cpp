@@ -39,7 +39,7 @@ TEST_F(ModulesBench, Run)
 {
     // ---- online: the generic command module of the scenario (group 17)
     auto field = std::make_unique<FieldBench>("editors.json");
-    TModuleSet* board = MakeSet({30}, 17, "Set 17");
+    TModuleSet* board = AddSetOf(ModuleSets, 17, "Set 17", {30}, true);
     TModule* command = board->Modules[0].get();
     for (auto& v : command->Variables)
         v->Valid = false;
@@ -99,7 +99,7 @@ TEST_F(ModulesBench, Run)
         ModuleSets.StopVariablesLoop();
         field.reset();
         for (size_t g = 0; g < groups.size(); ++g)
-            sets.push_back(MakeSet(groups[g], uint8_t(20 + g), "Bench " + std::to_string(g)));
+            sets.push_back(AddSetOf(ModuleSets, uint8_t(20 + g), "Bench " + std::to_string(g), groups[g], true));
     };
     for (size_t g = 0; g < groups.size(); ++g)
         for (int32_t type : groups[g]) {
