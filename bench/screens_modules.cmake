@@ -4,7 +4,7 @@
 set(_modules_support ${PROJECT_SOURCE_DIR}/tests/support)
 jek_bench(screens_modules screens_modules.cpp ${_modules_support}/GuiDriver.cpp
   ${_modules_support}/VirtualDisplay.cpp ${_modules_support}/SceneDriver.cpp ${_modules_support}/ShellFixture.cpp
-  ${_modules_support}/FieldBench.cpp ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
+  ${_modules_support}/FieldBench.cpp ${_modules_support}/ScreenCapture.cpp ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
 target_include_directories(bench_screens_modules PRIVATE ${_modules_support} ${PROJECT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/tests/screens/config/modules)
 target_link_libraries(bench_screens_modules PRIVATE screens shell fieldsim_lib PkgConfig::MINIZIP GTest::gtest)

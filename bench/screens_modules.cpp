@@ -39,7 +39,7 @@ TEST_F(ModulesBench, Run)
 {
     // ---- online: the generic command module of the scenario (group 17)
     auto field = std::make_unique<FieldBench>("editors.json");
-    TModuleSet* board = MakeSet({30}, 17, "Set 17");
+    TModuleSet* board = AddSetOf(ModuleSets, 17, "Set 17", {30}, true);
     TModule* command = board->Modules[0].get();
     for (auto& v : command->Variables)
         v->Valid = false;
@@ -47,8 +47,9 @@ TEST_F(ModulesBench, Run)
     Open(board, true);
     ASSERT_TRUE(ReadByLoop(command));
     Select(command);
-    page->Gc[0].ActivationComboBox->SetItemIndex(0);  // Impulsive: the time is stored too
-    page->Gc[1].ActivationComboBox->SetItemIndex(0);
+    Named<TvgStringComboBox>("Gc1ActivationComboBox")->SetItemIndex(0);  // Impulsive: the time is stored too
+    Named<TvgStringComboBox>("Gc2ActivationComboBox")->SetItemIndex(0);
+    TvgSpinBox* delay = Named<TvgSpinBox>("Gc1DelaySpinBox");
 
     int flips = 0;
     benchmark::RegisterBenchmark("OutputsSave/page",
@@ -56,7 +57,7 @@ TEST_F(ModulesBench, Run)
                                      for (auto _ : state) {
                                          // The edit is the user's, not the save's.
                                          state.PauseTiming();
-                                         page->Gc[0].DelaySpinBox->SetValue(float(++flips % 50));
+                                         delay->SetValue(float(++flips % 50));
                                          gui::Settle();
                                          state.ResumeTiming();
                                          page->SaveSelected();
@@ -98,7 +99,7 @@ TEST_F(ModulesBench, Run)
         ModuleSets.StopVariablesLoop();
         field.reset();
         for (size_t g = 0; g < groups.size(); ++g)
-            sets.push_back(MakeSet(groups[g], uint8_t(20 + g), "Bench " + std::to_string(g)));
+            sets.push_back(AddSetOf(ModuleSets, uint8_t(20 + g), "Bench " + std::to_string(g), groups[g], true));
     };
     for (size_t g = 0; g < groups.size(); ++g)
         for (int32_t type : groups[g]) {
@@ -111,9 +112,10 @@ TEST_F(ModulesBench, Run)
                         Open(set);
                     TModule* m = set->FindByType(type);
                     const int index = IndexOf(m);
+                    TvgListBox* list = List();
                     for (auto _ : state) {
-                        page->ListBox->SetItemIndex(-1);
-                        page->ListBox->SetItemIndex(index);
+                        list->SetItemIndex(-1);
+                        list->SetItemIndex(index);
                         gui::Settle();
                     }
                     if (page->SelectedModule() != m)

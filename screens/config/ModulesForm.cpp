@@ -54,24 +54,19 @@ constexpr int kAdvancedTabs[16][2] = {{kModelTypeInputs, 1},
 
 constexpr int kMaxModulesPerSet = 6;
 
-// The measure editor's network items: the combo box, the item's index and the network it stands for.
-struct TNetworkItem {
-    TvgStringComboBox* TModulesForm::*Combo;
-    int Index;
-    uint32_t Code;
-};
-constexpr TNetworkItem kNetworkItems[] = {{&TModulesForm::MsNetwork1PhComboBox, 0, kNetwork2V2I},
-                                          {&TModulesForm::MsNetwork3PhComboBox, 0, kNetwork3V3I},
-                                          {&TModulesForm::MsNetwork3PhComboBox, 1, kNetwork3V4I},
-                                          {&TModulesForm::MsNetwork1Ph3PhComboBox, 0, kNetwork2V2I},
-                                          {&TModulesForm::MsNetwork1Ph3PhComboBox, 1, kNetwork3V3I},
-                                          {&TModulesForm::MsNetwork1Ph3PhComboBox, 2, kNetwork3V4I}};
-
 constexpr TSectionText Text{"Modules"};
 
 }  // namespace
 
 TModulesForm* ModulesFormInstance() { return gModulesForm; }
+
+const TModulesForm::TNetworkItem TModulesForm::kNetworkItems[] = {
+    {&TModulesForm::MsNetwork1PhComboBox, 0, kNetwork2V2I},
+    {&TModulesForm::MsNetwork3PhComboBox, 0, kNetwork3V3I},
+    {&TModulesForm::MsNetwork3PhComboBox, 1, kNetwork3V4I},
+    {&TModulesForm::MsNetwork1Ph3PhComboBox, 0, kNetwork2V2I},
+    {&TModulesForm::MsNetwork1Ph3PhComboBox, 1, kNetwork3V3I},
+    {&TModulesForm::MsNetwork1Ph3PhComboBox, 2, kNetwork3V4I}};
 
 const TClassInfo& TModulesForm::StaticClassInfo()
 {

@@ -63,7 +63,31 @@ public:
     TModuleSet* ModuleSet() const { return FModuleSet; }
     int32_t LoadSheddingWasOn() const { return FLoadSheddingWasOn; }
 
-    // The page's widgets (the frame's are TPageForm's).
+    // The communication-status refresh, every second while the page is online.
+    TvgTimer* UpdateTimer = nullptr;
+
+    // The tab of a model's advanced settings; 0 when it has none.
+    static int AdvancedTabOf(const TModuleModel* Model);
+    static int TabOfType(int32_t Type);
+    // The advanced tabs of the editors, as AdvancedTabOf gives them.
+    enum : int { kInputsTab = 1, kContactorTab, kBreakerTab, kOutputsTab, kPulseCounterTab, kMeasureTab };
+    // The model type whose editor serves a module: its own (a model not offered in the combo box
+    // is still edited as what it is).
+    static int32_t EditorTypeOf(const TModule* Module);
+
+    // The save without the message: throws TModuleSaveError (or what the model throws).
+    void SaveSelected();
+    // The module of the selected item; none while a new module is chosen or the set is empty.
+    TModule* SelectedModule() const;
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+    bool HasUnsavedChanges() const override;
+    void BeforeHeaderLeave(THeaderButton Button) override;
+
+private:
+    // The page's widgets (the frame's are TPageForm's); tests find them by name on the scene.
     VG_BOUND(TvgLabel, LeftTitleLabel);
     VG_BOUND(TvgListBox, ListBox);
     VG_BOUND(TvgPathButton, AddButton);
@@ -79,7 +103,6 @@ public:
     VG_BOUND(TvgPathButton, SaveButton);
     VG_BOUND(TvgPathButton, DeleteButton);
     VG_BOUND(TvgFloatAnimation, AdvancedTabControlAnimation);
-    TvgTimer* UpdateTimer = nullptr;
 
     // Settings tab and load shedding.
     VG_BOUND(TvgLabel, ModelLabel);
@@ -172,28 +195,14 @@ public:
     VG_BOUND(TvgStringComboBox, MsSupplyComboBox);
     VG_BOUND(TvgLabel, MsCtRatioLabel);
     VG_BOUND(TvgTextBox, MsCtRatioTextBox);
+    // The measure editor's network items: the combo box, the item's index and the network it stands for.
+    struct TNetworkItem {
+        TvgStringComboBox* TModulesForm::*Combo;
+        int Index;
+        uint32_t Code;
+    };
+    static const TNetworkItem kNetworkItems[];
 
-    // The tab of a model's advanced settings; 0 when it has none.
-    static int AdvancedTabOf(const TModuleModel* Model);
-    static int TabOfType(int32_t Type);
-    // The advanced tabs of the editors, as AdvancedTabOf gives them.
-    enum : int { kInputsTab = 1, kContactorTab, kBreakerTab, kOutputsTab, kPulseCounterTab, kMeasureTab };
-    // The model type whose editor serves a module: its own (a model not offered in the combo box
-    // is still edited as what it is).
-    static int32_t EditorTypeOf(const TModule* Module);
-
-    // The save without the message: throws TModuleSaveError (or what the model throws).
-    void SaveSelected();
-    // The module of the selected item; none while a new module is chosen or the set is empty.
-    TModule* SelectedModule() const;
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-    bool HasUnsavedChanges() const override;
-    void BeforeHeaderLeave(THeaderButton Button) override;
-
-private:
     // Handlers, bound to the scene's objects in PageCreate.
     void FormShow(TPersistent* Sender);
     void ListBoxChange(TPersistent* Sender);

@@ -663,45 +663,51 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     Keep(moduleScene, "modules");
     const auto moduleStops = Tabs(moduleScene, 12);
     EXPECT_TRUE(Unringed(moduleStops).empty()) << "modules page:\n" << Listing(moduleStops);
+    auto* groups = hands::Named<TvgButton>(moduleScene, "ModuleSetsButton");
+    auto* add = hands::Named<TvgPathButton>(moduleScene, "AddButton");
     bool groupsReached = false, addReached = false;
     for (const auto& st : moduleStops) {
-        groupsReached |= st.Object == modules->ModuleSetsButton;
-        addReached |= st.Object == modules->AddButton;
+        groupsReached |= st.Object == groups;
+        addReached |= st.Object == add;
     }
     EXPECT_TRUE(groupsReached) << "Groups never reached:\n" << Listing(moduleStops);
     // Adding a module is for the manual mode: online "+" is disabled and passed over.
-    EXPECT_EQ(addReached, modules->AddButton->Enabled()) << "+:\n" << Listing(moduleStops);
+    EXPECT_EQ(addReached, add->Enabled()) << "+:\n" << Listing(moduleStops);
 
     // Its inputs module, the advanced editor, input 3 by its tab; Ctrl+Tab walks the inputs.
-    ASSERT_TRUE(TabTo(moduleScene, modules->ListBox, 40));
+    ASSERT_TRUE(TabTo(moduleScene, hands::Named<TvgListBox>(moduleScene, "ListBox"), 40));
     XKey("Home");
     ASSERT_TRUE(PressUntil("Down", [&] { return modules->SelectedModule() == inputs; }));
-    ASSERT_TRUE(TabTo(moduleScene, modules->AdvancedButton, 40));
+    ASSERT_TRUE(TabTo(moduleScene, hands::Named<TvgButton>(moduleScene, "AdvancedButton"), 40));
     XKey("space");
-    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*modules->GenericInputTabControl); }, 3000));
-    TvgTabControl& inputTabs = *modules->GenericInputTabControl;
-    const bool third = TabTo(moduleScene, modules->Gi[2].TabItem, 40);
+    ASSERT_TRUE(gui::WaitFor(
+        [&] { return gui::IsShown(*hands::Named<TvgTabControl>(moduleScene, "GenericInputTabControl")); }, 3000));
+    TvgTabControl& inputTabs = *hands::Named<TvgTabControl>(moduleScene, "GenericInputTabControl");
+    auto* input1 = hands::Named<TvgTabItem>(moduleScene, "GiInput1TabItem");
+    auto* input3 = hands::Named<TvgTabItem>(moduleScene, "GiInput3TabItem");
+    const bool third = TabTo(moduleScene, input3, 40);
     ASSERT_TRUE(third) << "input 3 never reached";
     XKey("space");
-    ASSERT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[2].TabItem; }, 3000));
+    ASSERT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == input3; }, 3000));
     XKey("ctrl+Tab");
-    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[0].TabItem; }, 3000)) << "Ctrl+Tab";
+    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == input1; }, 3000)) << "Ctrl+Tab";
     XKey("ctrl+Prior");
-    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[2].TabItem; }, 3000))
-        << "Ctrl+PageUp";
-    ASSERT_EQ(inputTabs.ActiveTabItem(), modules->Gi[2].TabItem);
+    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == input3; }, 3000)) << "Ctrl+PageUp";
+    ASSERT_EQ(inputTabs.ActiveTabItem(), input3);
     // Its active state turned with an arrow: the other radio button takes the focus and the check.
-    auto& gi = modules->Gi[2];
-    const bool wasOff = gi.OffRadioButton->IsChecked();
-    TvgRadioButton* from = wasOff ? gi.OffRadioButton : gi.OnRadioButton;
-    TvgRadioButton* to = wasOff ? gi.OnRadioButton : gi.OffRadioButton;
+    auto* on = hands::Named<TvgRadioButton>(moduleScene, "Gi3ActiveStateOnRadioButton");
+    auto* off = hands::Named<TvgRadioButton>(moduleScene, "Gi3ActiveStateOffRadioButton");
+    const bool wasOff = off->IsChecked();
+    TvgRadioButton* from = wasOff ? off : on;
+    TvgRadioButton* to = wasOff ? on : off;
     ASSERT_TRUE(TabTo(moduleScene, from, 20));
     XKey("Right");
     EXPECT_TRUE(gui::WaitFor([&] { return to->IsChecked() && moduleScene.GetFocused() == to; }, 3000)) << "the arrow";
     Keep(moduleScene, "input3-edited");
-    ASSERT_TRUE(TabTo(moduleScene, modules->SaveButton, 40));
+    auto* save = hands::Named<TvgPathButton>(moduleScene, "SaveButton");
+    ASSERT_TRUE(TabTo(moduleScene, save, 40));
     XKey("Return");
-    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && !modules->SaveButton->Enabled(); }, 30000));
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && !save->Enabled(); }, 30000));
     const TVariable* options = inputs->FindVariable("Options 3");
     ASSERT_NE(options, nullptr);
     const auto field = bench.Simulator().HoldingRegisters(set->Address, options->Descriptor->Register, 1);

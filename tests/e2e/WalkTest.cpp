@@ -507,25 +507,27 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     Picture("modules", "the modules page of " + first->Name);
     // Each module of the set: its advanced editor, where its model has one, shown on its tab.
     TModulesForm* modulesPage = ModulesFormInstance();
+    auto* modulesList = hands::Named<TvgListBox>(*modulesPage->vgScene, "ListBox");
+    auto* advancedButton = hands::Named<TvgButton>(*modulesPage->vgScene, "AdvancedButton");
+    ASSERT_TRUE(modulesList && advancedButton);
     std::set<int32_t> editorsSeen;
-    for (int i = 0; i < modulesPage->ListBox->Count(); ++i) {
-        ClickItem(*modulesPage->vgScene, modulesPage->ListBox, i);
-        ASSERT_EQ(modulesPage->ListBox->ItemIndex(), i);
+    for (int i = 0; i < modulesList->Count(); ++i) {
+        ClickItem(*modulesPage->vgScene, modulesList, i);
+        ASSERT_EQ(modulesList->ItemIndex(), i);
         const TModule* m = modulesPage->SelectedModule();
         ASSERT_NE(m, nullptr);
         const int tab = TModulesForm::AdvancedTabOf(m->Model);
-        EXPECT_EQ(modulesPage->AdvancedButton->Visible(), tab != 0) << m->DisplayName();
+        EXPECT_EQ(advancedButton->Visible(), tab != 0) << m->DisplayName();
         if (tab == 0)
             continue;
-        Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
-        EXPECT_TRUE(modulesPage->AdvancedButton->IsPressed()) << m->DisplayName();
-        EXPECT_NE(modulesPage->TabControl->ItemIndex(), 0) << m->DisplayName();
+        Click(*modulesPage->vgScene, advancedButton);
+        EXPECT_TRUE(advancedButton->IsPressed()) << m->DisplayName();
+        EXPECT_NE(hands::Named<TvgTabControl>(*modulesPage->vgScene, "TabControl")->ItemIndex(), 0) << m->DisplayName();
         if (tab == 6) {
             // The meter's network as the module holds it, never an empty box.
             int shown = 0;
-            for (TvgStringComboBox* network : {modulesPage->MsNetwork1PhComboBox, modulesPage->MsNetwork3PhComboBox,
-                                               modulesPage->MsNetwork1Ph3PhComboBox})
-                if (network->Visible()) {
+            for (const char* name : {"MsNetwork1PhComboBox", "MsNetwork3PhComboBox", "MsNetwork1Ph3PhComboBox"})
+                if (auto* network = hands::Named<TvgStringComboBox>(*modulesPage->vgScene, name); network->Visible()) {
                     ++shown;
                     EXPECT_GE(network->ItemIndex(), 0) << m->DisplayName();
                 }
@@ -550,25 +552,31 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         Click(*sets->vgScene, sets->ModulesButton);
         ASSERT_TRUE(Reached(modulesPage));
         int row = -1;
-        for (int i = 0; i < modulesPage->ListBox->Count(); ++i)
-            if (TagModule(modulesPage->ListBox->GetItem(i)) == second->FindByType(22))
+        for (int i = 0; i < modulesList->Count(); ++i)
+            if (TagModule(modulesList->GetItem(i)) == second->FindByType(22))
                 row = i;
         ASSERT_GE(row, 0);
-        ClickItem(*modulesPage->vgScene, modulesPage->ListBox, row);
-        Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
+        ClickItem(*modulesPage->vgScene, modulesList, row);
+        Click(*modulesPage->vgScene, advancedButton);
         ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "GiInput2TabItem"));
-        const bool wasOn = modulesPage->Gi[1].OnRadioButton->IsChecked();
+        const bool wasOn =
+            hands::Named<TvgRadioButton>(*modulesPage->vgScene, "Gi2ActiveStateOnRadioButton")->IsChecked();
         ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene,
                                      wasOn ? "Gi2ActiveStateOffRadioButton" : "Gi2ActiveStateOnRadioButton"));
-        ASSERT_TRUE(modulesPage->SaveButton->Enabled());
+        ASSERT_TRUE(hands::Named<TvgPathButton>(*modulesPage->vgScene, "SaveButton")->Enabled());
         bench.Simulator().ClearLog();
         ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "SaveButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && !modulesPage->SaveButton->Enabled(); }, 30000));
+        ASSERT_TRUE(gui::WaitFor(
+            [&] {
+                return BusyDepth() == 0 && !hands::Named<TvgPathButton>(*modulesPage->vgScene, "SaveButton")->Enabled();
+            },
+            30000));
         size_t writes = 0;
         for (const auto& r : bench.Simulator().Log())
             writes += r.slave == second->Address && r.function == 16;
         EXPECT_GT(writes, 0u) << "the save reached the field";
-        EXPECT_EQ(modulesPage->Gi[1].OnRadioButton->IsChecked(), !wasOn);
+        EXPECT_EQ(hands::Named<TvgRadioButton>(*modulesPage->vgScene, "Gi2ActiveStateOnRadioButton")->IsChecked(),
+                  !wasOn);
         Picture("modules-editor-22-saved", "the modules page, the inputs editor of " + second->Name + " saved");
         ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
         ASSERT_TRUE(Reached(sets));
@@ -1083,6 +1091,9 @@ TEST_F(Walk, EveryPageInItalian)
     Click(*sets->vgScene, sets->ModulesButton);
     TModulesForm* modulesPage = ModulesFormInstance();
     ASSERT_TRUE(Reached(modulesPage));
+    auto* modulesList = hands::Named<TvgListBox>(*modulesPage->vgScene, "ListBox");
+    auto* advancedButton = hands::Named<TvgButton>(*modulesPage->vgScene, "AdvancedButton");
+    ASSERT_TRUE(modulesList && advancedButton);
     shot("modules", "the modules page");
     std::set<int32_t> editorsSeen;
     for (int s = 0; s < 8 && s < int(ModuleSets.Sets.size()); ++s) {
@@ -1093,13 +1104,13 @@ TEST_F(Walk, EveryPageInItalian)
             Click(*sets->vgScene, sets->ModulesButton);
             ASSERT_TRUE(Reached(modulesPage));
         }
-        for (int i = 0; i < modulesPage->ListBox->Count(); ++i) {
-            ClickItem(*modulesPage->vgScene, modulesPage->ListBox, i);
+        for (int i = 0; i < modulesList->Count(); ++i) {
+            ClickItem(*modulesPage->vgScene, modulesList, i);
             const TModule* m = modulesPage->SelectedModule();
             ASSERT_NE(m, nullptr);
             if (TModulesForm::AdvancedTabOf(m->Model) == 0 || !editorsSeen.insert(m->ModelType()).second)
                 continue;
-            Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
+            Click(*modulesPage->vgScene, advancedButton);
             shot("modules-editor-" + std::to_string(m->ModelType()),
                  "the modules page, advanced editor of " + m->DisplayName());
         }

@@ -123,15 +123,23 @@ protected:
     // module holds now (a click on the selected row fills it anew as well).
     void Select(const TModule* m)
     {
+        auto* list = Named<TvgListBox>("ListBox");
+        ASSERT_NE(list, nullptr);
         int index = -1;
-        for (int i = 0; i < page->ListBox->Count(); ++i)
-            if (TagModule(page->ListBox->GetItem(i)) == m)
+        for (int i = 0; i < list->Count(); ++i)
+            if (TagModule(list->GetItem(i)) == m)
                 index = i;
         ASSERT_GE(index, 0) << "no row for the module";
-        page->ListBox->StoreItemIndex(-1);
-        page->ListBox->SetItemIndex(index);
+        list->StoreItemIndex(-1);
+        list->SetItemIndex(index);
         ASSERT_EQ(page->SelectedModule(), m);
         Rest();
+    }
+    // The page's control of that name, found on its scene as a person finds it.
+    template <class T>
+    T* Named(const std::string& name) const
+    {
+        return hands::Named<T>(*page->vgScene, name);
     }
     // A button's click, as the mouse's release over it makes it.
     static void Click(TvgCustomButton* button)
@@ -191,24 +199,24 @@ TEST_F(ModulesEditorsForm, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
     m->Labels["Input 2 Tag"] = "Door";
     Open(set);
     Select(m);
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the settings tab is shown first";
-    EXPECT_TRUE(page->AdvancedButton->Visible());
-    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
-    EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
-    EXPECT_EQ(page->Gi[1].NameTextBox->Text(), "Door");
-    EXPECT_FALSE(page->SaveButton->Enabled()) << "a fill is no edit";
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 0) << "the settings tab is shown first";
+    EXPECT_TRUE(Named<TvgButton>("AdvancedButton")->Visible());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi1ActiveStateOffRadioButton")->IsChecked());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi2ActiveStateOnRadioButton")->IsChecked());
+    EXPECT_EQ(Named<TvgTextBox>("Gi2NameTextBox")->Text(), "Door");
+    EXPECT_FALSE(Named<TvgPathButton>("SaveButton")->Enabled()) << "a fill is no edit";
 
-    page->Gi[0].OnRadioButton->SetIsChecked(true);
-    page->Gi[1].OffRadioButton->SetIsChecked(true);
-    page->Gi[1].NameTextBox->SetText("");
-    EXPECT_TRUE(page->SaveButton->Enabled());
+    Named<TvgRadioButton>("Gi1ActiveStateOnRadioButton")->SetIsChecked(true);
+    Named<TvgRadioButton>("Gi2ActiveStateOffRadioButton")->SetIsChecked(true);
+    Named<TvgTextBox>("Gi2NameTextBox")->SetText("");
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
     page->SaveSelected();
     EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x14u) << "bits 0 and 4 replaced, bit 2 kept";
     EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x11u);
     EXPECT_EQ(V(m, "Options 3").AsUInt(), 0xF0u) << "bit 4 was set already";
     EXPECT_EQ(m->GetLabel("Input 2 Tag"), "") << "an empty name is stored as such";
     EXPECT_TRUE(m->Labels.count("Input 2 Tag"));
-    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_FALSE(Named<TvgPathButton>("SaveButton")->Enabled());
     EXPECT_TRUE(ModuleSets.Modified);
 }
 
@@ -222,41 +230,39 @@ TEST_F(ModulesEditorsForm, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
     V(m, "Time 2").SetFloat(4);
     Open(set);
     Select(m);
-    auto& g1 = page->Gc[0];
-    auto& g2 = page->Gc[1];
-    EXPECT_TRUE(g1.ClosedRadioButton->IsChecked());
-    EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 1);
-    EXPECT_TRUE(g1.InterlockedCheckBox->IsChecked());
-    EXPECT_TRUE(g2.InterlockedCheckBox->IsChecked());
-    EXPECT_FALSE(g1.ActivationTimeSpinBox->Enabled()) << "a maintained output has no time";
+    EXPECT_TRUE(Named<TvgRadioButton>("Gc1NormalStateClosedRadioButton")->IsChecked());
+    EXPECT_EQ(Named<TvgStringComboBox>("Gc1ActivationComboBox")->ItemIndex(), 1);
+    EXPECT_TRUE(Named<TvgCheckBox>("Gc1InterlockedCheckBox")->IsChecked());
+    EXPECT_TRUE(Named<TvgCheckBox>("Gc2InterlockedCheckBox")->IsChecked());
+    EXPECT_FALSE(Named<TvgSpinBox>("Gc1ActivationTimeSpinBox")->Enabled()) << "a maintained output has no time";
     page->SaveSelected();
     EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x0Bu) << "saved unchanged";
     EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x3Bu) << "bits above 3 kept";
 
     // Unticking one unticks the other; changes then stay on their own output.
-    Click(page->AdvancedButton);
-    page->GenericCommandTabControl->SetItemIndex(1);
-    g2.InterlockedCheckBox->SetIsChecked(false);
-    EXPECT_FALSE(g1.InterlockedCheckBox->IsChecked());
-    Pick(g2.ActivationComboBox, 0);
-    EXPECT_TRUE(g2.ActivationTimeSpinBox->Enabled());
-    EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 1);
-    g2.ActivationTimeSpinBox->SetValue(7);
-    g2.DelaySpinBox->SetValue(3);
+    Click(Named<TvgButton>("AdvancedButton"));
+    Named<TvgTabControl>("GenericCommandTabControl")->SetItemIndex(1);
+    Named<TvgCheckBox>("Gc2InterlockedCheckBox")->SetIsChecked(false);
+    EXPECT_FALSE(Named<TvgCheckBox>("Gc1InterlockedCheckBox")->IsChecked());
+    Pick(Named<TvgStringComboBox>("Gc2ActivationComboBox"), 0);
+    EXPECT_TRUE(Named<TvgSpinBox>("Gc2ActivationTimeSpinBox")->Enabled());
+    EXPECT_EQ(Named<TvgStringComboBox>("Gc1ActivationComboBox")->ItemIndex(), 1);
+    Named<TvgSpinBox>("Gc2ActivationTimeSpinBox")->SetValue(7);
+    Named<TvgSpinBox>("Gc2DelaySpinBox")->SetValue(3);
     // Ticking output 2's box copies output 2 to output 1.
-    g2.InterlockedCheckBox->SetIsChecked(true);
-    EXPECT_TRUE(g1.InterlockedCheckBox->IsChecked());
-    EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 0);
-    EXPECT_TRUE(g1.ActivationTimeSpinBox->Enabled());
-    EXPECT_FLOAT_EQ(g1.ActivationTimeSpinBox->Value(), 7);
-    EXPECT_FLOAT_EQ(g1.DelaySpinBox->Value(), 3);
+    Named<TvgCheckBox>("Gc2InterlockedCheckBox")->SetIsChecked(true);
+    EXPECT_TRUE(Named<TvgCheckBox>("Gc1InterlockedCheckBox")->IsChecked());
+    EXPECT_EQ(Named<TvgStringComboBox>("Gc1ActivationComboBox")->ItemIndex(), 0);
+    EXPECT_TRUE(Named<TvgSpinBox>("Gc1ActivationTimeSpinBox")->Enabled());
+    EXPECT_FLOAT_EQ(Named<TvgSpinBox>("Gc1ActivationTimeSpinBox")->Value(), 7);
+    EXPECT_FLOAT_EQ(Named<TvgSpinBox>("Gc1DelaySpinBox")->Value(), 3);
     // Maintained on output 1 while interlocked: both lose their time.
-    page->GenericCommandTabControl->SetItemIndex(0);
-    Pick(g1.ActivationComboBox, 1);
-    EXPECT_FALSE(g1.ActivationTimeSpinBox->Enabled());
-    EXPECT_EQ(g2.ActivationComboBox->ItemIndex(), 1);
-    EXPECT_FALSE(g2.ActivationTimeSpinBox->Enabled());
-    Pick(g1.ActivationComboBox, 0);
+    Named<TvgTabControl>("GenericCommandTabControl")->SetItemIndex(0);
+    Pick(Named<TvgStringComboBox>("Gc1ActivationComboBox"), 1);
+    EXPECT_FALSE(Named<TvgSpinBox>("Gc1ActivationTimeSpinBox")->Enabled());
+    EXPECT_EQ(Named<TvgStringComboBox>("Gc2ActivationComboBox")->ItemIndex(), 1);
+    EXPECT_FALSE(Named<TvgSpinBox>("Gc2ActivationTimeSpinBox")->Enabled());
+    Pick(Named<TvgStringComboBox>("Gc1ActivationComboBox"), 0);
     page->SaveSelected();
     EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x09u);
     EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x39u);
@@ -286,14 +292,14 @@ TEST_F(ModulesEditorsForm, InterlockedOutputsOfTheNextModuleShowTheirOwnValues)
     TModuleSet* second = build(18, {3.0f, 1.5f});
     Open(first);
     Select(first->Modules[0].get());
-    EXPECT_FLOAT_EQ(page->Gc[0].ActivationTimeSpinBox->Value(), 2.0f);
+    EXPECT_FLOAT_EQ(Named<TvgSpinBox>("Gc1ActivationTimeSpinBox")->Value(), 2.0f);
     Open(second);
     TModule* m = second->Modules[0].get();
     Select(m);
-    for (auto& g : page->Gc) {
-        EXPECT_TRUE(g.InterlockedCheckBox->IsChecked());
-        EXPECT_FLOAT_EQ(g.ActivationTimeSpinBox->Value(), 3.0f);
-        EXPECT_FLOAT_EQ(g.DelaySpinBox->Value(), 1.5f);
+    for (const std::string g : {"Gc1", "Gc2"}) {
+        EXPECT_TRUE(Named<TvgCheckBox>(g + "InterlockedCheckBox")->IsChecked());
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(g + "ActivationTimeSpinBox")->Value(), 3.0f);
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(g + "DelaySpinBox")->Value(), 1.5f);
     }
     page->SaveSelected();
     for (const char* t : {"Time 1", "Time 2"})
@@ -308,19 +314,19 @@ TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
 {
     testlocale::UserLocale locale("C");
     // Boxes no module has filled yet show the form's value with the box's one decimal.
-    for (auto& b : page->Bc) {
-        EXPECT_EQ(b.ActivationTimeSpinBox->Text(), "0.0");
-        EXPECT_EQ(b.DelaySpinBox->Text(), "0.0");
+    for (const std::string b : {"BcO", "BcC"}) {
+        EXPECT_EQ(Named<TvgSpinBox>(b + "ActivationTimeSpinBox")->Text(), "0.0");
+        EXPECT_EQ(Named<TvgSpinBox>(b + "DelaySpinBox")->Text(), "0.0");
     }
     TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {31}, true);
     TModule* m = set->Modules[0].get();
     Open(set);
     Select(m);
-    for (auto& b : page->Bc) {
-        EXPECT_FLOAT_EQ(b.ActivationTimeSpinBox->Max(), 3276.7f);
-        EXPECT_FLOAT_EQ(b.DelaySpinBox->Max(), 3276.7f);
+    for (const std::string b : {"BcO", "BcC"}) {
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(b + "ActivationTimeSpinBox")->Max(), 3276.7f);
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(b + "DelaySpinBox")->Max(), 3276.7f);
     }
-    page->Bc[1].DelaySpinBox->SetValue(6000);
+    Named<TvgSpinBox>("BcCDelaySpinBox")->SetValue(6000);
     page->SaveSelected();
     EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 3276.7, 1e-3);
     uint16_t words[2] = {};
@@ -338,16 +344,16 @@ TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
     V(m, "Options Close").SetUInt(0x03);
     Open(set);
     Select(m);
-    EXPECT_TRUE(page->Bc[0].OpenRadioButton->IsChecked());
-    EXPECT_EQ(page->Bc[0].ActivationComboBox->ItemIndex(), 2) << "the empty third item";
-    EXPECT_TRUE(page->Bc[1].ClosedRadioButton->IsChecked());
-    EXPECT_EQ(page->Bc[1].ActivationComboBox->ItemIndex(), 1);
-    for (auto& b : page->Bc) {
-        EXPECT_FALSE(b.OpenRadioButton->Enabled());
-        EXPECT_FALSE(b.ActivationComboBox->Enabled());
-        EXPECT_TRUE(b.ActivationTimeSpinBox->Enabled());
+    EXPECT_TRUE(Named<TvgRadioButton>("BcONormalStateOpenRadioButton")->IsChecked());
+    EXPECT_EQ(Named<TvgStringComboBox>("BcOActivationComboBox")->ItemIndex(), 2) << "the empty third item";
+    EXPECT_TRUE(Named<TvgRadioButton>("BcCNormalStateClosedRadioButton")->IsChecked());
+    EXPECT_EQ(Named<TvgStringComboBox>("BcCActivationComboBox")->ItemIndex(), 1);
+    for (const std::string b : {"BcO", "BcC"}) {
+        EXPECT_FALSE(Named<TvgRadioButton>(b + "NormalStateOpenRadioButton")->Enabled());
+        EXPECT_FALSE(Named<TvgStringComboBox>(b + "ActivationComboBox")->Enabled());
+        EXPECT_TRUE(Named<TvgSpinBox>(b + "ActivationTimeSpinBox")->Enabled());
     }
-    page->Bc[1].DelaySpinBox->SetValue(12.5f);
+    Named<TvgSpinBox>("BcCDelaySpinBox")->SetValue(12.5f);
     page->SaveSelected();
     EXPECT_DOUBLE_EQ(V(m, "Delay Close").AsFloat(), 12.5);
     EXPECT_EQ(V(m, "Options Open").AsUInt(), 0x04u) << "never stored";
@@ -366,68 +372,70 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
     } parts[] = {{c33, true, true}, {c32, true, false}, {c37, false, true}};
     for (const Case& c : parts) {
         Select(c.m);
-        EXPECT_EQ(page->ContactorCommandLayout->Visible(), c.command) << c.m->ModelType();
-        EXPECT_EQ(page->ContactorStateTabControl->Visible(), c.contacts) << c.m->ModelType();
-        EXPECT_EQ(page->CcsContactAddButton->Visible(), c.contacts)
+        EXPECT_EQ(Named<TvgLayout>("ContactorCommandLayout")->Visible(), c.command) << c.m->ModelType();
+        EXPECT_EQ(Named<TvgTabControl>("ContactorStateTabControl")->Visible(), c.contacts) << c.m->ModelType();
+        EXPECT_EQ(Named<TvgButton>("CcsContactAddButton")->Visible(), c.contacts)
             << c.m->ModelType() << ": \"+\" goes with the contacts";
-        EXPECT_EQ(page->CcsContactRemoveButton->Visible(), c.contacts) << c.m->ModelType();
+        EXPECT_EQ(Named<TvgButton>("CcsContactRemoveButton")->Visible(), c.contacts) << c.m->ModelType();
         if (!c.contacts)
             continue;
         // The contacts start right under the command, or at the editor's top without one: no blank band.
-        const float editorTop = page->ContactorCommandLayout->AbsoluteRect().Top;
-        const float expected = c.command ? page->ContactorCommandLayout->AbsoluteRect().Bottom : editorTop;
-        EXPECT_NEAR(page->ContactorStateTabControl->AbsoluteRect().Top, expected, 6) << c.m->ModelType();
-        EXPECT_NEAR(page->CcsContactAddButton->AbsoluteRect().Top, expected + 4, 6) << c.m->ModelType();
+        const float editorTop = Named<TvgLayout>("ContactorCommandLayout")->AbsoluteRect().Top;
+        const float expected =
+            c.command ? Named<TvgLayout>("ContactorCommandLayout")->AbsoluteRect().Bottom : editorTop;
+        EXPECT_NEAR(Named<TvgTabControl>("ContactorStateTabControl")->AbsoluteRect().Top, expected, 6)
+            << c.m->ModelType();
+        EXPECT_NEAR(Named<TvgButton>("CcsContactAddButton")->AbsoluteRect().Top, expected + 4, 6) << c.m->ModelType();
     }
 
     V(c37, "Contacts").SetInt(2);
     V(c37, "Options 2").SetUInt(1);
     c37->Labels["Contact 3 Tag"] = "kept";
     Select(c37);
-    Click(page->AdvancedButton);
-    auto* tabs = page->ContactorStateTabControl;
+    Click(Named<TvgButton>("AdvancedButton"));
+    auto* tabs = Named<TvgTabControl>("ContactorStateTabControl");
     EXPECT_EQ(tabs->ItemIndex(), 0);
-    EXPECT_TRUE(page->Ccs[1].TabItem->Enabled());
-    EXPECT_FALSE(page->Ccs[2].TabItem->Enabled());
-    EXPECT_TRUE(page->CcsContactAddButton->Enabled());
-    EXPECT_TRUE(page->CcsContactRemoveButton->Enabled());
-    EXPECT_TRUE(page->Ccs[1].ClosedRadioButton->IsChecked());
+    EXPECT_TRUE(Named<TvgTabItem>("CcsContact2TabItem")->Enabled());
+    EXPECT_FALSE(Named<TvgTabItem>("CcsContact3TabItem")->Enabled());
+    EXPECT_TRUE(Named<TvgButton>("CcsContactAddButton")->Enabled());
+    EXPECT_TRUE(Named<TvgButton>("CcsContactRemoveButton")->Enabled());
+    EXPECT_TRUE(Named<TvgRadioButton>("Ccs2NormalStateClosedRadioButton")->IsChecked());
 
-    Click(page->CcsContactAddButton);
+    Click(Named<TvgButton>("CcsContactAddButton"));
     EXPECT_EQ(tabs->ItemIndex(), 2) << "the new contact's tab";
-    EXPECT_TRUE(page->Ccs[2].TabItem->Enabled());
-    Click(page->CcsContactAddButton);
-    EXPECT_FALSE(page->CcsContactAddButton->Enabled());
+    EXPECT_TRUE(Named<TvgTabItem>("CcsContact3TabItem")->Enabled());
+    Click(Named<TvgButton>("CcsContactAddButton"));
+    EXPECT_FALSE(Named<TvgButton>("CcsContactAddButton")->Enabled());
     // No click reaches the disabled +, and the keys that press a button press it no more.
     for (uint16_t key : {uint16_t(vkReturn), uint16_t(' ')}) {
         char32_t c = 0;
-        page->CcsContactAddButton->KeyDown(key, c, {});
+        Named<TvgButton>("CcsContactAddButton")->KeyDown(key, c, {});
     }
     Rest();
     EXPECT_EQ(tabs->ItemIndex(), 3) << "at four, + adds no fifth contact";
     EXPECT_EQ(tabs->Tag, 4);
 
     // The fourth contact's tab clicked.
-    ASSERT_TRUE(page->Ccs[3].TabItem->Enabled());
+    ASSERT_TRUE(Named<TvgTabItem>("CcsContact4TabItem")->Enabled());
     tabs->SetItemIndex(3);
     ASSERT_EQ(tabs->ItemIndex(), 3);
-    Click(page->CcsContactRemoveButton);
+    Click(Named<TvgButton>("CcsContactRemoveButton"));
     EXPECT_EQ(tabs->ItemIndex(), 2) << "removing the shown last contact shows the one before";
-    Click(page->CcsContactRemoveButton);
-    page->Ccs[0].NameTextBox->SetText("Main");
-    page->Ccs[2].NameTextBox->SetText("dropped");
+    Click(Named<TvgButton>("CcsContactRemoveButton"));
+    Named<TvgTextBox>("Ccs1NameTextBox")->SetText("Main");
+    Named<TvgTextBox>("Ccs3NameTextBox")->SetText("dropped");
     page->SaveSelected();
     EXPECT_EQ(V(c37, "Contacts").AsInt(), 2);
     EXPECT_EQ(c37->GetLabel("Contact 1 Tag"), "Main");
     EXPECT_EQ(c37->GetLabel("Contact 3 Tag"), "kept") << "contacts above the count are not stored";
 
     Select(c37);
-    Click(page->CcsContactRemoveButton);
-    Click(page->CcsContactRemoveButton);
+    Click(Named<TvgButton>("CcsContactRemoveButton"));
+    Click(Named<TvgButton>("CcsContactRemoveButton"));
     EXPECT_EQ(tabs->ItemIndex(), -1) << "no contact, no tab";
-    EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
-    for (auto& c : page->Ccs)
-        EXPECT_FALSE(c.TabItem->Enabled());
+    EXPECT_FALSE(Named<TvgButton>("CcsContactRemoveButton")->Enabled());
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_FALSE(Named<TvgTabItem>("CcsContact" + std::to_string(c) + "TabItem")->Enabled()) << c;
 
     // A count outside 0..4 names no widget past the fourth contact; the module's count is kept,
     // marked, until "-" or "+" changes it.
@@ -435,11 +443,11 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
     Select(c37);
     EXPECT_EQ(tabs->Tag, 4);
     EXPECT_TRUE(tabs->ShowHint());
-    page->Ccs[0].NameTextBox->SetText("Main again");
+    Named<TvgTextBox>("Ccs1NameTextBox")->SetText("Main again");
     page->SaveSelected();
     EXPECT_EQ(V(c37, "Contacts").AsInt(), 9);
     Select(c37);
-    Click(page->CcsContactRemoveButton);
+    Click(Named<TvgButton>("CcsContactRemoveButton"));
     page->SaveSelected();
     EXPECT_EQ(V(c37, "Contacts").AsInt(), 3);
     Select(c37);
@@ -466,10 +474,10 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
         V(m, "Weight 2").SetFloat(0.5);
         Open(set);
         Select(m);
-        Click(page->AdvancedButton);
-        EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), -1) << "a unit past the list shows none";
-        EXPECT_TRUE(page->Pc[0].UnitComboBox->ShowHint()) << "marked";
-        EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), n("0.50"));
+        Click(Named<TvgButton>("AdvancedButton"));
+        EXPECT_EQ(Named<TvgStringComboBox>("Pc1UnitComboBox")->ItemIndex(), -1) << "a unit past the list shows none";
+        EXPECT_TRUE(Named<TvgStringComboBox>("Pc1UnitComboBox")->ShowHint()) << "marked";
+        EXPECT_EQ(Named<TvgTextBox>("Pc2WeightTextBox")->Text(), n("0.50"));
         struct Case {
             const char* typed;
             const char* shown;
@@ -481,18 +489,18 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
                      {"", "0.00", 0},
                      {"abc", "0.00", 0}};
         for (const Case& c : cases) {
-            page->Pc[0].WeightTextBox->SetText(n(c.typed));
-            if (page->Pc[0].UnitComboBox->ItemIndex() != 9)
-                Pick(page->Pc[0].UnitComboBox, 9);
+            Named<TvgTextBox>("Pc1WeightTextBox")->SetText(n(c.typed));
+            if (Named<TvgStringComboBox>("Pc1UnitComboBox")->ItemIndex() != 9)
+                Pick(Named<TvgStringComboBox>("Pc1UnitComboBox"), 9);
             page->SaveSelected();
-            EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), n(c.shown)) << c.typed;
+            EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n(c.shown)) << c.typed;
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
             EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
             EXPECT_TRUE(V(m, "Weight 1").Valid);
         }
         // The box takes the user's separator as typed and refuses the other one.
-        Type(page->Pc[0].WeightTextBox, "1.5,5", false);
-        EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), sep == "." ? "1.55" : "15,5");
+        Type(Named<TvgTextBox>("Pc1WeightTextBox"), "1.5,5", false);
+        EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), sep == "." ? "1.55" : "15,5");
     }
 }
 
@@ -505,31 +513,31 @@ TEST_F(ModulesEditorsForm, MeasureNetworkSupplyAndCtRatio)
     V(m35, "Options").SetUInt(0x3300);
     Open(set);
     Select(m44);
-    EXPECT_TRUE(page->MsNetwork1Ph3PhComboBox->Visible());
-    EXPECT_EQ(page->MsNetwork1Ph3PhComboBox->ItemIndex(), 2) << "code 0x34";
-    EXPECT_EQ(page->MsSupplyComboBox->ItemIndex(), 1);
-    EXPECT_TRUE(page->MsCtRatioTextBox->Visible());
+    EXPECT_TRUE(Named<TvgStringComboBox>("MsNetwork1Ph3PhComboBox")->Visible());
+    EXPECT_EQ(Named<TvgStringComboBox>("MsNetwork1Ph3PhComboBox")->ItemIndex(), 2) << "code 0x34";
+    EXPECT_EQ(Named<TvgStringComboBox>("MsSupplyComboBox")->ItemIndex(), 1);
+    EXPECT_TRUE(Named<TvgTextBox>("MsCtRatioTextBox")->Visible());
     struct Case {
         const char* typed;
         uint32_t stored;
     } ratios[] = {{"0", 1}, {"", 50}, {"99999", 10000}, {"250", 250}};
     for (const Case& c : ratios) {
-        page->MsCtRatioTextBox->SetText(c.typed);
+        Named<TvgTextBox>("MsCtRatioTextBox")->SetText(c.typed);
         page->SaveSelected();
         EXPECT_EQ(V(m44, "CT Ratio").AsUInt(), c.stored) << c.typed;
-        EXPECT_EQ(page->MsCtRatioTextBox->Text(), std::to_string(c.stored));
+        EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Text(), std::to_string(c.stored));
     }
-    Click(page->AdvancedButton);
-    Pick(page->MsNetwork1Ph3PhComboBox, 0);
-    Pick(page->MsSupplyComboBox, 0);
+    Click(Named<TvgButton>("AdvancedButton"));
+    Pick(Named<TvgStringComboBox>("MsNetwork1Ph3PhComboBox"), 0);
+    Pick(Named<TvgStringComboBox>("MsSupplyComboBox"), 0);
     page->SaveSelected();
     EXPECT_EQ(V(m44, "Options").AsUInt(), 0x1100u) << "the whole word";
 
     // A code the type's list lacks: the save stops before it stores anything.
     Select(m35);
-    EXPECT_TRUE(page->MsNetwork1PhComboBox->Visible());
-    EXPECT_EQ(page->MsNetwork1PhComboBox->ItemIndex(), -1);
-    EXPECT_FALSE(page->MsCtRatioTextBox->Visible());
+    EXPECT_TRUE(Named<TvgStringComboBox>("MsNetwork1PhComboBox")->Visible());
+    EXPECT_EQ(Named<TvgStringComboBox>("MsNetwork1PhComboBox")->ItemIndex(), -1);
+    EXPECT_FALSE(Named<TvgTextBox>("MsCtRatioTextBox")->Visible());
     try {
         page->SaveSelected();
         ADD_FAILURE() << "saved without a network";
@@ -564,10 +572,10 @@ TEST_F(LoadSheddingForm, ShownOnlyBesideAnUnconfiguredCommandModule)
     for (const Case& c : cases) {
         command->DipSwitches = c.dip;
         Select(meter);
-        EXPECT_EQ(page->LoadSheddingLayout->Visible(), c.shown) << int(c.dip);
+        EXPECT_EQ(Named<TvgLayout>("LoadSheddingLayout")->Visible(), c.shown) << int(c.dip);
     }
     Select(command);
-    EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << "no measure function";
+    EXPECT_FALSE(Named<TvgLayout>("LoadSheddingLayout")->Visible()) << "no measure function";
 
     // Measuring types without the measure editor: its save would never store the panel.
     TModuleSet* breakers = AddSetOf(ModuleSets, 5, "Breakers", {1000, 1010, 1011, 30}, true);
@@ -577,7 +585,7 @@ TEST_F(LoadSheddingForm, ShownOnlyBesideAnUnconfiguredCommandModule)
         TModule* m = breakers->FindByType(type);
         ASSERT_NE(m->Model->FunctionMask(3), 0u) << type << " measures";
         Select(m);
-        EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << type;
+        EXPECT_FALSE(Named<TvgLayout>("LoadSheddingLayout")->Visible()) << type;
     }
 }
 
@@ -590,12 +598,12 @@ TEST_F(LoadSheddingForm, ThresholdIsKeptInTheStepsTheModuleHolds)
     command->DipSwitches = 255;
     Open(set);
     Select(meter);
-    ASSERT_TRUE(page->LoadSheddingLayout->Visible());
-    Click(page->LoadSheddingEnableButton);
-    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
-    Type(page->LsThresholdTextBox, "40.5");
-    EXPECT_EQ(page->LsThresholdTextBox->Text(), "41.00") << "what a factor of 1 lets the module hold";
-    Click(page->SaveButton);
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingLayout")->Visible());
+    Click(Named<TvgPathButton>("LoadSheddingEnableButton"));
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
+    Type(Named<TvgTextBox>("LsThresholdTextBox"), "40.5");
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "41.00") << "what a factor of 1 lets the module hold";
+    Click(Named<TvgPathButton>("SaveButton"));
     EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 41);
     EXPECT_EQ(V(meter, "Threshold Ev1").Format("", ""), "41") << "as the project file writes it";
 
@@ -611,9 +619,9 @@ TEST_F(LoadSheddingForm, ThresholdIsKeptInTheStepsTheModuleHolds)
     for (const Case& c : cases) {
         V(meter, "3P factor").SetInt(c.factor);
         Select(meter);
-        page->LsThresholdTextBox->SetText(c.typed);
-        Click(page->SaveButton);
-        EXPECT_EQ(page->LsThresholdTextBox->Text(), c.shown) << c.typed;
+        Named<TvgTextBox>("LsThresholdTextBox")->SetText(c.typed);
+        Click(Named<TvgPathButton>("SaveButton"));
+        EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), c.shown) << c.typed;
         EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), c.stored) << c.typed;
     }
 }
@@ -631,11 +639,11 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
         Open(set);
         // Off: the defaults.
         Select(meter);
-        ASSERT_TRUE(page->LoadSheddingLayout->Visible());
-        EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
-        EXPECT_EQ(page->LsThresholdTextBox->Text(), "25" + sep + "00");
-        EXPECT_FLOAT_EQ(page->LsHysteresisSpinBox->Value(), 5);
-        EXPECT_FLOAT_EQ(page->LsDelaySpinBox->Value(), 1);
+        ASSERT_TRUE(Named<TvgLayout>("LoadSheddingLayout")->Visible());
+        EXPECT_FALSE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
+        EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "25" + sep + "00");
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>("LsHysteresisSpinBox")->Value(), 5);
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>("LsDelaySpinBox")->Value(), 1);
         EXPECT_EQ(page->LoadSheddingWasOn(), 0);
 
         // On, with a factor of 10.
@@ -644,24 +652,24 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
         V(meter, "Threshold Ev1").SetFloat(1234);
         V(meter, "3P factor").SetInt(10);
         Select(meter);
-        EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
-        EXPECT_EQ(page->LsThresholdTextBox->Text(), "123" + sep + "40");
+        EXPECT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
+        EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "123" + sep + "40");
         EXPECT_EQ(page->LoadSheddingWasOn(), 1);
-        page->LsThresholdTextBox->SetText("200" + sep + "5");
+        Named<TvgTextBox>("LsThresholdTextBox")->SetText("200" + sep + "5");
         page->SaveSelected();
         EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 2005) << "stored times the factor";
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), 2u);
 
         // Switched off: both modules get the off code, and the panel shows off when selected again.
-        Click(page->LoadSheddingEnableButton);
+        Click(Named<TvgPathButton>("LoadSheddingEnableButton"));
         page->SaveSelected();
         EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x8000u);
         EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x8000u);
         Select(meter);
-        EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
+        EXPECT_FALSE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
 
         // Switched on from off.
-        Click(page->LoadSheddingEnableButton);
+        Click(Named<TvgPathButton>("LoadSheddingEnableButton"));
         page->SaveSelected();
         EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x502Au);
         EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x5000u);
@@ -680,13 +688,13 @@ TEST_F(ModulesEditorsForm, OfflineListShowsNoOldErrorsAndAnEmptyContactFrameSays
     V(m, "Contacts").SetUInt(0);
     Open(set);
     Select(m);
-    auto* icon = dynamic_cast<TvgVisualObject*>(page->ListBox->GetItem(0)->FindBinding("commstatus"));
+    auto* icon = dynamic_cast<TvgVisualObject*>(Named<TvgListBox>("ListBox")->GetItem(0)->FindBinding("commstatus"));
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->Visible());
-    EXPECT_TRUE(page->CcsNoContactsLabel->Visible());
-    EXPECT_EQ(page->CcsNoContactsLabel->Text(), "No contacts in use: press \"+\" to add one.");
-    Click(page->CcsContactAddButton);
-    EXPECT_FALSE(page->CcsNoContactsLabel->Visible());
+    EXPECT_TRUE(Named<TvgLabel>("CcsNoContactsLabel")->Visible());
+    EXPECT_EQ(Named<TvgLabel>("CcsNoContactsLabel")->Text(), "No contacts in use: press \"+\" to add one.");
+    Click(Named<TvgButton>("CcsContactAddButton"));
+    EXPECT_FALSE(Named<TvgLabel>("CcsNoContactsLabel")->Visible());
 }
 
 // An unread "3P factor" (its optional block absent) counts as 1: switched on, the threshold is shown
@@ -705,22 +713,22 @@ TEST_F(LoadSheddingForm, SwitchedOnWithAnUnreadFactorStoresTheWholeEvent)
             v->Valid = true;
     V(meter, "3P factor").Valid = false;
     Select(meter);
-    EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to activate load shedding");
-    Click(page->LoadSheddingEnableButton);
-    EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to deactivate load shedding");
-    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
-    EXPECT_EQ(page->LsThresholdTextBox->Text(), "25.00");
-    Type(page->LsThresholdTextBox, "");
-    EXPECT_EQ(page->LsThresholdTextBox->Text(), "25.00") << "an emptied box keeps the threshold";
-    page->LsDelaySpinBox->SetValue(2.5f);
-    EXPECT_EQ(page->LsDelaySpinBox->DecimalDigits(), 0);
+    EXPECT_EQ(Named<TvgPathButton>("LoadSheddingEnableButton")->Text(), "Click to activate load shedding");
+    Click(Named<TvgPathButton>("LoadSheddingEnableButton"));
+    EXPECT_EQ(Named<TvgPathButton>("LoadSheddingEnableButton")->Text(), "Click to deactivate load shedding");
+    EXPECT_TRUE(Named<TvgTextBox>("LsThresholdTextBox")->Enabled());
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "25.00");
+    Type(Named<TvgTextBox>("LsThresholdTextBox"), "");
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "25.00") << "an emptied box keeps the threshold";
+    Named<TvgSpinBox>("LsDelaySpinBox")->SetValue(2.5f);
+    EXPECT_EQ(Named<TvgSpinBox>("LsDelaySpinBox")->DecimalDigits(), 0);
     page->SaveSelected();
     EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x502Au);
     EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 25) << "with the factor 1";
-    EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), std::round(page->LsDelaySpinBox->Value()));
+    EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), std::round(Named<TvgSpinBox>("LsDelaySpinBox")->Value()));
     EXPECT_EQ(V(meter, "Delay Ev1").AsFloat(), std::trunc(V(meter, "Delay Ev1").AsFloat())) << "whole seconds";
     EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), 2u);
-    EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to deactivate load shedding");
+    EXPECT_EQ(Named<TvgPathButton>("LoadSheddingEnableButton")->Text(), "Click to deactivate load shedding");
 }
 
 // ---- values the editors would not give
@@ -796,21 +804,36 @@ std::vector<double> SweepValues(TModule* m, const TVariable& v)
 void EditAnother(TModulesForm* page, const TSweepSetting& s, void (*Type)(TvgCustomTextBox*, const std::string&, bool))
 {
     const std::string name = s.name;
-    auto flip = [](TvgRadioButton* a, TvgRadioButton* b) { (a->IsChecked() ? b : a)->SetIsChecked(true); };
+    auto named = [page](const std::string& control) { return gui::FindObject(*page->vgScene, control); };
+    auto flip = [&named](const std::string& pair) {
+        auto* closed = dynamic_cast<TvgRadioButton*>(named(pair + "NormalStateClosedRadioButton"));
+        auto* open = dynamic_cast<TvgRadioButton*>(named(pair + "NormalStateOpenRadioButton"));
+        ASSERT_TRUE(closed && open) << pair;
+        (closed->IsChecked() ? open : closed)->SetIsChecked(true);
+    };
     switch (s.type) {
-    case 30: flip(page->Gc[0].ClosedRadioButton, page->Gc[0].OpenRadioButton); break;
+    case 30: flip("Gc1"); break;
     case 31: {
-        TvgSpinBox* other = page->Bc[name.find("Open") != std::string::npos ? 1 : 0].DelaySpinBox;
+        auto* other = dynamic_cast<TvgSpinBox*>(
+            named(name.find("Open") != std::string::npos ? "BcCDelaySpinBox" : "BcODelaySpinBox"));
+        ASSERT_NE(other, nullptr);
         Type(other, other->Value() == 7 ? "8" : "7", true);
         break;
     }
-    case 33: flip(page->Ccs[0].ClosedRadioButton, page->Ccs[0].OpenRadioButton); break;
+    case 33: flip("Ccs1"); break;
     case 34: {
-        TvgStringComboBox* unit = page->Pc[(name.back() - '0') % 3].UnitComboBox;
+        auto* unit = dynamic_cast<TvgStringComboBox*>(
+            named("Pc" + std::to_string((name.back() - '0') % 3 + 1) + "UnitComboBox"));
+        ASSERT_NE(unit, nullptr);
         unit->SetItemIndex(unit->ItemIndex() == 1 ? 2 : 1);
         break;
     }
-    default: page->MsSupplyComboBox->SetItemIndex(1 - std::max(0, page->MsSupplyComboBox->ItemIndex())); break;
+    default: {
+        auto* supply = dynamic_cast<TvgStringComboBox*>(named("MsSupplyComboBox"));
+        ASSERT_NE(supply, nullptr);
+        supply->SetItemIndex(1 - std::max(0, supply->ItemIndex()));
+        break;
+    }
     }
 }
 
@@ -1012,8 +1035,8 @@ protected:
     // Save as the user presses it: the edits must have enabled it.
     void ClickSave()
     {
-        ASSERT_TRUE(page->SaveButton->Enabled()) << "no edit enabled Save";
-        Click(page->SaveButton);
+        ASSERT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled()) << "no edit enabled Save";
+        Click(Named<TvgPathButton>("SaveButton"));
         EXPECT_EQ(pageframe::Hint(*page), "Module saved");
         // A hint still showing would not be shown anew by the next save.
         page->ShowHint("", false);
@@ -1045,19 +1068,19 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     Open(&board);
     Select(outputs);
-    Click(page->AdvancedButton);
-    for (auto& g : page->Gc) {
-        EXPECT_FALSE(g.OpenRadioButton->Enabled());
-        EXPECT_FALSE(g.ClosedRadioButton->Enabled());
-        EXPECT_FALSE(g.ActivationComboBox->Enabled());
-        EXPECT_FALSE(g.InterlockedCheckBox->Enabled());
-        EXPECT_FALSE(g.DelaySpinBox->Enabled());
+    Click(Named<TvgButton>("AdvancedButton"));
+    for (const std::string g : {"Gc1", "Gc2"}) {
+        EXPECT_FALSE(Named<TvgRadioButton>(g + "NormalStateOpenRadioButton")->Enabled());
+        EXPECT_FALSE(Named<TvgRadioButton>(g + "NormalStateClosedRadioButton")->Enabled());
+        EXPECT_FALSE(Named<TvgStringComboBox>(g + "ActivationComboBox")->Enabled());
+        EXPECT_FALSE(Named<TvgCheckBox>(g + "InterlockedCheckBox")->Enabled());
+        EXPECT_FALSE(Named<TvgSpinBox>(g + "DelaySpinBox")->Enabled());
     }
-    EXPECT_TRUE(page->Gc[0].ActivationTimeSpinBox->Enabled()) << "an impulsive output keeps its time";
-    EXPECT_FALSE(page->Gc[1].ActivationTimeSpinBox->Enabled()) << "a maintained one has none";
-    Type(page->Gc[0].ActivationTimeSpinBox, "4");
+    EXPECT_TRUE(Named<TvgSpinBox>("Gc1ActivationTimeSpinBox")->Enabled()) << "an impulsive output keeps its time";
+    EXPECT_FALSE(Named<TvgSpinBox>("Gc2ActivationTimeSpinBox")->Enabled()) << "a maintained one has none";
+    Type(Named<TvgSpinBox>("Gc1ActivationTimeSpinBox"), "4");
     bench.Simulator().ClearLog();
-    Click(page->SaveButton);
+    Click(Named<TvgPathButton>("SaveButton"));
     EXPECT_EQ(pageframe::Hint(*page), "Module saved");
     const std::vector<Write> w = Writes(bench.Simulator().Log());
     auto at = [&](uint16_t address) {
@@ -1071,10 +1094,10 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
 
     // The contactor of the same set: no contact tab and neither button can be used.
     Select(contactor);
-    for (const auto& c : page->Ccs)
-        EXPECT_FALSE(c.TabItem->Enabled());
-    EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
-    EXPECT_FALSE(page->CcsContactAddButton->Enabled());
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_FALSE(Named<TvgTabItem>("CcsContact" + std::to_string(c) + "TabItem")->Enabled()) << c;
+    EXPECT_FALSE(Named<TvgButton>("CcsContactRemoveButton")->Enabled());
+    EXPECT_FALSE(Named<TvgButton>("CcsContactAddButton")->Enabled());
 }
 
 // Read from the field, a setting's value the editor would not give survives the save of another
@@ -1171,12 +1194,12 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     TModule* breaker = breakerSet->Modules[0].get();
     V(breaker, "Time Close").SetFloat(2.0);
     V(breaker, "Time Close").Valid = false;
-    page->Bc[1].ActivationTimeSpinBox->SetValue(9.9f);
+    Named<TvgSpinBox>("BcCActivationTimeSpinBox")->SetValue(9.9f);
     Open(breakerSet);
     Select(breaker);
-    EXPECT_FALSE(page->Bc[1].ActivationTimeSpinBox->Enabled());
-    Click(page->AdvancedButton);
-    Type(page->Bc[0].DelaySpinBox, "4");
+    EXPECT_FALSE(Named<TvgSpinBox>("BcCActivationTimeSpinBox")->Enabled());
+    Click(Named<TvgButton>("AdvancedButton"));
+    Type(Named<TvgSpinBox>("BcODelaySpinBox"), "4");
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(10, 0x4802), 1) << "Delay Open, changed";
@@ -1193,15 +1216,15 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     V(contactor, "Contacts").Valid = false;
     Open(contactorSet);
     Select(contactor);
-    Click(page->AdvancedButton);
-    Type(page->Cc.DelaySpinBox, "3");
+    Click(Named<TvgButton>("AdvancedButton"));
+    Type(Named<TvgSpinBox>("CcsDelaySpinBox"), "3");
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(12, 0x4902), 1) << "Delay, changed";
     EXPECT_EQ(writesAt(12, 0x4100), 0) << "Contacts, never read and left alone";
     EXPECT_EQ(Holding(bench.Simulator(), 12, 0x4100, 1).at(0), 3);
     EXPECT_EQ(V(contactor, "Contacts").AsInt(), 1);
-    Click(page->CcsContactAddButton);
+    Click(Named<TvgButton>("CcsContactAddButton"));
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(12, 0x4100), 1) << "the count the user changed";
@@ -1219,14 +1242,14 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     V(meter, "Hysteresis Ev1").SetFloat(1.5);
     for (const char* n : {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"})
         V(meter, n).Valid = false;
-    page->LsThresholdTextBox->SetText("99.00");
-    page->LsDelaySpinBox->SetValue(9);
-    page->LsHysteresisSpinBox->SetValue(9);
+    Named<TvgTextBox>("LsThresholdTextBox")->SetText("99.00");
+    Named<TvgSpinBox>("LsDelaySpinBox")->SetValue(9);
+    Named<TvgSpinBox>("LsHysteresisSpinBox")->SetValue(9);
     Open(boardSet);
     Select(meter);
-    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible()) << "load shedding is on";
-    Click(page->AdvancedButton);
-    Type(page->MsCtRatioTextBox, "300");
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible()) << "load shedding is on";
+    Click(Named<TvgButton>("AdvancedButton"));
+    Type(Named<TvgTextBox>("MsCtRatioTextBox"), "300");
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(17, 0x5001), 1) << "CT Ratio, changed";
@@ -1236,8 +1259,8 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 300);
     EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 2);
     EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 1.5);
-    Click(page->SettingsButton);
-    Type(page->LsDelaySpinBox, "7");
+    Click(Named<TvgButton>("SettingsButton"));
+    Type(Named<TvgSpinBox>("LsDelaySpinBox"), "7");
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
@@ -1256,10 +1279,10 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     V(scaled, "3P factor").Valid = false;
     Open(scaledSet);
     Select(scaled);
-    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
-    EXPECT_EQ(page->LsThresholdTextBox->Text(), "400.00");
-    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
-    Type(page->LsDelaySpinBox, "5");
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "400.00");
+    EXPECT_TRUE(Named<TvgTextBox>("LsThresholdTextBox")->Enabled());
+    Type(Named<TvgSpinBox>("LsDelaySpinBox"), "5");
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
@@ -1267,8 +1290,8 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     // Once the factor is read the threshold shows in kW and can be typed again.
     V(scaled, "3P factor").Valid = true;
     Select(scaled);
-    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
-    EXPECT_EQ(page->LsThresholdTextBox->Text(), "40.00");
+    EXPECT_TRUE(Named<TvgTextBox>("LsThresholdTextBox")->Enabled());
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "40.00");
 }
 
 }  // namespace

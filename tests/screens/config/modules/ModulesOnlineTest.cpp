@@ -154,13 +154,13 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     throughSets(inputsSet);
     Select(inputs);
-    EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
-    EXPECT_FALSE(page->AddButton->Enabled());
-    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi2ActiveStateOnRadioButton")->IsChecked());
+    EXPECT_FALSE(Named<TvgPathButton>("AddButton")->Enabled());
+    EXPECT_FALSE(Named<TvgPathButton>("DeleteButton")->Enabled());
     Click("AdvancedButton");
     Click("GiInput2TabItem");
     Click("Gi2ActiveStateOffRadioButton");
-    EXPECT_TRUE(page->Gi[1].OffRadioButton->IsChecked());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi2ActiveStateOffRadioButton")->IsChecked());
     bench.Simulator().ClearLog();
     const int waits = BusyWaitsBegun();
     Click("SaveButton");
@@ -185,8 +185,8 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     Select(command);
     Click("AdvancedButton");
     Click("Gc1InterlockedCheckBox");
-    EXPECT_TRUE(page->Gc[0].InterlockedCheckBox->IsChecked());
-    EXPECT_TRUE(page->Gc[1].InterlockedCheckBox->IsChecked());
+    EXPECT_TRUE(Named<TvgCheckBox>("Gc1InterlockedCheckBox")->IsChecked());
+    EXPECT_TRUE(Named<TvgCheckBox>("Gc2InterlockedCheckBox")->IsChecked());
     bench.Simulator().ClearLog();
     Click("SaveButton");
     const std::vector<Write> outputWrites = Writes(bench.Simulator().Log());
@@ -196,10 +196,10 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
 
     // CT ratio "0" saved as 1; load shedding switched on writes the meter's event, then the map.
     Select(meter);
-    EXPECT_EQ(page->MsCtRatioTextBox->Text(), "200");
-    EXPECT_EQ(page->MsNetwork1Ph3PhComboBox->ItemIndex(), 2);
-    ASSERT_TRUE(page->LoadSheddingLayout->Visible());
-    EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Text(), "200");
+    EXPECT_EQ(Named<TvgStringComboBox>("MsNetwork1Ph3PhComboBox")->ItemIndex(), 2);
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingLayout")->Visible());
+    EXPECT_FALSE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
     Type("MsCtRatioTextBox", "0");
     Click("SettingsButton");
     Click("LoadSheddingEnableButton");
@@ -215,11 +215,11 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
 
     // Read back after selecting the module again.
     Select(command);
-    EXPECT_TRUE(page->Gc[0].InterlockedCheckBox->IsChecked());
-    EXPECT_TRUE(page->Gc[1].InterlockedCheckBox->IsChecked());
+    EXPECT_TRUE(Named<TvgCheckBox>("Gc1InterlockedCheckBox")->IsChecked());
+    EXPECT_TRUE(Named<TvgCheckBox>("Gc2InterlockedCheckBox")->IsChecked());
     Select(meter);
-    EXPECT_EQ(page->MsCtRatioTextBox->Text(), "1");
-    EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Text(), "1");
+    EXPECT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
     EXPECT_EQ(page->LoadSheddingWasOn(), 1);
     // The inputs' set holds one module: back on the module-sets page, the set opened again.
     Click("BackButton");
@@ -227,9 +227,9 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     ASSERT_EQ(MainForm->CurrentPage, sets);
     throughSets(inputsSet);
     Select(inputs);
-    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked()) << "0x15";
-    EXPECT_TRUE(page->Gi[1].OffRadioButton->IsChecked()) << "0x35";
-    EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked()) << "0x10";
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi1ActiveStateOffRadioButton")->IsChecked()) << "0x15";
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi2ActiveStateOffRadioButton")->IsChecked()) << "0x35";
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi3ActiveStateOnRadioButton")->IsChecked()) << "0x10";
 }
 
 TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
@@ -246,7 +246,8 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     ASSERT_TRUE(ReadByLoop(command, {"Map position 1"}));
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(meter);
-    page->MsCtRatioTextBox->SetText("300");
+    Click("AdvancedButton");
+    Type("MsCtRatioTextBox", "300");
     Click("SettingsButton");
     Click("LoadSheddingEnableButton");
 
@@ -276,7 +277,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     EXPECT_EQ(page->LoadSheddingWasOn(), 0) << "load shedding never reached the module";
     for (const Write& w : writes)
         EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
-    EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled()) << "a failed save leaves Save on";
     EXPECT_NE(pageframe::Hint(*page), "Module saved");
 }
 
@@ -328,7 +329,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     Select(inputs);
     Click("AdvancedButton");
     Click("Gi1ActiveStateOnRadioButton");
-    ASSERT_TRUE(page->Gi[0].OnRadioButton->IsChecked());
+    ASSERT_TRUE(Named<TvgRadioButton>("Gi1ActiveStateOnRadioButton")->IsChecked());
     bench.Silence();
     // Clicked at once after the probe is set: a probe waiting in the window's loop holds the fake
     // clock, so an animation started meanwhile would never end.
@@ -357,8 +358,8 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     EXPECT_LT(waited, kSlotWriteTimeoutMs);
     EXPECT_NE(V(inputs, "Options 1").WriteResult, kMbLoopTimeout) << "the loop reported the silence, not the bound";
     EXPECT_EQ(V(inputs, "Options 1").WriteStatus, 2);
-    EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_TRUE(page->Gi[0].OnRadioButton->IsChecked()) << "the user's choice kept";
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi1ActiveStateOnRadioButton")->IsChecked()) << "the user's choice kept";
     if (MainForm->CurrentPage == page)
         MainForm->ShowMenu();
 }
@@ -449,7 +450,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("AdvancedButton");
     Type("CcsDelaySpinBox", "3");
     // From one contact to two; the second is named and made N.C.
-    ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
+    ASSERT_EQ(Named<TvgTabControl>("ContactorStateTabControl")->Tag, 1);
     Click("CcsContactAddButton");
     Type("Ccs2NameTextBox", "Fan");
     Click("Ccs2NormalStateClosedRadioButton");
@@ -459,7 +460,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     ASSERT_NE(contacts, nullptr);
     Select(contacts);
     Click("AdvancedButton");
-    ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
+    ASSERT_EQ(Named<TvgTabControl>("ContactorStateTabControl")->Tag, 1);
     Click("CcsContactAddButton");
     Click("CcsContactAddButton");
     Click("CcsContact2TabItem");
@@ -576,7 +577,8 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     Open(&orphan, true);
     Select(inputs);
-    page->Gi[0].OffRadioButton->SetIsChecked(true);
+    // Set from here: the orphan set never answered, so its editor is not editable by hand.
+    Named<TvgRadioButton>("Gi1ActiveStateOffRadioButton")->SetIsChecked(true);
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
@@ -592,8 +594,8 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     EXPECT_GE(waited, kSlotWriteTimeoutMs);
     EXPECT_EQ(V(inputs, "Options 1").WriteResult, kMbLoopTimeout);
     EXPECT_EQ(ModuleSets.PendingWrite.load(), nullptr) << "the write withdrawn";
-    EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked()) << "the user's choice kept";
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi1ActiveStateOffRadioButton")->IsChecked()) << "the user's choice kept";
     if (MainForm->CurrentPage == page)
         MainForm->ShowMenu();
 }
@@ -625,8 +627,8 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     Type("Gi1NameTextBox", "Door");
     Click("GiInput3TabItem");
     Click("Gi3ActiveStateOnRadioButton");
-    ASSERT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
-    ASSERT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
+    ASSERT_TRUE(Named<TvgRadioButton>("Gi1ActiveStateOffRadioButton")->IsChecked());
+    ASSERT_TRUE(Named<TvgRadioButton>("Gi3ActiveStateOnRadioButton")->IsChecked());
     ModuleSets.Modified = false;
     // The port goes at the save's second write, in place of its answer.
     fieldsim::FaultRule vanish;
@@ -687,9 +689,9 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     for (const char* n : {"Options 1", "Options 2", "Options 3"})
         EXPECT_NE(V(inputs, n).WriteResult, kMbLoopTimeout) << n << ": the loop reported the loss, not the bound";
     EXPECT_TRUE(ModuleSets.PortLost.load());
-    EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
-    EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi1ActiveStateOffRadioButton")->IsChecked());
+    EXPECT_TRUE(Named<TvgRadioButton>("Gi3ActiveStateOnRadioButton")->IsChecked());
     EXPECT_EQ(inputs->GetLabel("Input 1 Tag"), "Door") << "the name went into the project before the failure";
     EXPECT_TRUE(ModuleSets.Modified) << "so the project says it changed";
     std::string question;
@@ -728,8 +730,9 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     Open(inputsSet, true);
     Select(inputs);
     Click("AdvancedButton");
-    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
-    ASSERT_TRUE(page->SaveButton->Enabled());
+    Click(Named<TvgRadioButton>("Gi1ActiveStateOnRadioButton")->IsChecked() ? "Gi1ActiveStateOffRadioButton"
+                                                                            : "Gi1ActiveStateOnRadioButton");
+    ASSERT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
     WaitForRest();
     const uint16_t address = V(inputs, "Options 1").Descriptor->Register;
     const uint16_t held = Holding(bench->Simulator(), 1, address, 1).at(0);
@@ -764,7 +767,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     EXPECT_NE(message.find("The connection to the field was lost: Options 1 was not written."), std::string::npos)
         << message;
     EXPECT_LT(waited, 1000) << "the save failed at once";
-    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
     EXPECT_EQ(Holding(bench->Simulator(), 1, address, 1).at(0), held);
 
     // The loop's own try to open the port has just failed; then the simulator comes back on its link.
@@ -778,7 +781,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     EXPECT_TRUE(message.empty()) << message;
     EXPECT_EQ(pageframe::Hint(*page), "Module saved");
     EXPECT_LT(waited, 1000) << "one try to open the port, no wait for the loop's turn";
-    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_FALSE(Named<TvgPathButton>("SaveButton")->Enabled());
     EXPECT_NE(Holding(bench->Simulator(), 1, address, 1).at(0), held);
     EXPECT_EQ(Holding(bench->Simulator(), 1, address, 1).at(0), V(inputs, "Options 1").AsUInt());
     ModuleSets.StopVariablesLoop();
@@ -803,7 +806,7 @@ TEST_F(ModulesOnline, AfterThePortIsBackAGoodSaveLeavesNoErrorIcon)
     ThroughSets(inputsSet);
     Select(inputs);
     auto shows = [&](const char* look) {
-        auto* icon = dynamic_cast<TvgControl*>(page->ListBox->GetItem(0)->FindBinding("commstatus"));
+        auto* icon = dynamic_cast<TvgControl*>(List()->GetItem(0)->FindBinding("commstatus"));
         return icon && icon->Visible() && icon->Resource() == look;
     };
     ASSERT_TRUE(gui::WaitFor([&] { return shows("IconCommunicationOk"); }, 5000));
@@ -818,15 +821,17 @@ TEST_F(ModulesOnline, AfterThePortIsBackAGoodSaveLeavesNoErrorIcon)
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
-    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
-    ASSERT_TRUE(page->SaveButton->Enabled());
+    Click(Named<TvgRadioButton>("Gi1ActiveStateOnRadioButton")->IsChecked() ? "Gi1ActiveStateOffRadioButton"
+                                                                            : "Gi1ActiveStateOnRadioButton");
+    ASSERT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
     Click("SaveButton");
     EXPECT_FALSE(message.empty()) << "the failed save says nothing";
     EXPECT_TRUE(gui::WaitFor([&] { return shows("IconCommunicationKo"); }, 5000)) << "the loss shown on the row";
 
     bench.Restart();
     ASSERT_TRUE(gui::WaitFor([] { return !ModuleSets.PortLost.load(); }, 15000)) << "the port was not opened again";
-    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
+    Click(Named<TvgRadioButton>("Gi1ActiveStateOnRadioButton")->IsChecked() ? "Gi1ActiveStateOffRadioButton"
+                                                                            : "Gi1ActiveStateOnRadioButton");
     ClickSave();
     EXPECT_TRUE(gui::WaitFor([&] { return shows("IconCommunicationOk"); }, 3000)) << "the row still shows the error";
     EXPECT_EQ(inputs->ShownCommStatus(), 1);
@@ -847,8 +852,9 @@ TEST_F(ModulesOnline, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
     ThroughSets(inputsSet);
     Select(inputs);
     Click("AdvancedButton");
-    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
-    const bool off = page->Gi[0].OffRadioButton->IsChecked();
+    Click(Named<TvgRadioButton>("Gi1ActiveStateOnRadioButton")->IsChecked() ? "Gi1ActiveStateOffRadioButton"
+                                                                            : "Gi1ActiveStateOnRadioButton");
+    const bool off = Named<TvgRadioButton>("Gi1ActiveStateOffRadioButton")->IsChecked();
     // Idle: nothing goes to the field for a while.
     size_t seen = bench.Simulator().Log().size();
     int64_t quietSince = DefaultClock().MonotonicMs();
@@ -916,8 +922,8 @@ TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
     gui::Settle();
     ThroughSets(pulseSet);
     Select(pulse);
-    EXPECT_EQ(page->Pc[2].WeightTextBox->Text(), "2,50");
-    EXPECT_EQ(page->Pc[2].UnitComboBox->ItemIndex(), 9);
+    EXPECT_EQ(Named<TvgTextBox>("Pc3WeightTextBox")->Text(), "2,50");
+    EXPECT_EQ(Named<TvgStringComboBox>("Pc3UnitComboBox")->ItemIndex(), 9);
 }
 
 // Values a field holds that the editors would not give (a weight of 409.60, a transformer ratio of
@@ -964,11 +970,11 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
     Select(pulse);
     Click("AdvancedButton");
     Click("PcInput2TabItem");
-    TvgTextBox* weight = page->Pc[1].WeightTextBox;
+    TvgTextBox* weight = Named<TvgTextBox>("Pc2WeightTextBox");
     EXPECT_EQ(weight->Text(), "409.60");
     EXPECT_TRUE(weight->ShowHint());
     EXPECT_EQ(weight->Hint(), why);
-    EXPECT_FALSE(page->Pc[0].WeightTextBox->ShowHint()) << "a weight the editor gives is not marked";
+    EXPECT_FALSE(Named<TvgTextBox>("Pc1WeightTextBox")->ShowHint()) << "a weight the editor gives is not marked";
     WaitForRest();
     const gui::TPicture shown = gui::Composed(*MainForm->Window());
     gui::ExpectMatchesReference(shown, "modules-kept-weight");
@@ -983,9 +989,9 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
         return false;
     };
     EXPECT_TRUE(amberAtLeftOf(weight));
-    EXPECT_FALSE(amberAtLeftOf(page->Pc[1].UnitComboBox));
+    EXPECT_FALSE(amberAtLeftOf(Named<TvgStringComboBox>("Pc2UnitComboBox")));
     Click("PcInput3TabItem");
-    ASSERT_TRUE(Pick("Pc3UnitComboBox", page->Pc[2].UnitComboBox->ItemIndex() == 9 ? 10 : 9));
+    ASSERT_TRUE(Pick("Pc3UnitComboBox", Named<TvgStringComboBox>("Pc3UnitComboBox")->ItemIndex() == 9 ? 10 : 9));
     sim.ClearLog();
     ClickSave();
     EXPECT_EQ(Holding(sim, 13, V(pulse, "Weight 2").Descriptor->Register, 1).at(0), 0xA000);
@@ -997,14 +1003,14 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
     ThroughSets(board);
     Select(meter);
     Click("AdvancedButton");
-    EXPECT_EQ(page->MsCtRatioTextBox->Text(), "20000");
-    EXPECT_TRUE(page->MsCtRatioTextBox->ShowHint());
-    ASSERT_TRUE(Pick("MsSupplyComboBox", 1 - std::max(0, page->MsSupplyComboBox->ItemIndex())));
+    EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Text(), "20000");
+    EXPECT_TRUE(Named<TvgTextBox>("MsCtRatioTextBox")->ShowHint());
+    ASSERT_TRUE(Pick("MsSupplyComboBox", 1 - std::max(0, Named<TvgStringComboBox>("MsSupplyComboBox")->ItemIndex())));
     Click("SettingsButton");
-    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
-    EXPECT_FLOAT_EQ(page->LsHysteresisSpinBox->Value(), 150.0f);
-    EXPECT_FLOAT_EQ(page->LsDelaySpinBox->Value(), 31000.0f);
-    EXPECT_TRUE(page->LsHysteresisSpinBox->ShowHint());
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
+    EXPECT_FLOAT_EQ(Named<TvgSpinBox>("LsHysteresisSpinBox")->Value(), 150.0f);
+    EXPECT_FLOAT_EQ(Named<TvgSpinBox>("LsDelaySpinBox")->Value(), 31000.0f);
+    EXPECT_TRUE(Named<TvgSpinBox>("LsHysteresisSpinBox")->ShowHint());
     WaitForRest();
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-kept-load-shedding");
     sim.ClearLog();
@@ -1236,14 +1242,15 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
             << "the loop reads the module";
         Open(set, true);
         Select(m);
-        const bool advanced = TModulesForm::AdvancedTabOf(m->Model) > 0 && page->AdvancedButton->Visible();
+        const bool advanced =
+            TModulesForm::AdvancedTabOf(m->Model) > 0 && Named<TvgButton>("AdvancedButton")->Visible();
         if (type < 35 || type == 37) {
             ASSERT_TRUE(advanced);
             Click("AdvancedButton");
         } else {
             Click("AdvancedButton");
         }
-        if (type == 30 && page->Gc[0].InterlockedCheckBox->IsChecked())
+        if (type == 30 && Named<TvgCheckBox>("Gc1InterlockedCheckBox")->IsChecked())
             Click("Gc1InterlockedCheckBox");
         for (int step = 0; step < 3; ++step) {
             std::vector<const Setting*> rows;
@@ -1261,13 +1268,13 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
                 case Way::Pick: ASSERT_TRUE(Pick(s->widget, s->index)); break;
                 case Way::Click: Click(s->widget); break;
                 case Way::Count:
-                    for (int i = 0; i < 4 && page->ContactorStateTabControl->Tag != s->index; ++i)
+                    for (int i = 0; i < 4 && Named<TvgTabControl>("ContactorStateTabControl")->Tag != s->index; ++i)
                         Click(s->widget);
-                    ASSERT_EQ(page->ContactorStateTabControl->Tag, s->index);
+                    ASSERT_EQ(Named<TvgTabControl>("ContactorStateTabControl")->Tag, s->index);
                     break;
                 }
             }
-            page->SaveButton->SetEnabled(true);  // a step may repeat what the module holds
+            Named<TvgPathButton>("SaveButton")->SetEnabled(true);  // a step may repeat what the module holds
             ClickSave();
             for (const Setting* s : rows) {
                 SCOPED_TRACE(std::string(s->widget) + " step " + std::to_string(step));
@@ -1318,7 +1325,7 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
             else if (s->way == Way::Click)
                 EXPECT_TRUE(gui::Find<TvgRadioButton>(*page->vgScene, s->widget)->IsChecked());
             else
-                EXPECT_EQ(page->ContactorStateTabControl->Tag, s->index);
+                EXPECT_EQ(Named<TvgTabControl>("ContactorStateTabControl")->Tag, s->index);
         }
     }
     std::cout << "round trip: " << types.size() << " types, " << std::size(kRoundTrip) << " settings, " << settings

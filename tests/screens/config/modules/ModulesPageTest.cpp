@@ -39,24 +39,26 @@ protected:
     std::vector<int32_t> ListedTypes() const
     {
         std::vector<int32_t> types;
-        for (int i = 0; i < page->ListBox->Count(); ++i)
-            types.push_back(TagModule(page->ListBox->GetItem(i))->ModelType());
+        const TvgListBox* list = List();
+        for (int i = 0; i < list->Count(); ++i)
+            types.push_back(TagModule(list->GetItem(i))->ModelType());
         return types;
     }
     // The selected row lies whole inside the list's view and is the only one drawn selected.
     testing::AssertionResult SelectedInView() const
     {
         gui::Settle();
-        const int selected = page->ListBox->ItemIndex();
+        TvgListBox* list = List();
+        const int selected = list->ItemIndex();
         if (selected < 0)
             return testing::AssertionFailure() << "nothing selected";
-        const TvgRect view = page->ListBox->AbsoluteRect();
-        const TvgRect row = page->ListBox->GetItem(selected)->AbsoluteRect();
+        const TvgRect view = list->AbsoluteRect();
+        const TvgRect row = list->GetItem(selected)->AbsoluteRect();
         if (row.Top < view.Top - 0.5f || row.Bottom > view.Bottom + 0.5f)
             return testing::AssertionFailure() << "row " << selected << " at " << row.Top << "-" << row.Bottom
                                                << ", the view " << view.Top << "-" << view.Bottom;
-        for (int i = 0; i < page->ListBox->Count(); ++i)
-            if (dynamic_cast<TvgListBoxItem*>(page->ListBox->GetItem(i))->IsSelected() != (i == selected))
+        for (int i = 0; i < list->Count(); ++i)
+            if (dynamic_cast<TvgListBoxItem*>(list->GetItem(i))->IsSelected() != (i == selected))
                 return testing::AssertionFailure()
                        << "row " << i << " drawn " << (i == selected ? "plain" : "selected");
         return testing::AssertionSuccess();
@@ -64,9 +66,10 @@ protected:
     // No gap under the last row while rows lie above the view.
     testing::AssertionResult ListFilled() const
     {
-        const TvgRect view = page->ListBox->AbsoluteRect();
-        const TvgRect first = page->ListBox->GetItem(0)->AbsoluteRect();
-        const TvgRect last = page->ListBox->GetItem(page->ListBox->Count() - 1)->AbsoluteRect();
+        TvgListBox* list = List();
+        const TvgRect view = list->AbsoluteRect();
+        const TvgRect first = list->GetItem(0)->AbsoluteRect();
+        const TvgRect last = list->GetItem(list->Count() - 1)->AbsoluteRect();
         if (first.Top < view.Top - 0.5f && last.Bottom < view.Bottom - 2)
             return testing::AssertionFailure() << "first row at " << first.Top << " above the view at " << view.Top
                                                << ", last ends at " << last.Bottom << " of " << view.Bottom;
@@ -82,20 +85,21 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     int offered = 0;
     for (int i = 0; i < ModuleModels.Count(); ++i)
         offered += ModuleModels.GetAt(i)->PickerOrder >= 0;
-    EXPECT_EQ(page->ModelComboBox->Count(), offered) << "the models once, however often the page is shown";
-    EXPECT_EQ(page->ListBox->Count(), 0);
-    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
-    EXPECT_FALSE(page->DeleteButton->Enabled());
-    EXPECT_TRUE(page->AddButton->Enabled());
-    EXPECT_FALSE(page->AdvancedButton->Visible());
-    EXPECT_EQ(page->LeftTitleLabel->Text(), "Modules of group\nHall");
+    EXPECT_EQ(Named<TvgStringComboBox>("ModelComboBox")->Count(), offered)
+        << "the models once, however often the page is shown";
+    EXPECT_EQ(List()->Count(), 0);
+    EXPECT_EQ(Named<TvgStringComboBox>("ModelComboBox")->ItemIndex(), -1);
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 0);
+    EXPECT_FALSE(Named<TvgPathButton>("DeleteButton")->Enabled());
+    EXPECT_TRUE(Named<TvgPathButton>("AddButton")->Enabled());
+    EXPECT_FALSE(Named<TvgButton>("AdvancedButton")->Visible());
+    EXPECT_EQ(Named<TvgLabel>("LeftTitleLabel")->Text(), "Modules of group\nHall");
 
     // Add through the popup, a model at a time; the list keeps the order of model types.
     for (int32_t type : {34, 22, 31})
         AddThroughPopup(type);
     EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 31, 34}));
-    EXPECT_TRUE(page->ModuleSetsButton->Enabled());
+    EXPECT_TRUE(Named<TvgButton>("ModuleSetsButton")->Enabled());
     EXPECT_EQ(page->SelectedModule()->ModelType(), 31) << "the new module is shown";
     Picture("after-add");
 
@@ -106,52 +110,52 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
     Click("AddButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-    ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
+    ASSERT_TRUE(gui::WaitFor([&] { return addList->IsOpen() && addList->PopupScene(); }));
+    ASSERT_TRUE(gui::ClickObject(*addList->PopupScene(), "AddListBoxItem"));
     ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(31)));
     Click("SaveButton");
     EXPECT_NE(message.find("A module of the same model is already present."), std::string::npos) << message;
     EXPECT_NE(message.find("An error occurred saving device configuration."), std::string::npos) << message;
     EXPECT_EQ(set->Modules.size(), 3u);
-    EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled()) << "a failed save leaves Save on";
     // Selecting a module drops the new one without a question, and keeps the way back closed.
-    ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(22))));
-    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
-    EXPECT_FALSE(page->SaveButton->Enabled());
-    EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
+    ASSERT_TRUE(hands::ClickRow(*page->vgScene, *List(), ShownName(set->FindByType(22))));
+    EXPECT_EQ(List()->ItemIndex(), 0);
+    EXPECT_FALSE(Named<TvgPathButton>("SaveButton")->Enabled());
+    EXPECT_FALSE(Named<TvgButton>("ModuleSetsButton")->Enabled()) << "until a save succeeds";
 
     for (int32_t type : {30, 35, 44})
         AddThroughPopup(type);
     EXPECT_EQ(set->Modules.size(), 6u);
     // Five rows fit: the sixth, new and sorted last, is scrolled to where the user sees it.
-    ASSERT_EQ(page->ListBox->ItemIndex(), 5);
+    ASSERT_EQ(List()->ItemIndex(), 5);
     gui::Settle();
-    const TvgRect list = page->ListBox->AbsoluteRect();
-    const TvgRect shown = page->ListBox->GetItem(5)->AbsoluteRect();
+    const TvgRect list = List()->AbsoluteRect();
+    const TvgRect shown = List()->GetItem(5)->AbsoluteRect();
     EXPECT_GE(shown.Top, list.Top);
     EXPECT_LE(shown.Bottom, list.Bottom + 0.5f) << "the selected sixth module is below the list's view";
     for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE(dynamic_cast<TvgListBoxItem*>(page->ListBox->GetItem(i))->IsSelected()) << i;
+        EXPECT_FALSE(dynamic_cast<TvgListBoxItem*>(List()->GetItem(i))->IsSelected()) << i;
     Picture("sixth-module");
-    EXPECT_FALSE(page->AddListBoxItem->Enabled());
-    EXPECT_FALSE(page->AddButton->Enabled()) << "six modules at most";
+    EXPECT_FALSE(Named<TvgListBoxItem>("AddListBoxItem")->Enabled());
+    EXPECT_FALSE(Named<TvgPathButton>("AddButton")->Enabled()) << "six modules at most";
 
     // Deleting the last of the list selects the new last one.
-    ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(44))));
+    ASSERT_TRUE(hands::ClickRow(*page->vgScene, *List(), ShownName(set->FindByType(44))));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; })) << "the error closed";
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     Click("DeleteButton");
     EXPECT_EQ(set->Modules.size(), 5u);
-    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
+    EXPECT_EQ(List()->ItemIndex(), 4);
     EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
     EXPECT_EQ(pageframe::Hint(*page), "Device deleted");
-    EXPECT_TRUE(page->AddButton->Enabled());
+    EXPECT_TRUE(Named<TvgPathButton>("AddButton")->Enabled());
 
     // The only module of another set: No keeps it; Yes leaves the empty list's page.
     TModuleSet* porch = AddSetOf(ModuleSets, 2, "Porch", {35}, true);
     Open(porch);
     Click("AdvancedButton");
-    ASSERT_EQ(page->TabControl->ItemIndex(), 6);
+    ASSERT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 6);
     std::string question;
     OnDialog([&](TvgMessagePopup* popup) {
         question = MessageOf(popup);
@@ -160,18 +164,18 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     Click("DeleteButton");
     EXPECT_EQ(question, "Are you sure you want to delete this module?");
     EXPECT_EQ(porch->Modules.size(), 1u);
-    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
-    EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "No leaves the editor as it was";
+    EXPECT_EQ(List()->ItemIndex(), 0);
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 6) << "No leaves the editor as it was";
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     Click("DeleteButton");
     EXPECT_TRUE(porch->Modules.empty());
-    EXPECT_EQ(page->ListBox->Count(), 0);
-    EXPECT_EQ(page->ListBox->ItemIndex(), -1);
-    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
-    EXPECT_FALSE(page->AdvancedButton->Visible());
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
-    EXPECT_FALSE(page->DeleteButton->Enabled());
-    EXPECT_TRUE(page->AddButton->Enabled());
+    EXPECT_EQ(List()->Count(), 0);
+    EXPECT_EQ(List()->ItemIndex(), -1);
+    EXPECT_EQ(Named<TvgStringComboBox>("ModelComboBox")->ItemIndex(), -1);
+    EXPECT_FALSE(Named<TvgButton>("AdvancedButton")->Visible());
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 0);
+    EXPECT_FALSE(Named<TvgPathButton>("DeleteButton")->Enabled());
+    EXPECT_TRUE(Named<TvgPathButton>("AddButton")->Enabled());
 }
 
 // An "Add" left unsaved belongs to that visit: the page shown again, on any set, is back to its
@@ -182,22 +186,22 @@ TEST_F(ModulesPage, AnAddLeftUnsavedIsForgottenOnTheNextVisit)
     TModuleSet* porch = AddSetOf(ModuleSets, 2, "Porch", {35}, true);
     Open(hall);
     Click("AddButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-    ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-    ASSERT_EQ(page->RightTitleLabel->Text(), "New module");
-    ASSERT_FALSE(page->ModuleSetsButton->Enabled());
+    ASSERT_TRUE(gui::WaitFor([&] { return addList->IsOpen() && addList->PopupScene(); }));
+    ASSERT_TRUE(gui::ClickObject(*addList->PopupScene(), "AddListBoxItem"));
+    ASSERT_EQ(Named<TvgLabel>("RightTitleLabel")->Text(), "New module");
+    ASSERT_FALSE(Named<TvgButton>("ModuleSetsButton")->Enabled());
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     Click("BackButton");
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage != page; })) << "Yes leaves the page";
     for (TModuleSet* set : {porch, hall}) {
         SCOPED_TRACE(set->Name);
         Open(set);
-        EXPECT_TRUE(page->ModuleSetsButton->Enabled());
-        EXPECT_EQ(page->RightTitleLabel->Text(), "Module settings");
+        EXPECT_TRUE(Named<TvgButton>("ModuleSetsButton")->Enabled());
+        EXPECT_EQ(Named<TvgLabel>("RightTitleLabel")->Text(), "Module settings");
         EXPECT_EQ(pageframe::Hint(*page), "");
-        EXPECT_FALSE(page->ModelComboBox->Enabled());
-        EXPECT_EQ(page->ModelComboBox->ItemIndex(), set->Modules.empty() ? -1 : ModelIndex(35));
-        EXPECT_TRUE(page->DeleteButton->Enabled() == !set->Modules.empty());
+        EXPECT_FALSE(Named<TvgStringComboBox>("ModelComboBox")->Enabled());
+        EXPECT_EQ(Named<TvgStringComboBox>("ModelComboBox")->ItemIndex(), set->Modules.empty() ? -1 : ModelIndex(35));
+        EXPECT_TRUE(Named<TvgPathButton>("DeleteButton")->Enabled() == !set->Modules.empty());
     }
 }
 
@@ -209,7 +213,7 @@ TEST_F(ModulesPage, EnterOnTheLeaveQuestionKeepsTheEdits)
     Open(hall);
     Click("AdvancedButton");
     Type("Gi1NameTextBox", "Door");
-    ASSERT_TRUE(page->SaveButton->Enabled());
+    ASSERT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
     std::string question;
     OnDialog([&](TvgMessagePopup* popup) {
         question = MessageOf(popup);
@@ -224,8 +228,8 @@ TEST_F(ModulesPage, EnterOnTheLeaveQuestionKeepsTheEdits)
     EXPECT_EQ(question, "You have unsaved changes.\n\nAre you sure you want to leave this page?");
     gui::Settle();
     EXPECT_EQ(MainForm->CurrentPage, page) << "Enter left the page";
-    EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_EQ(page->Gi[0].NameTextBox->Text(), "Door");
+    EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
+    EXPECT_EQ(Named<TvgTextBox>("Gi1NameTextBox")->Text(), "Door");
 
     // The same for deleting: Enter keeps the module.
     OnDialog([&](TvgMessagePopup* popup) { gui::PressKey(*PopupScene(popup)->Window(), vkReturn); });
@@ -242,23 +246,25 @@ TEST_F(ModulesPage, SaveByTheKeyboardLeavesTheRingInTheEditor)
     Open(hall);
     Click("AdvancedButton");
     Type("Gi1NameTextBox", "Door");
-    ASSERT_TRUE(page->SaveButton->Enabled());
+    auto* save = Named<TvgPathButton>("SaveButton");
+    ASSERT_TRUE(save->Enabled());
     TvgCustomScene& scene = *page->vgScene;
-    for (int tabs = 0; tabs < 40 && scene.GetFocused() != page->SaveButton; ++tabs)
+    for (int tabs = 0; tabs < 40 && scene.GetFocused() != save; ++tabs)
         gui::PressKey(*MainForm->Window(), vk::Tab);
-    ASSERT_EQ(scene.GetFocused(), page->SaveButton);
+    ASSERT_EQ(scene.GetFocused(), save);
     gui::PressKey(*MainForm->Window(), vk::Space);
-    EXPECT_FALSE(page->SaveButton->Enabled()) << "Space did not save";
+    EXPECT_FALSE(save->Enabled()) << "Space did not save";
     EXPECT_EQ(pageframe::Hint(*page), "Module saved");
     TvgVisualObject* focused = scene.GetFocused();
     ASSERT_NE(focused, nullptr) << "the keyboard is nowhere after the save";
-    EXPECT_NE(focused, page->AddButton);
+    EXPECT_NE(focused, Named<TvgPathButton>("AddButton"));
     bool inEditor = false;
+    const auto* editor = Named<TvgTabControl>("TabControl");
     for (TvgObject* o = focused; o; o = o->Parent())
-        inEditor |= o == page->TabControl;
+        inEditor |= o == editor;
     EXPECT_TRUE(inEditor) << "the ring went to " << focused->Name();
     gui::PressKey(*MainForm->Window(), vk::Space);
-    EXPECT_FALSE(page->AddPopup->IsOpen()) << "Space opened the Add list";
+    EXPECT_FALSE(addList->IsOpen()) << "Space opened the Add list";
 }
 
 // Five rows fit in the list. A sixth module, wherever it sorts and wherever the list was scrolled,
@@ -269,7 +275,7 @@ TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
     TModuleSet* set = AddSetOf(ModuleSets, 2, "Plant", {22, 30, 31, 33, 34, 44}, true);
     Open(set);
     auto clickRow = [&](int32_t type) {
-        ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(type))));
+        ASSERT_TRUE(hands::ClickRow(*page->vgScene, *List(), ShownName(set->FindByType(type))));
         ASSERT_EQ(page->SelectedModule(), set->FindByType(type));
     };
     auto remove = [&](int32_t type) {
@@ -281,7 +287,7 @@ TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
     clickRow(44);
     ASSERT_TRUE(SelectedInView());
     // The list scrolled to its end; one row above the view.
-    ASSERT_LT(page->ListBox->GetItem(0)->AbsoluteRect().Top, page->ListBox->AbsoluteRect().Top);
+    ASSERT_LT(List()->GetItem(0)->AbsoluteRect().Top, List()->AbsoluteRect().Top);
 
     // Each case: the list scrolled to its top or end by a click on a row there, a module deleted,
     // another added (the list at five rows, then six).
@@ -298,23 +304,23 @@ TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
         SCOPED_TRACE(c.where);
         clickRow(c.end);
         remove(c.removed);
-        ASSERT_EQ(page->ListBox->Count(), 5);
+        ASSERT_EQ(List()->Count(), 5);
         EXPECT_TRUE(ListFilled()) << "five rows fit";
         EXPECT_TRUE(SelectedInView());
         AddThroughPopup(c.added);
-        ASSERT_EQ(page->ListBox->Count(), 6);
-        EXPECT_EQ(page->ListBox->ItemIndex(), c.row);
+        ASSERT_EQ(List()->Count(), 6);
+        EXPECT_EQ(List()->ItemIndex(), c.row);
         EXPECT_EQ(page->SelectedModule(), set->FindByType(c.added));
         EXPECT_TRUE(SelectedInView());
         EXPECT_TRUE(ListFilled());
-        EXPECT_FALSE(page->AddButton->Enabled());
+        EXPECT_FALSE(Named<TvgPathButton>("AddButton")->Enabled());
     }
     Picture("sixth-module-sorted");
 
     // Shown again with the last row selected and the list at its end: the first module, in view.
     clickRow(1000);
     Open(set);
-    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
+    EXPECT_EQ(List()->ItemIndex(), 0);
     EXPECT_TRUE(SelectedInView());
     EXPECT_TRUE(ListFilled());
 }
@@ -325,7 +331,7 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
 {
     TModuleSet* set = AddSetOf(ModuleSets, 3, "Workshop", {22, 30, 31}, true);
     Open(set);
-    auto* row = page->ListBox->GetItem(0);
+    auto* row = List()->GetItem(0);
     ASSERT_NE(row, nullptr);
     auto* name = dynamic_cast<TvgText*>(row->FindBinding("name"));
     auto* id = dynamic_cast<TvgVisualObject*>(row->FindBinding("id"));
@@ -350,7 +356,7 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
     const char* longest[] = {"Universal module, breaker position, replica",
                              "Modulo universale, posizione interr., replica"};
     for (int i = 0; i < 2; ++i)
-        dynamic_cast<TvgText*>(page->ListBox->GetItem(i)->FindBinding("name"))->SetText(longest[i]);
+        dynamic_cast<TvgText*>(List()->GetItem(i)->FindBinding("name"))->SetText(longest[i]);
     Picture("long-model-names");
 }
 
@@ -360,14 +366,14 @@ TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
     Open(set);
     Select(set->FindByType(34));
     Click("AdvancedButton");
-    EXPECT_EQ(page->TabControl->ItemIndex(), 5);
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 5);
     Select(set->FindByType(35));
-    EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "the advanced tab stays on";
-    EXPECT_TRUE(page->AdvancedButton->IsPressed());
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 6) << "the advanced tab stays on";
+    EXPECT_TRUE(Named<TvgButton>("AdvancedButton")->IsPressed());
     Select(set->FindByType(23));
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
-    EXPECT_FALSE(page->AdvancedButton->Visible());
-    EXPECT_TRUE(page->SettingsButton->IsPressed());
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 0);
+    EXPECT_FALSE(Named<TvgButton>("AdvancedButton")->Visible());
+    EXPECT_TRUE(Named<TvgButton>("SettingsButton")->IsPressed());
 }
 
 // Every editor as a person sees it, as its reference shows it.
@@ -396,7 +402,7 @@ TEST_F(ModulesPage, Pictures)
                    {34, "pulse-counter"}, {44, "measure-44"}};
     for (const auto& e : editors) {
         Select(set->FindByType(e.type));
-        if (page->AdvancedButton->Visible())
+        if (Named<TvgButton>("AdvancedButton")->Visible())
             Click("AdvancedButton");
         Picture(e.name);
     }
@@ -404,7 +410,7 @@ TEST_F(ModulesPage, Pictures)
     // and lower once the list is scrolled.
     Select(set->FindByType(34));
     Click("AdvancedButton");
-    TvgStringComboBox* units = page->Pc[0].UnitComboBox;
+    TvgStringComboBox* units = Named<TvgStringComboBox>("Pc1UnitComboBox");
     ASSERT_TRUE(Pick("Pc1UnitComboBox", 20));
     ASSERT_TRUE(gui::ClickObject(*page->vgScene, "Pc1UnitComboBox"));
     TvgPopup* drop = units->DropDownPopup();
@@ -425,7 +431,7 @@ TEST_F(ModulesPage, Pictures)
     ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
     Select(meter);
     Click("SettingsButton");
-    EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
     Picture("load-shedding-on");
 }
 
@@ -443,10 +449,10 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     Open(set, true);
     EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 55, 1000}));
     EXPECT_TRUE(page->UpdateTimer->Enabled());
-    EXPECT_FALSE(page->AddButton->Enabled());
-    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_FALSE(Named<TvgPathButton>("AddButton")->Enabled());
+    EXPECT_FALSE(Named<TvgPathButton>("DeleteButton")->Enabled());
     auto part = [&](TModule* m, const char* name) {
-        return dynamic_cast<TvgVisualObject*>(page->ListBox->GetItem(IndexOf(m))->FindBinding(name));
+        return dynamic_cast<TvgVisualObject*>(List()->GetItem(IndexOf(m))->FindBinding(name));
     };
     auto* pairingLed = dynamic_cast<TvgCheckBox*>(part(pairing, "lightbutton"));
     auto* breakerLed = dynamic_cast<TvgCheckBox*>(part(breaker, "lightbutton"));
@@ -507,10 +513,10 @@ TEST_F(ModulesPage, AModuleWhoseModelIsNotOfferedIsEditedByItsOwn)
     TModule* m = set->AddModule(std::move(module));
     Open(set);
     Select(m);
-    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1) << "not offered";
-    ASSERT_TRUE(page->AdvancedButton->Visible());
+    EXPECT_EQ(Named<TvgStringComboBox>("ModelComboBox")->ItemIndex(), -1) << "not offered";
+    ASSERT_TRUE(Named<TvgButton>("AdvancedButton")->Visible());
     Click("AdvancedButton");
-    EXPECT_EQ(page->TabControl->ItemIndex(), TModulesForm::AdvancedTabOf(universal));
+    EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), TModulesForm::AdvancedTabOf(universal));
     Click("Gc1InterlockedCheckBox");
     Type("Gc1DelaySpinBox", "2.5");
     ClickSave();
@@ -571,17 +577,20 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     Select(set->FindByType(44));
     Type("MsCtRatioTextBox", "300");
     Click("SettingsButton");
-    ASSERT_TRUE(page->LoadSheddingLayout->Visible());
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingLayout")->Visible());
     Click("LoadSheddingEnableButton");
     Type("LsThresholdTextBox", "40.5");
     Type("LsDelaySpinBox", "7");
     ClickSave();
-    EXPECT_EQ(page->LsThresholdTextBox->Text(), "41.00") << "the whole number the module holds";
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "41.00") << "the whole number the module holds";
 
     auto chooseNetwork = [this] {
-        TvgStringComboBox* network = page->MsNetwork1PhComboBox->Visible()   ? page->MsNetwork1PhComboBox
-                                     : page->MsNetwork3PhComboBox->Visible() ? page->MsNetwork3PhComboBox
-                                                                             : page->MsNetwork1Ph3PhComboBox;
+        auto* network = Named<TvgStringComboBox>("MsNetwork1Ph3PhComboBox");
+        for (const char* name : {"MsNetwork1PhComboBox", "MsNetwork3PhComboBox"})
+            if (auto* shown = Named<TvgStringComboBox>(name); shown->Visible()) {
+                network = shown;
+                break;
+            }
         EXPECT_TRUE(Pick(network->Name(), network->Items().Count() - 1));
         EXPECT_TRUE(Pick("MsSupplyComboBox", 1));
     };

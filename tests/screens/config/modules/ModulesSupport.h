@@ -58,6 +58,9 @@ protected:
         WaitForMenu();
         page = ModulesFormInstance();
         ASSERT_NE(page, nullptr);
+        // Found while closed: open, the list stands on a scene of its own.
+        addList = Named<TvgPopup>("AddPopup");
+        ASSERT_NE(addList, nullptr);
     }
     // The program's own model table instead of the test catalogue: the object codes of the field
     // simulator's scenarios are the product's.
@@ -92,10 +95,17 @@ protected:
         gui::Settle();
         freshlyFilled = true;
     }
+    // The page's control of that name on its scene.
+    template <class T>
+    T* Named(const std::string& name) const
+    {
+        return hands::Named<T>(*page->vgScene, name);
+    }
+    TvgListBox* List() const { return Named<TvgListBox>("ListBox"); }
     int IndexOf(const TModule* m) const
     {
-        for (int i = 0; i < page->ListBox->Count(); ++i)
-            if (TagModule(page->ListBox->GetItem(i)) == m)
+        for (int i = 0; i < List()->Count(); ++i)
+            if (TagModule(List()->GetItem(i)) == m)
                 return i;
         return -1;
     }
@@ -110,8 +120,8 @@ protected:
         if (page->SelectedModule() == m) {
             const bool advanced = TModulesForm::AdvancedTabOf(m->Model) > 0;
             const TModule* other = nullptr;
-            for (int i = 0; i < page->ListBox->Count(); ++i) {
-                const TModule* o = TagModule(page->ListBox->GetItem(i));
+            for (int i = 0; i < List()->Count(); ++i) {
+                const TModule* o = TagModule(List()->GetItem(i));
                 if (o == m)
                     continue;
                 if (!other || (TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced)
@@ -120,7 +130,7 @@ protected:
                     break;
             }
             if (other) {
-                ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(other)));
+                ASSERT_TRUE(hands::ClickRow(*page->vgScene, *List(), ShownName(other)));
             } else {
                 ASSERT_TRUE(freshlyFilled)
                     << "the only module, changed since its fill: show the page again to fill it anew";
@@ -128,7 +138,7 @@ protected:
                 return;
             }
         }
-        ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(m)));
+        ASSERT_TRUE(hands::ClickRow(*page->vgScene, *List(), ShownName(m)));
         ASSERT_EQ(page->SelectedModule(), m);
         freshlyFilled = false;
     }
@@ -159,7 +169,7 @@ protected:
     }
     int ModelIndex(int32_t type) const
     {
-        return page->ModelComboBox->Items().IndexOfObject(ModuleModels.FindByType(type));
+        return Named<TvgStringComboBox>("ModelComboBox")->Items().IndexOfObject(ModuleModels.FindByType(type));
     }
     // Add in its popup, the model picked, Save: the new module is selected and its editor filled.
     void AddThroughPopup(int32_t type)
@@ -167,12 +177,12 @@ protected:
         // A hint timer still running from the save before would not be restarted.
         page->ShowHint("", false);
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-        EXPECT_FALSE(page->AddPopup->IsOpen()) << "the popup closes";
-        EXPECT_FALSE(page->ModuleSetsButton->Enabled());
-        EXPECT_TRUE(page->ModelComboBox->Enabled());
-        EXPECT_TRUE(page->SaveButton->Enabled());
+        ASSERT_TRUE(gui::WaitFor([&] { return addList->IsOpen() && addList->PopupScene(); }));
+        ASSERT_TRUE(gui::ClickObject(*addList->PopupScene(), "AddListBoxItem"));
+        EXPECT_FALSE(addList->IsOpen()) << "the popup closes";
+        EXPECT_FALSE(Named<TvgButton>("ModuleSetsButton")->Enabled());
+        EXPECT_TRUE(Named<TvgStringComboBox>("ModelComboBox")->Enabled());
+        EXPECT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled());
         ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
         gui::Settle();
@@ -184,7 +194,7 @@ protected:
     // Save as the user presses it: the edits must have enabled it.
     void ClickSave()
     {
-        ASSERT_TRUE(page->SaveButton->Enabled()) << "no edit enabled Save";
+        ASSERT_TRUE(Named<TvgPathButton>("SaveButton")->Enabled()) << "no edit enabled Save";
         Click("SaveButton");
         EXPECT_EQ(pageframe::Hint(*page), "Module saved");
         // A hint timer still running would not be restarted by the next save.
@@ -192,6 +202,8 @@ protected:
     }
 
     TModulesForm* page = nullptr;
+    // The list "+" opens.
+    TvgPopup* addList = nullptr;
     // The editor was filled from the selected module (the page shown, a new module saved) and
     // nothing was clicked, typed or read by the loop since.
     bool freshlyFilled = false;
