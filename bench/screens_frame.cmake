@@ -10,9 +10,7 @@ target_compile_definitions(bench_screens_frame_readonce PRIVATE JEK_SOURCE_DIR="
 # The module-sets page in the program's shell on a private display: Load of 32 sets against a repaint
 # of the built page, a status tick against a full repaint.
 set(_frame_support ${PROJECT_SOURCE_DIR}/tests/support)
-jek_bench(screens_frame_page screens_frame_page.cpp ${_frame_support}/GuiDriver.cpp
-  ${_frame_support}/VirtualDisplay.cpp ${_frame_support}/SceneDriver.cpp ${_frame_support}/ShellFixture.cpp
-  ${_frame_support}/FieldBench.cpp ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
+jek_bench(screens_frame_page screens_frame_page.cpp ${jek_bench_gui_support})
 target_include_directories(bench_screens_frame_page PRIVATE ${_frame_support} ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_screens_frame_page PRIVATE screens shell fieldsim_lib PkgConfig::MINIZIP GTest::gtest)
 target_compile_definitions(bench_screens_frame_page PRIVATE JEK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"

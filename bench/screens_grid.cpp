@@ -28,6 +28,7 @@
 #include "vg_lists.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
+#include "vg_timer.h"
 
 namespace {
 
@@ -74,16 +75,22 @@ struct Page {
         // Off screen: the repaints the page asks for are queued and drawn into the scene's buffer.
         form->vgScene->CreateEmbedded(892, 642, [](TPersistent*) {});
         Preferences.ComPort = "/nonexistent/grid-bench";
-        form->FormShow(nullptr);
+        grid = dynamic_cast<TvgListBox*>(form->FindComponent("GridBox"));
+        Show();
         form->vgScene->UpdateBuffer();
     }
+    // The page's own show, hide and timer handlers, as the form and its timer call them.
+    void Show() { form->OnShow(form); }
+    void Hide() { form->OnHide(form); }
+    void Tick() { form->UpdateTimer->OnTimer()(form->UpdateTimer); }
     void Select(int index)
     {
-        form->GridBox->SetItemIndex(-1);
-        form->GridBox->SetItemIndex(index);
+        grid->SetItemIndex(-1);
+        grid->SetItemIndex(index);
     }
     TvgResources style{nullptr};
     TViewGridForm* form = nullptr;
+    TvgListBox* grid = nullptr;  // the tiles
 };
 
 Page& ThePage()
@@ -97,13 +104,13 @@ void BM_GridShow32(benchmark::State& state)
     Page& p = ThePage();
     for (auto _ : state) {
         state.PauseTiming();
-        p.form->FormHide(nullptr);
+        p.Hide();
         p.form->vgScene->UpdateBuffer();
         state.ResumeTiming();
-        p.form->FormShow(nullptr);
+        p.Show();
         p.form->vgScene->DrawUpdateRects();
     }
-    state.SetLabel(std::to_string(p.form->GridBox->Count()) + " tiles");
+    state.SetLabel(std::to_string(p.grid->Count()) + " tiles");
 }
 BENCHMARK(BM_GridShow32)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +126,7 @@ void BM_GridRefreshTick(benchmark::State& state)
         state.PauseTiming();
         MoveValues(*set, ++step);
         state.ResumeTiming();
-        p.form->UpdateTimerTimer(nullptr);
+        p.Tick();
         rects += size_t(p.form->vgScene->GetUpdateRectsCount());
         p.form->vgScene->DrawUpdateRects();
     }
@@ -132,7 +139,7 @@ void BM_GridCallout(benchmark::State& state)
     Page& p = ThePage();
     int i = 0;
     for (auto _ : state) {
-        p.Select(i++ % p.form->GridBox->Count());
+        p.Select(i++ % p.grid->Count());
         p.form->vgScene->DrawUpdateRects();
     }
 }

@@ -4,8 +4,7 @@
 find_package(GTest QUIET)
 if(GTest_FOUND AND TARGET linesim_lib)
   set(ml_support ${PROJECT_SOURCE_DIR}/tests/support)
-  jek_bench(screens_modulelist screens_modulelist.cpp ${ml_support}/GuiDriver.cpp ${ml_support}/VirtualDisplay.cpp
-    ${ml_support}/SceneDriver.cpp ${ml_support}/ShellFixture.cpp ${ml_support}/FieldBench.cpp)
+  jek_bench(screens_modulelist screens_modulelist.cpp ${jek_bench_gui_support})
   target_include_directories(bench_screens_modulelist PRIVATE ${ml_support} ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_screens_modulelist PRIVATE screens shell fieldsim_lib linesim_lib PkgConfig::MINIZIP
     GTest::gtest GTest::gtest_main)

@@ -2,9 +2,7 @@
 # same writes through the live loop without the page, and selecting a module with the filling of its
 # editor, per model type. The page fixture of the modules tests drives it, so it runs under gtest.
 set(_modules_support ${PROJECT_SOURCE_DIR}/tests/support)
-jek_bench(screens_modules screens_modules.cpp ${_modules_support}/GuiDriver.cpp
-  ${_modules_support}/VirtualDisplay.cpp ${_modules_support}/SceneDriver.cpp ${_modules_support}/ShellFixture.cpp
-  ${_modules_support}/FieldBench.cpp ${_modules_support}/ScreenCapture.cpp ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
+jek_bench(screens_modules screens_modules.cpp ${jek_bench_gui_support})
 target_include_directories(bench_screens_modules PRIVATE ${_modules_support} ${PROJECT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/tests/screens/config/modules)
 target_link_libraries(bench_screens_modules PRIVATE screens shell fieldsim_lib PkgConfig::MINIZIP GTest::gtest)

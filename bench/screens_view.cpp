@@ -84,11 +84,12 @@ struct Page {
     // Lists the project's sets with the first selected, without the live loop.
     void List()
     {
-        auto& items = form->FilterComboBox->Items();
+        auto* filter = dynamic_cast<TvgStringComboBox*>(form->FindComponent("FilterComboBox"));
+        auto& items = filter->Items();
         items.Clear();
         items.Add("(all functions)");
-        form->FilterComboBox->RebuildItems();
-        form->FilterComboBox->SetItemIndex(0);
+        filter->RebuildItems();
+        filter->SetItemIndex(0);
         form->UpdateTimerTimer(nullptr);
     }
     static void Click(TvgTabItem* tab) { static_cast<TvgTabControl*>(tab->Parent())->SetItemIndex(tab->Index()); }
@@ -253,7 +254,7 @@ void BM_ShowView32(benchmark::State& state)
         ModuleSets.StopVariablesLoop();
         state.ResumeTiming();
     }
-    state.SetLabel(std::to_string(p.form->ListBox->Count()) + " rows");
+    state.SetLabel(std::to_string(dynamic_cast<TvgListBox*>(p.form->FindComponent("ListBox"))->Count()) + " rows");
 }
 BENCHMARK(BM_ShowView32)->Unit(benchmark::kMillisecond);
 

@@ -42,6 +42,28 @@ public:
     // The program-wide not-available text is renewed before the texts of the frame and the page.
     void Dispatch(TvgMessage& Message) override;
 
+    TvgTimer* UpdateTimer = nullptr;  // 1 ms until the first refresh, then 1000 ms
+
+    // The refresh of the selected set and its rows, at once rather than at the next tick.
+    void UpdateTimerTimer(TPersistent* Sender);
+    // The selected row's set; none without a selected row.
+    TModuleSet* SelectedSet() const;
+    // Puts the set's row in its place by address (a new row when Row is none); the row.
+    TvgListBoxItem* AddSetItem(TModuleSet* Set, TvgListBoxItem* Row = nullptr);
+
+    // The tab tree: the leaf tab on screen, or none; the top-level tab that holds a leaf, or none.
+    TvgTabItem* ActiveLeafTab() const;
+    TvgTabItem* OwnerTopTab(TvgTabItem* Leaf) const;
+
+    // The harmonics bars of chart 0 (U), 1 (V), 2 (I), rank-major.
+    std::array<std::vector<THarmonicsBar*>, 3> HarmonicsBars;
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+
+private:
+    // The page's widgets (the frame's are TPageForm's); tests find them by name on the scene.
     VG_BOUND(TvgPathButton, GridViewButton);
     VG_BOUND(TvgLabel, LeftTitleLabel);
     VG_BOUND(TvgStringComboBox, FilterComboBox);
@@ -74,27 +96,6 @@ public:
     VG_BOUND(TvgCheckBox, GenericCommand2CheckBox);
     VG_BOUND(TvgCalloutPanel, ChartCalloutPanel);
     VG_BOUND(TvgLabel, ChartCalloutLabel);
-    TvgTimer* UpdateTimer = nullptr;  // 1 ms until the first refresh, then 1000 ms
-
-    // The refresh of the selected set and its rows, at once rather than at the next tick.
-    void UpdateTimerTimer(TPersistent* Sender);
-    // The selected row's set; none without a selected row.
-    TModuleSet* SelectedSet() const;
-    // Puts the set's row in its place by address (a new row when Row is none); the row.
-    TvgListBoxItem* AddSetItem(TModuleSet* Set, TvgListBoxItem* Row = nullptr);
-
-    // The tab tree: the leaf tab on screen, or none; the top-level tab that holds a leaf, or none.
-    TvgTabItem* ActiveLeafTab() const;
-    TvgTabItem* OwnerTopTab(TvgTabItem* Leaf) const;
-
-    // The harmonics bars of chart 0 (U), 1 (V), 2 (I), rank-major.
-    std::array<std::vector<THarmonicsBar*>, 3> HarmonicsBars;
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-
-private:
     // Handlers, bound to the scene's objects in the constructor and PageCreate.
     void FormShow(TPersistent* Sender);
     void FormHide(TPersistent* Sender);

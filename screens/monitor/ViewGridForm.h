@@ -21,6 +21,17 @@ public:
     explicit TViewGridForm(TComponent* AOwner);
     ~TViewGridForm() override;
 
+    TvgTimer* UpdateTimer = nullptr;  // 1000 ms, disabled at creation
+
+    // The set of the selected tile; none when no tile is selected.
+    TModuleSet* SelectedSet() const;
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+
+private:
+    // The page's widgets (the frame's are TPageForm's); tests find them by name on the scene.
     VG_BOUND(TvgPathButton, ListViewButton);
     VG_BOUND(TvgListBox, GridBox);
     VG_BOUND(TvgCalloutPanel, DetailsCalloutPanel);
@@ -41,16 +52,6 @@ public:
     VG_BOUND(TvgCheckBox, CommandContactorCheckBox);
     VG_BOUND(TvgCheckBox, CommandGeneric1CheckBox);
     VG_BOUND(TvgCheckBox, CommandGeneric2CheckBox);
-    TvgTimer* UpdateTimer = nullptr;  // 1000 ms, disabled at creation
-
-    // The set of the selected tile; none when no tile is selected.
-    TModuleSet* SelectedSet() const;
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-
-private:
     // Handlers, bound to the scene's objects in PageCreate.
     void FormShow(TPersistent* Sender);
     void FormHide(TPersistent* Sender);

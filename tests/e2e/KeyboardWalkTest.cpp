@@ -382,29 +382,31 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     XKey("Return");
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == ViewForm && BusyDepth() == 0; }, 60000));
     TvgCustomScene& view = *ViewForm->vgScene;
-    ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->Visible(); }, 5000));
+    auto* viewTabs = hands::Named<TvgTabControl>(view, "TabControl");
+    ASSERT_NE(viewTabs, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] { return viewTabs->Visible(); }, 5000));
     std::vector<TvgTabItem*> tops;
-    for (int i = 0; i < ViewForm->TabControl->ChildrenCount(); ++i)
-        if (auto* t = dynamic_cast<TvgTabItem*>(ViewForm->TabControl->GetChild(i)); t && t->Visible())
+    for (int i = 0; i < viewTabs->ChildrenCount(); ++i)
+        if (auto* t = dynamic_cast<TvgTabItem*>(viewTabs->GetChild(i)); t && t->Visible())
             tops.push_back(t);
     ASSERT_GE(tops.size(), 2u);
     // Ctrl+Tab from outside the tabs walks the top row; Ctrl+PageUp goes back.
     for (size_t k = 1; k <= tops.size(); ++k) {
         XKey("ctrl+Tab");
         TvgTabItem* want = tops[k % tops.size()];
-        EXPECT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == want; }, 2000)) << want->Name();
+        EXPECT_TRUE(gui::WaitFor([&] { return viewTabs->ActiveTabItem() == want; }, 2000)) << want->Name();
         EXPECT_TRUE(gui::IsShown(*want->Layout())) << want->Name();
     }
     XKey("ctrl+Prior");
-    EXPECT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == tops.back(); }, 2000));
+    EXPECT_TRUE(gui::WaitFor([&] { return viewTabs->ActiveTabItem() == tops.back(); }, 2000));
     XKey("ctrl+Next");
-    EXPECT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == tops[0]; }, 2000));
+    EXPECT_TRUE(gui::WaitFor([&] { return viewTabs->ActiveTabItem() == tops[0]; }, 2000));
     // Each top tab by Tab and Space, then each of its own tabs by Ctrl+Tab, the ring on the tab.
     std::vector<std::string> reached;
     for (TvgTabItem* top : tops) {
         ASSERT_TRUE(TabTo(view, top, 80)) << top->Name();
         XKey("space");
-        ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == top; }, 2000)) << top->Name();
+        ASSERT_TRUE(gui::WaitFor([&] { return viewTabs->ActiveTabItem() == top; }, 2000)) << top->Name();
         reached.push_back(top->Name());
         auto* sub = dynamic_cast<TvgTabControl*>(top->Layout()->GetChild(0));
         ASSERT_NE(sub, nullptr);

@@ -592,12 +592,14 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(hands::Click(*sets->vgScene, "ViewButton"));
     ASSERT_TRUE(Reached(ViewForm));
     EXPECT_TRUE(ModuleSets.LoopRunning());
-    ASSERT_GT(ViewForm->ListBox->Count(), 0);
+    auto* viewList = hands::Named<TvgListBox>(*ViewForm->vgScene, "ListBox");
+    ASSERT_NE(viewList, nullptr);
+    ASSERT_GT(viewList->Count(), 0);
     std::set<std::string> leavesSeen;
-    for (int row = 0; row < ViewForm->ListBox->Count() && row < 8; ++row) {
-        ClickItem(*ViewForm->vgScene, ViewForm->ListBox, row);
-        ASSERT_EQ(ViewForm->ListBox->ItemIndex(), row);
-        TModuleSet* set = TagSet(ViewForm->ListBox->ItemByIndex(row));
+    for (int row = 0; row < viewList->Count() && row < 8; ++row) {
+        ClickItem(*ViewForm->vgScene, viewList, row);
+        ASSERT_EQ(viewList->ItemIndex(), row);
+        TModuleSet* set = TagSet(viewList->ItemByIndex(row));
         ASSERT_NE(set, nullptr);
         SCOPED_TRACE(set->Name);
         for (const Leaf& leaf : kLeaves) {
@@ -638,14 +640,14 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     }
     // The sets beyond the first eight (large.json repeats its eight kinds): each row clicked, found
     // by scrolling, polls its own set only, on the leaf it opens with.
-    for (int row = 8; row < ViewForm->ListBox->Count(); ++row) {
-        ClickItem(*ViewForm->vgScene, ViewForm->ListBox, row);
-        ASSERT_EQ(ViewForm->ListBox->ItemIndex(), row);
-        TModuleSet* set = TagSet(ViewForm->ListBox->ItemByIndex(row));
+    for (int row = 8; row < viewList->Count(); ++row) {
+        ClickItem(*ViewForm->vgScene, viewList, row);
+        ASSERT_EQ(viewList->ItemIndex(), row);
+        TModuleSet* set = TagSet(viewList->ItemByIndex(row));
         ASSERT_NE(set, nullptr);
         EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(set) != 0 && MasksAre(0, set); }, 5000)) << set->Name;
     }
-    EXPECT_EQ(ViewForm->ListBox->Count(), 32);
+    EXPECT_EQ(viewList->Count(), 32);
     Picture("view-last-set", "live view, the last set selected, the list scrolled");
     // Every leaf of the live view but the breaker position's: large.json holds no position module
     // (types 24 and 25); that leaf is the live view's own tests'.
@@ -657,8 +659,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
 
     // The field goes silent for a while: the selected set's row turns to the failed icon without a
     // message, and back once the field answers again.
-    auto commIcon = [] {
-        auto* item = ViewForm->ListBox->ItemByIndex(ViewForm->ListBox->ItemIndex());
+    auto commIcon = [viewList] {
+        auto* item = viewList->ItemByIndex(viewList->ItemIndex());
         auto* c = item ? dynamic_cast<TvgControl*>(item->FindBinding("commstatus")) : nullptr;
         return c && c->Visible() ? c->Resource() : std::string("<hidden>");
     };
@@ -673,12 +675,15 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
 
     // The grid view: none selected and every mask 0; each tile's callout polls its set only; the
     // close button clears it; the list view again.
-    Click(*ViewForm->vgScene, ViewForm->GridViewButton);
+    Click(*ViewForm->vgScene, hands::Named<TvgPathButton>(*ViewForm->vgScene, "GridViewButton"));
     ASSERT_TRUE(Reached(ViewGridForm));
     EXPECT_TRUE(ModuleSets.LoopRunning());
-    EXPECT_EQ(ViewGridForm->GridBox->ItemIndex(), -1);
+    auto* gridBox = hands::Named<TvgListBox>(*ViewGridForm->vgScene, "GridBox");
+    auto* gridCallout = hands::Named<TvgCalloutPanel>(*ViewGridForm->vgScene, "DetailsCalloutPanel");
+    ASSERT_TRUE(gridBox && gridCallout);
+    EXPECT_EQ(gridBox->ItemIndex(), -1);
     EXPECT_TRUE(MasksAre(0));
-    const int tiles = ViewGridForm->GridBox->Count();
+    const int tiles = gridBox->Count();
     EXPECT_GT(tiles, 0);
     // The field answers again: every set, polled or not, is heard from again (a module silent before
     // is asked every few seconds), and the page shows it at its next refresh.
@@ -694,26 +699,25 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     gui::RunFor(1500);  // the page's next refresh shows it
     Picture("grid-view", "grid view, no tile selected");
     for (int i = 0; i < tiles; ++i) {
-        ClickItem(*ViewGridForm->vgScene, ViewGridForm->GridBox, i, ViewGridForm->DetailsCalloutPanel);
-        ASSERT_EQ(ViewGridForm->GridBox->ItemIndex(), i);
-        TModuleSet* set = TagSet(ViewGridForm->GridBox->ItemByIndex(i));
+        ClickItem(*ViewGridForm->vgScene, gridBox, i, gridCallout);
+        ASSERT_EQ(gridBox->ItemIndex(), i);
+        TModuleSet* set = TagSet(gridBox->ItemByIndex(i));
         ASSERT_NE(set, nullptr);
-        EXPECT_TRUE(ViewGridForm->DetailsCalloutPanel->Visible()) << set->Name;
+        EXPECT_TRUE(gridCallout->Visible()) << set->Name;
         EXPECT_EQ(MaskOf(set), 7u) << set->Name;
         EXPECT_TRUE(MasksAre(0, set)) << set->Name;
         if (i >= 16) {
             // From the fifth row on, the side follows the tile's place in the visible grid.
-            const float top = ViewGridForm->GridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0)).Y -
-                              ViewGridForm->GridBox->LocalToAbsolute(vgPoint(0, 0)).Y;
-            const float middle = top + ViewGridForm->GridBox->ItemByIndex(i)->Height() / 2;
-            EXPECT_EQ(ViewGridForm->DetailsCalloutPanel->CalloutPosition(),
-                      middle < ViewGridForm->GridBox->Height() / 2 ? vgCalloutTop : vgCalloutBottom)
+            const float top =
+                gridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0)).Y - gridBox->LocalToAbsolute(vgPoint(0, 0)).Y;
+            const float middle = top + gridBox->ItemByIndex(i)->Height() / 2;
+            EXPECT_EQ(gridCallout->CalloutPosition(), middle < gridBox->Height() / 2 ? vgCalloutTop : vgCalloutBottom)
                 << set->Name << " at " << top;
         }
         if (i == 5) {
             // The sixth tile: its callout below it, its pointer in the middle.
-            const TvgPoint at = ViewGridForm->GridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0));
-            const TvgPoint placed = ViewGridForm->DetailsCalloutPanel->LocalToAbsolute(vgPoint(0, 0));
+            const TvgPoint at = gridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0));
+            const TvgPoint placed = gridCallout->LocalToAbsolute(vgPoint(0, 0));
             EXPECT_FLOAT_EQ(placed.X, at.X - 82.5f);
             EXPECT_FLOAT_EQ(placed.Y, at.Y + 113);
         }
@@ -725,17 +729,17 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     }
     {
         // The callout's own close button, clicked.
-        auto* callout = ViewGridForm->DetailsCalloutPanel;
+        auto* callout = gridCallout;
         TvgObject* close = callout->FindBinding("closebutton");
         if (!close)
             close = callout->FindResource("closebutton");
         Click(*ViewGridForm->vgScene, dynamic_cast<TvgVisualObject*>(close));
     }
-    EXPECT_FALSE(ViewGridForm->DetailsCalloutPanel->Visible());
+    EXPECT_FALSE(gridCallout->Visible());
     EXPECT_TRUE(MasksAre(0));
-    Click(*ViewGridForm->vgScene, ViewGridForm->ListViewButton);
+    Click(*ViewGridForm->vgScene, hands::Named<TvgPathButton>(*ViewGridForm->vgScene, "ListViewButton"));
     ASSERT_TRUE(Reached(ViewForm));
-    EXPECT_EQ(ViewGridForm->GridBox->Count(), 0) << "the tiles are cleared when the page hides";
+    EXPECT_EQ(gridBox->Count(), 0) << "the tiles are cleared when the page hides";
 
     // Home: the live loop stops with the page.
     ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "HomeButton"));
@@ -1126,10 +1130,12 @@ TEST_F(Walk, EveryPageInItalian)
     // The live view on every leaf, the grid view with a callout.
     ASSERT_TRUE(hands::Click(*sets->vgScene, "ViewButton"));
     ASSERT_TRUE(Reached(ViewForm));
+    auto* viewList = hands::Named<TvgListBox>(*ViewForm->vgScene, "ListBox");
+    ASSERT_NE(viewList, nullptr);
     std::set<std::string> leavesSeen;
-    for (int row = 0; row < ViewForm->ListBox->Count() && row < 8; ++row) {
-        ClickItem(*ViewForm->vgScene, ViewForm->ListBox, row);
-        TModuleSet* set = TagSet(ViewForm->ListBox->ItemByIndex(row));
+    for (int row = 0; row < viewList->Count() && row < 8; ++row) {
+        ClickItem(*ViewForm->vgScene, viewList, row);
+        TModuleSet* set = TagSet(viewList->ItemByIndex(row));
         ASSERT_NE(set, nullptr);
         for (const Leaf& leaf : kLeaves) {
             auto* top = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.top);
@@ -1145,10 +1151,13 @@ TEST_F(Walk, EveryPageInItalian)
             shot("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
         }
     }
-    Click(*ViewForm->vgScene, ViewForm->GridViewButton);
+    Click(*ViewForm->vgScene, hands::Named<TvgPathButton>(*ViewForm->vgScene, "GridViewButton"));
     ASSERT_TRUE(Reached(ViewGridForm));
-    ClickItem(*ViewGridForm->vgScene, ViewGridForm->GridBox, 0, ViewGridForm->DetailsCalloutPanel);
-    ReadAgainAndRefresh(bench, *TagSet(ViewGridForm->GridBox->ItemByIndex(0)),
+    auto* gridBox = hands::Named<TvgListBox>(*ViewGridForm->vgScene, "GridBox");
+    ASSERT_NE(gridBox, nullptr);
+    ClickItem(*ViewGridForm->vgScene, gridBox, 0,
+              hands::Named<TvgCalloutPanel>(*ViewGridForm->vgScene, "DetailsCalloutPanel"));
+    ReadAgainAndRefresh(bench, *TagSet(gridBox->ItemByIndex(0)),
                         [] { ViewGridForm->UpdateTimer->OnTimer()(ViewGridForm->UpdateTimer); });
     shot("grid-view", "grid view, the first tile's callout");
     ASSERT_TRUE(gui::ClickObject(*ViewGridForm->vgScene, "HomeButton"));

@@ -22,6 +22,7 @@
 #include "../../../support/LocaleFolder.h"
 #include "Clock.h"
 #include "FakeTimerQueue.h"
+#include "Hands.h"
 #include "LiveValueText.h"
 #include "MainForm.h"
 #include "PageForm.h"
@@ -101,20 +102,23 @@ public:
     // the first refresh that follows 1 ms later.
     void Open()
     {
-        auto& items = page->FilterComboBox->Items();
+        auto* filter = Named<TvgStringComboBox>("FilterComboBox");
+        ASSERT_NE(filter, nullptr);
+        auto& items = filter->Items();
         for (const TViewFilter& f : kViewFilters)
             items.AddObject(f.Default, reinterpret_cast<void*>(static_cast<uintptr_t>(f.Bits)));
-        page->FilterComboBox->RebuildItems();
-        page->FilterComboBox->SetItemIndex(0);
+        filter->RebuildItems();
+        filter->SetItemIndex(0);
         ASSERT_TRUE(page->UpdateTimer->Enabled());
         Queue().Advance(1);
         ASSERT_EQ(page->UpdateTimer->Interval(), 1000u);
     }
     void Select(const std::string& name)
     {
-        for (int i = 0; i < page->ListBox->Count(); ++i)
-            if (TagSet(page->ListBox->ItemByIndex(i))->Name == name) {
-                page->ListBox->SetItemIndex(i);
+        TvgListBox* list = Named<TvgListBox>("ListBox");
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (TagSet(list->ItemByIndex(i))->Name == name) {
+                list->SetItemIndex(i);
                 return;
             }
         ADD_FAILURE() << "no row " << name;
@@ -149,6 +153,12 @@ public:
         }
         v->SetFloat(value);
         v->ReadStatus = 1;
+    }
+    // The page's control of that name, found on its scene.
+    template <class T>
+    T* Named(const std::string& name)
+    {
+        return hands::Named<T>(*page->vgScene, name);
     }
     std::string Text(const std::string& name)
     {
@@ -224,20 +234,21 @@ TEST_F(ViewPage, TheLeafAndItsMaskFollowSetsAndTabs)
         {"Power chosen",
          [](ViewPage& t) {
              t.Select("Meter");
-             Click(t.page->MeasurePowerTabItem);
+             Click(t.Named<TvgTabItem>("MeasurePowerTabItem"));
          },
          "Meter", "MeasurePowerTabItem", 0x2},
         {"another set with power keeps Power", [](ViewPage& t) { t.Select("Meter 2"); }, "Meter 2",
          "MeasurePowerTabItem", 0x2},
         {"a set without a breaker keeps Power", [](ViewPage& t) { t.Select("Contactor and meter"); },
          "Contactor and meter", "MeasurePowerTabItem", 0x2},
-        {"its State tab opens at the first visible sub-tab", [](ViewPage& t) { Click(t.page->StateTabItem); },
-         "Contactor and meter", "StateContactorTabItem", 0x1},
+        {"its State tab opens at the first visible sub-tab",
+         [](ViewPage& t) { Click(t.Named<TvgTabItem>("StateTabItem")); }, "Contactor and meter",
+         "StateContactorTabItem", 0x1},
         {"Alarm chosen",
          [](ViewPage& t) {
              t.Select("Breaker");
-             Click(t.page->ProtectionTabItem);
-             Click(t.page->ProtectionAlarmTabItem);
+             Click(t.Named<TvgTabItem>("ProtectionTabItem"));
+             Click(t.Named<TvgTabItem>("ProtectionAlarmTabItem"));
          },
          "Breaker", "ProtectionAlarmTabItem", 0x20},
         {"a set without protection leaves the Alarm leaf", [](ViewPage& t) { t.Select("Contactor"); }, "Contactor",
@@ -246,15 +257,15 @@ TEST_F(ViewPage, TheLeafAndItsMaskFollowSetsAndTabs)
          "StateBreakerTabItem", 0x1},
         {"protection State",
          [](ViewPage& t) {
-             Click(t.page->ProtectionTabItem);
-             Click(t.page->ProtectionStateTabItem);
+             Click(t.Named<TvgTabItem>("ProtectionTabItem"));
+             Click(t.Named<TvgTabItem>("ProtectionStateTabItem"));
          },
          "Breaker", "ProtectionStateTabItem", 0x22},
         {"Harmonics",
          [](ViewPage& t) {
              t.Select("Meter");
-             Click(t.page->MeasureTabItem);
-             Click(t.page->MeasureHarmonicsTabItem);
+             Click(t.Named<TvgTabItem>("MeasureTabItem"));
+             Click(t.Named<TvgTabItem>("MeasureHarmonicsTabItem"));
          },
          "Meter", "MeasureHarmonicsTabItem", 0x10},
     };
@@ -332,7 +343,7 @@ TEST_F(ViewPage, ATabChangeRefreshesAtOnce)
     TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
     Put(*meter, "P", 712);
-    Click(page->MeasurePowerTabItem);
+    Click(Named<TvgTabItem>("MeasurePowerTabItem"));
     EXPECT_NE(Text("PInstLabel"), "-");
     EXPECT_EQ(MaskOf("Meter"), 0x2u);
 }
@@ -367,7 +378,8 @@ TEST_F(ViewPage, BreakerCellsIconsAndButtons)
         EXPECT_EQ(Text("BreakerStateValueLabel"), c.text);
         auto* cell = Object<TvgControl>("BreakerStateValuePanel");
         EXPECT_EQ(cell->Visible() ? cell->Resource() : "", c.icon);
-        auto* row = dynamic_cast<TvgVisualObject*>(page->ListBox->ItemByIndex(0)->FindBinding("breakerstate"));
+        auto* row =
+            dynamic_cast<TvgVisualObject*>(Named<TvgListBox>("ListBox")->ItemByIndex(0)->FindBinding("breakerstate"));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->Visible() ? dynamic_cast<TvgControl*>(row)->Resource() : "", c.icon);
         EXPECT_EQ(row->Hint(), c.hint);
@@ -406,7 +418,7 @@ TEST_F(ViewPage, ContactorTableGrowsWithTheContactsAndTheBoxFollowsEnergize)
 
     // The box: disabled while "Energize" is not read; once read it is enabled and its "IsChecked"
     // animation starts, once.
-    auto* box = page->ContactorCommandCheckBox;
+    auto* box = Named<TvgCheckBox>("ContactorCommandCheckBox");
     auto boxAnimations = [box] {
         int n = 0;
         if (AniThread)
@@ -437,8 +449,8 @@ TEST_F(ViewPage, AlarmCellsAndTheLastTrip)
 {
     TModuleSet* set = AddSetOf(ModuleSets, 10, "Breaker", {1011});
     Open();
-    Click(page->ProtectionTabItem);
-    Click(page->ProtectionAlarmTabItem);
+    Click(Named<TvgTabItem>("ProtectionTabItem"));
+    Click(Named<TvgTabItem>("ProtectionAlarmTabItem"));
     struct Alarm {
         double alarm, prealarm;
         const char* text;
@@ -494,8 +506,8 @@ TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
 {
     TModuleSet* set = AddSetOf(ModuleSets, 10, "Breaker", {1011});
     Open();
-    Click(page->ProtectionTabItem);
-    Click(page->ProtectionStateTabItem);
+    Click(Named<TvgTabItem>("ProtectionTabItem"));
+    Click(Named<TvgTabItem>("ProtectionStateTabItem"));
     Put(*set, "Inom", 400);
     Put(*set, "*OvLoad Th", 90);  // Ir 360
     Put(*set, "*OvLoad T", 100);
@@ -558,8 +570,8 @@ TEST_F(ViewPage, RegulationCellsAndMeasureTables)
     TModuleSet* breaker = AddSetOf(ModuleSets, 10, "Breaker", {1011});
     TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
-    Click(page->ProtectionTabItem);
-    Click(page->ProtectionRegulationTabItem);
+    Click(Named<TvgTabItem>("ProtectionTabItem"));
+    Click(Named<TvgTabItem>("ProtectionRegulationTabItem"));
     const std::pair<const char*, double> inputs[] = {
         {"Inom", 400},    {"*OvLoad Th", 90}, {"*OvLoad T", 200}, {"OvLoad Opt", 0}, {"*DShCi Th", 300},
         {"*DShCi T", 50}, {"DShCi Opt", 0},   {"*NePr Th", 50},   {"NePr Opt", 0},
@@ -579,7 +591,7 @@ TEST_F(ViewPage, RegulationCellsAndMeasureTables)
     EXPECT_EQ(Text("DShortCircuitThresholdLabel"), "1200.00 A");
 
     Select("Meter");
-    Click(page->MeasureEnergyTabItem);
+    Click(Named<TvgTabItem>("MeasureEnergyTabItem"));
     Put(*meter, "Ea+", 1234);
     Put(*meter, "Ea-", kNaN);
     Refresh();
@@ -594,8 +606,8 @@ TEST_F(ViewPage, HarmonicsScaleShrinksOnlyAfterFiveSeconds)
 {
     TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
-    Click(page->MeasureTabItem);
-    Click(page->MeasureHarmonicsTabItem);
+    Click(Named<TvgTabItem>("MeasureTabItem"));
+    Click(Named<TvgTabItem>("MeasureHarmonicsTabItem"));
     PutHarmonics(*meter, kHarmonicsCharts[2], 0.5);
     Put(*meter, "H I1 r3", 130);
     Refresh();
@@ -628,8 +640,8 @@ TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
 {
     TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
-    Click(page->MeasureTabItem);
-    Click(page->MeasureHarmonicsTabItem);
+    Click(Named<TvgTabItem>("MeasureTabItem"));
+    Click(Named<TvgTabItem>("MeasureHarmonicsTabItem"));
     PutHarmonics(*meter, kHarmonicsCharts[2], 0.5);
     Put(*meter, "H I1 r3", 12.5);
     Put(*meter, "H I2 r3", 7);
@@ -638,7 +650,7 @@ TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
     TvgProgressBar* a = page->HarmonicsBars[2][0];
     TvgProgressBar* b = page->HarmonicsBars[2][1];
     ASSERT_FALSE(a->Hint().empty());
-    auto* callout = page->ChartCalloutPanel;
+    auto* callout = Named<TvgCalloutPanel>("ChartCalloutPanel");
 
     // The mouse moves through the scene as the window hands it on: onto a bar, and off the bars
     // onto the chart's scale label.
@@ -654,7 +666,7 @@ TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
     EXPECT_FALSE(callout->Visible());
     Queue().Advance(1);
     EXPECT_TRUE(callout->Visible());
-    EXPECT_EQ(gui::TextOf(*page->ChartCalloutLabel), a->Hint());
+    EXPECT_EQ(gui::TextOf(*Named<TvgLabel>("ChartCalloutLabel")), a->Hint());
     EXPECT_EQ(callout->CalloutOffset(), 10);
     // The pointer's tip at the top of the bar's filled part.
     const TvgPoint tip = a->LocalToAbsolute({a->Width() / 2, a->Height() * (a->Max() - a->Value()) / a->Max()});
@@ -675,7 +687,7 @@ TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
     EXPECT_FALSE(callout->Visible()) << "another bar starts the wait again";
     Queue().Advance(200);
     EXPECT_TRUE(callout->Visible());
-    EXPECT_EQ(gui::TextOf(*page->ChartCalloutLabel), b->Hint());
+    EXPECT_EQ(gui::TextOf(*Named<TvgLabel>("ChartCalloutLabel")), b->Hint());
     moveTo(offBars);
     EXPECT_FALSE(callout->Visible());
 }
@@ -686,7 +698,7 @@ TEST_F(ViewPage, TextsOfATranslationThatLacksKeysFollowALanguageChange)
 {
     TModuleSet* set = AddSetOf(ModuleSets, 10, "Breaker", {1011});
     Open();
-    Click(page->ProtectionTabItem);
+    Click(Named<TvgTabItem>("ProtectionTabItem"));
     auto language = [this](std::map<std::string, std::map<std::string, std::string>> texts) {
         TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
         for (const auto& [section, keys] : texts)
@@ -743,7 +755,7 @@ TEST_F(ViewPage, ADecimalCommaLocaleShowsCommas)
     Refresh();
     EXPECT_EQ(Text("En1Label"), "250,00 kWh");
     Select("Meter");
-    Click(page->MeasureHarmonicsTabItem);
+    Click(Named<TvgTabItem>("MeasureHarmonicsTabItem"));
     PutHarmonics(*meter, kHarmonicsCharts[2], 0.5);
     Put(*meter, "H I1 r3", 12.5);
     Refresh();
@@ -756,8 +768,10 @@ TEST_F(ViewPage, TheSetListShowsSmallScrollBars)
 {
     AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
     Open();
-    TvgScrollBar* v = page->ListBox->VScrollBar();
-    TvgScrollBar* h = page->ListBox->HScrollBar();
+    TvgListBox* list = Named<TvgListBox>("ListBox");
+    ASSERT_NE(list, nullptr);
+    TvgScrollBar* v = list->VScrollBar();
+    TvgScrollBar* h = list->HScrollBar();
     ASSERT_NE(v, nullptr) << "the list's style has no small scroll bars";
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(v->ResourceName(), "vsmallscrollbar");
@@ -767,9 +781,10 @@ TEST_F(ViewPage, TheSetListShowsSmallScrollBars)
     EXPECT_LE(v->Width(), 8);
     for (int i = 0; i < 6; ++i)
         AddSetOf(ModuleSets, static_cast<uint8_t>(20 + i), "Set " + std::to_string(i), {35});
-    page->FilterComboBox->SetItemIndex(1);
-    page->FilterComboBox->SetItemIndex(0);
-    ASSERT_EQ(page->ListBox->Count(), 7);
+    auto* filter = Named<TvgStringComboBox>("FilterComboBox");
+    filter->SetItemIndex(1);
+    filter->SetItemIndex(0);
+    ASSERT_EQ(list->Count(), 7);
     EXPECT_TRUE(v->Visible());
     EXPECT_TRUE(v->Enabled()) << "seven rows of 78 overflow a list 394 high";
     EXPECT_FALSE(h->Enabled());
@@ -783,14 +798,16 @@ TEST_F(ViewPage, RowsStayInAddressOrder)
     TModuleSet* two = AddSetOf(ModuleSets, 2, "Two", {35});
     AddSetOf(ModuleSets, 9, "Nine", {35});
     Open();
-    auto rows = [this] {
+    TvgListBox* list = Named<TvgListBox>("ListBox");
+    ASSERT_NE(list, nullptr);
+    auto rows = [list] {
         std::string out;
-        for (int i = 0; i < page->ListBox->Count(); ++i)
-            out += TagSet(page->ListBox->ItemByIndex(i))->Name + " ";
+        for (int i = 0; i < list->Count(); ++i)
+            out += TagSet(list->ItemByIndex(i))->Name + " ";
         return out;
     };
     EXPECT_EQ(rows(), "Two Five Nine ");
-    auto* row = dynamic_cast<TvgListBoxItem*>(page->ListBox->ItemByIndex(0));
+    auto* row = dynamic_cast<TvgListBoxItem*>(list->ItemByIndex(0));
     two->Address = 7;
     page->AddSetItem(two, row);
     EXPECT_EQ(rows(), "Five Two Nine ");
@@ -830,7 +847,7 @@ TEST_F(ViewPage, TheFilterBoxFaceShowsNoHighlight)
     page->vgScene->UpdateBuffer();
     gui::SaveScenePng(*page->vgScene, gui::ArtefactDir() / "view-filter-face.png");
     const gui::TPicture picture = gui::ScenePicture(*page->vgScene);
-    const TvgRect box = page->FilterComboBox->GetAbsoluteRect();
+    const TvgRect box = Named<TvgStringComboBox>("FilterComboBox")->GetAbsoluteRect();
     const int y = int((box.Top + box.Bottom) / 2);
     // Left of the text.
     for (int x : {int(box.Left) + 12, int(box.Left) + 40})
@@ -1000,7 +1017,8 @@ TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
     ASSERT_NE(grid, nullptr);
     grid->vgScene->SetStyle(style.get());
     grid->OnShow(grid.get());
-    grid->GridBox->SetItemIndex(0);
+    TvgCustomScene& gridScene = *grid->vgScene;
+    hands::Named<TvgListBox>(gridScene, "GridBox")->SetItemIndex(0);
     ASSERT_EQ(grid->SelectedSet(), set);
 
     std::vector<TVariable*> variables;
@@ -1008,31 +1026,36 @@ TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
         variables.push_back(set->FindVariable(name));
         ASSERT_NE(variables.back(), nullptr) << name;
     }
+    auto* gridBreaker = hands::Named<TvgPathButton>(gridScene, "CommandBreakerButton");
+    auto* gridEnergize = hands::Named<TvgCheckBox>(gridScene, "CommandContactorCheckBox");
+    auto* gridOutput1 = hands::Named<TvgCheckBox>(gridScene, "CommandGeneric1CheckBox");
+    auto* gridOutput2 = hands::Named<TvgCheckBox>(gridScene, "CommandGeneric2CheckBox");
+    ASSERT_TRUE(gridBreaker && gridEnergize && gridOutput1 && gridOutput2);
     struct Command {
         const char* what;
         const char* variable;
         std::function<void()> click;
     };
     const Command commands[] = {
-        {"live Open", "Open", [&] { page->BreakerCommandOpenButton->Click(); }},
-        {"live Close", "Close", [&] { page->BreakerCommandCloseButton->Click(); }},
-        {"live Energize", "Energize", [&] { page->ContactorCommandCheckBox->Click(); }},
-        {"live Output 1", "Output 1", [&] { page->GenericCommand1CheckBox->Click(); }},
-        {"live Output 2", "Output 2", [&] { page->GenericCommand2CheckBox->Click(); }},
+        {"live Open", "Open", [&] { Named<TvgButton>("BreakerCommandOpenButton")->Click(); }},
+        {"live Close", "Close", [&] { Named<TvgButton>("BreakerCommandCloseButton")->Click(); }},
+        {"live Energize", "Energize", [&] { Named<TvgCheckBox>("ContactorCommandCheckBox")->Click(); }},
+        {"live Output 1", "Output 1", [&] { Named<TvgCheckBox>("GenericCommand1CheckBox")->Click(); }},
+        {"live Output 2", "Output 2", [&] { Named<TvgCheckBox>("GenericCommand2CheckBox")->Click(); }},
         // The grid's one breaker button says what it does next (its tag, set from the state).
         {"grid Open", "Open",
          [&] {
-             grid->CommandBreakerButton->Tag = 0;
-             grid->CommandBreakerButton->Click();
+             gridBreaker->Tag = 0;
+             gridBreaker->Click();
          }},
         {"grid Close", "Close",
          [&] {
-             grid->CommandBreakerButton->Tag = 1;
-             grid->CommandBreakerButton->Click();
+             gridBreaker->Tag = 1;
+             gridBreaker->Click();
          }},
-        {"grid Energize", "Energize", [&] { grid->CommandContactorCheckBox->Click(); }},
-        {"grid Output 1", "Output 1", [&] { grid->CommandGeneric1CheckBox->Click(); }},
-        {"grid Output 2", "Output 2", [&] { grid->CommandGeneric2CheckBox->Click(); }},
+        {"grid Energize", "Energize", [&] { gridEnergize->Click(); }},
+        {"grid Output 1", "Output 1", [&] { gridOutput1->Click(); }},
+        {"grid Output 2", "Output 2", [&] { gridOutput2->Click(); }},
     };
     PausingClock pausing(Clock());
     SetDefaultClock(&pausing);

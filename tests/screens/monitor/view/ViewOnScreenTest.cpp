@@ -17,6 +17,7 @@
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "GuiDriver.h"
+#include "Hands.h"
 #include "LiveValueText.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -150,8 +151,19 @@ protected:
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
         ASSERT_TRUE(ModuleSets.LoopRunning());
+        setList = hands::Named<TvgListBox>(Scene(), "ListBox");
+        ASSERT_NE(setList, nullptr);
     }
     TvgCustomScene& Scene() { return *ViewForm->vgScene; }
+    // The page's control of that name, found on its scene.
+    template <class T>
+    T* Named(const std::string& name)
+    {
+        return hands::Named<T>(Scene(), name);
+    }
+    // The set list, found once the page is open (the rows are read while waiting).
+    static inline TvgListBox* setList = nullptr;
+    static TvgListBox& SetList() { return *setList; }
     std::string Text(const std::string& name)
     {
         TvgObject* o = gui::FindObject(Scene(), name);
@@ -176,14 +188,14 @@ protected:
     }
     void SelectSet(const std::string& name)
     {
-        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-            if (gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)) == name) {
-                ViewForm->ListBox->SetItemIndex(i);
+        for (int i = 0; i < SetList().Count(); ++i)
+            if (gui::TextOf(*SetList().ItemByIndex(i)) == name) {
+                SetList().SetItemIndex(i);
                 return;
             }
         std::string rows;
-        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-            rows += " '" + gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)) + "'";
+        for (int i = 0; i < SetList().Count(); ++i)
+            rows += " '" + gui::TextOf(*SetList().ItemByIndex(i)) + "'";
         ADD_FAILURE() << "no row " << name << "; rows:" << rows;
     }
     // Clicks the leaf's tabs as a user does.
@@ -233,7 +245,7 @@ protected:
     }
     static std::string RowStyle(int row, const char* part)
     {
-        auto* item = ViewForm->ListBox->ItemByIndex(row);
+        auto* item = SetList().ItemByIndex(row);
         auto* c = item ? dynamic_cast<TvgControl*>(item->FindBinding(part)) : nullptr;
         if (!c)
             return "<none>";
@@ -246,7 +258,7 @@ protected:
     {
         return gui::WaitFor(
             [] {
-                for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+                for (int i = 0; i < SetList().Count(); ++i)
                     if (RowStyle(i, "commstatus") != "IconCommunicationOk")
                         return false;
                 return RowStyle(0, "breakerstate").starts_with("IconBreaker");
@@ -267,8 +279,8 @@ TEST_F(View, MenuOpensTheSetsInAddressOrderAndClickedLeavesSetTheirMasks)
     FieldBench bench("monitor.json");
     Open(bench);
     std::vector<std::string> rows;
-    for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-        rows.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
+    for (int i = 0; i < SetList().Count(); ++i)
+        rows.push_back(gui::TextOf(*SetList().ItemByIndex(i)));
     EXPECT_EQ(rows, (std::vector<std::string>{"Breaker", "Meter", "Contactor", "Generic", "Pulses"}));
     EXPECT_FALSE(OfflineEditing);
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerClosed"; }, 10000));
@@ -504,7 +516,7 @@ TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
     // breaker's contacts, read at their own pace, go unknown as well: the row's breaker icon goes.
     EXPECT_TRUE(gui::WaitFor(
         [] {
-            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            for (int i = 0; i < SetList().Count(); ++i)
                 if (RowStyle(i, "commstatus") != "IconCommunicationKo")
                     return false;
             return RowStyle(0, "breakerstate") == "<hidden>";
@@ -528,7 +540,7 @@ TEST_F(ViewLive, ASetThatGoesSilentWhileNotSelectedShowsKo)
     // Rows in address order: Breaker 10, Meter 11, Contactor 12, Generic 13, Pulses 14.
     ASSERT_TRUE(gui::WaitFor(
         [] {
-            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            for (int i = 0; i < SetList().Count(); ++i)
                 if (RowStyle(i, "commstatus") != "IconCommunicationOk")
                     return false;
             return true;
@@ -558,7 +570,7 @@ TEST_F(ViewLive, ThePortComingBackMakesEveryRowAndValueCurrent)
     ClickLeaf(kLeaves[5]);
     auto allRows = [](const char* style) {
         return [style] {
-            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            for (int i = 0; i < SetList().Count(); ++i)
                 if (RowStyle(i, "commstatus") != style)
                     return false;
             return true;
@@ -699,10 +711,12 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     };
     auto* harmonicsTab = gui::Find<TvgVisualObject>(Scene(), "MeasureHarmonicsTabItem");
     ASSERT_NE(harmonicsTab, nullptr);
-    auto calloutShown = [] { return ViewForm->ChartCalloutPanel->Visible(); };
+    auto* chartCallout = Named<TvgCalloutPanel>("ChartCalloutPanel");
+    ASSERT_NE(chartCallout, nullptr);
+    auto calloutShown = [chartCallout] { return chartCallout->Visible(); };
     moveOnto(*bars[1]);
     ASSERT_TRUE(gui::WaitFor(calloutShown));
-    EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), 10);
+    EXPECT_EQ(chartCallout->CalloutOffset(), 10);
     Matches("held-callout-left");
     // Back onto the tab it came from: the callout goes, and the later pictures have the mouse
     // where they had it.
@@ -715,7 +729,7 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     last->SetHint("H25/IN: 1.0 %");
     moveOnto(*last);
     ASSERT_TRUE(gui::WaitFor(calloutShown));
-    EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), -10);
+    EXPECT_EQ(chartCallout->CalloutOffset(), -10);
     Matches("held-callout-right");
     moveOnto(*harmonicsTab);
     EXPECT_TRUE(gui::WaitFor([&] { return !calloutShown(); }));
@@ -793,14 +807,15 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     Open(bench);
     auto rows = [] {
         std::vector<std::string> out;
-        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-            out.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
+        for (int i = 0; i < SetList().Count(); ++i)
+            out.push_back(gui::TextOf(*SetList().ItemByIndex(i)));
         return out;
     };
     // "State" chosen as a person does: a click opens the list, Down walks to the row and Enter
     // takes it. The open list highlights the row walked to; the box's face, which paints the
     // chosen row, shows none, even once a repaint of the whole page covers it.
-    TvgStringComboBox* filter = ViewForm->FilterComboBox;
+    auto* filter = Named<TvgStringComboBox>("FilterComboBox");
+    ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(gui::ClickObject(Scene(), "FilterComboBox"));
     TvgPopup* drop = filter->DropDownPopup();
     ASSERT_TRUE(gui::WaitFor([&] { return drop && drop->IsOpen(); }));
@@ -841,24 +856,24 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
         x -= int(filter->Width() / 2) - 12;
         EXPECT_EQ(page.At(x, y), 0xFFFFFFFFu) << "the face left of the text at " << x << "," << y;
     }
-    ViewForm->FilterComboBox->SetItemIndex(2);
+    ASSERT_TRUE(hands::Pick(Scene(), "FilterComboBox", 2));
     EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Contactor", "Generic"}));
-    ViewForm->FilterComboBox->SetItemIndex(3);
+    ASSERT_TRUE(hands::Pick(Scene(), "FilterComboBox", 3));
     EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Meter", "Pulses"}));
-    EXPECT_EQ(ViewForm->ListBox->ItemIndex(), 0);
-    EXPECT_TRUE(ViewForm->TabControl->Visible());
-    ViewForm->FilterComboBox->SetItemIndex(0);
+    EXPECT_EQ(SetList().ItemIndex(), 0);
+    EXPECT_TRUE(Named<TvgTabControl>("TabControl")->Visible());
+    ASSERT_TRUE(hands::Pick(Scene(), "FilterComboBox", 0));
     EXPECT_EQ(rows().size(), 5u);
-    EXPECT_EQ(ViewForm->ListBox->ItemIndex(), 0);
+    EXPECT_EQ(SetList().ItemIndex(), 0);
     // Opened again with the same filter item: the list is rebuilt and its first row selected.
     SelectSet("Generic");
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
-    EXPECT_EQ(ViewForm->FilterComboBox->ItemIndex(), 0);
+    EXPECT_EQ(filter->ItemIndex(), 0);
     EXPECT_EQ(rows().size(), 5u);
-    EXPECT_EQ(ViewForm->ListBox->ItemIndex(), 0);
+    EXPECT_EQ(SetList().ItemIndex(), 0);
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Breaker") == 0x1 && OthersAtZero("Breaker"); }));
 }
 
@@ -869,14 +884,15 @@ TEST_F(View, AnEmptyListHidesTheTabsAndZeroesEveryMask)
         AddSetOf(ModuleSets, 20, "Pairing only", {55});
         AddSetOf(ModuleSets, 12, "Contactor", {33});
     });
-    ViewForm->FilterComboBox->SetItemIndex(3);  // "Measure": none
-    EXPECT_EQ(ViewForm->ListBox->Count(), 0);
-    EXPECT_FALSE(ViewForm->TabControl->Visible());
+    ASSERT_TRUE(hands::Pick(Scene(), "FilterComboBox", 3));  // "Measure": none
+    EXPECT_EQ(SetList().Count(), 0);
+    auto* tabs = Named<TvgTabControl>("TabControl");
+    EXPECT_FALSE(tabs->Visible());
     EXPECT_FALSE(ViewForm->UpdateTimer->Enabled());
     EXPECT_EQ(MaskOf("Contactor"), 0u);
-    ViewForm->FilterComboBox->SetItemIndex(0);
-    EXPECT_EQ(ViewForm->ListBox->Count(), 1) << "a set without any function word is listed under no filter";
-    EXPECT_TRUE(ViewForm->TabControl->Visible());
+    ASSERT_TRUE(hands::Pick(Scene(), "FilterComboBox", 0));
+    EXPECT_EQ(SetList().Count(), 1) << "a set without any function word is listed under no filter";
+    EXPECT_TRUE(tabs->Visible());
     EXPECT_TRUE(ViewForm->UpdateTimer->Enabled());
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Contactor") == 0x1; }));
 }

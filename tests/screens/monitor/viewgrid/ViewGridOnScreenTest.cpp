@@ -15,6 +15,7 @@
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "GuiDriver.h"
+#include "Hands.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
@@ -149,12 +150,25 @@ protected:
         MenuForm->UpdateMenuState();
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
-        ASSERT_TRUE(ViewForm->GridViewButton->Enabled());
+        ASSERT_TRUE(hands::Named<TvgPathButton>(*ViewForm->vgScene, "GridViewButton")->Enabled());
         ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
     }
     TvgCustomScene& Scene() { return *ViewGridForm->vgScene; }
-    TvgListBox& Grid() { return *ViewGridForm->GridBox; }
+    // The page's control of that name, found on its scene.
+    template <class T>
+    T* Named(const std::string& name)
+    {
+        return hands::Named<T>(Scene(), name);
+    }
+    // The tiles, found once (they are read while waiting).
+    TvgListBox& Grid()
+    {
+        if (!gridBox)
+            gridBox = Named<TvgListBox>("GridBox");
+        return *gridBox;
+    }
+    TvgListBox* gridBox = nullptr;
     std::vector<std::string> Tiles()
     {
         std::vector<std::string> names;
@@ -233,12 +247,12 @@ protected:
                 keys.insert({r.slave, r.function, r.request[2] << 8 | r.request[3]});
         return keys;
     }
-    static std::vector<std::string> VisibleCells()
+    std::vector<std::string> VisibleCells()
     {
         std::vector<std::string> cells;
-        if (!ViewGridForm->CommandLayout->Visible())
+        if (!Named<TvgLayout>("CommandLayout")->Visible())
             return cells;
-        for (int i = 0; TvgObject* c = ViewGridForm->CommandGridLayout->GetChild(i); ++i)
+        for (int i = 0; TvgObject* c = Named<TvgGridLayout>("CommandGridLayout")->GetChild(i); ++i)
             if (auto* v = dynamic_cast<TvgVisualObject*>(c); v && v->Visible())
                 cells.push_back(c->Name());
         return cells;
@@ -251,7 +265,11 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     FieldBench bench(GridField(), still);
     Open(bench);
     auto* form = ViewGridForm;
-    auto* callout = form->DetailsCalloutPanel;
+    auto* callout = Named<TvgCalloutPanel>("DetailsCalloutPanel");
+    auto* calloutLayout = Named<TvgLayout>("CalloutLayout");
+    auto* commandGrid = Named<TvgGridLayout>("CommandGridLayout");
+    auto* breaker = Named<TvgPathButton>("CommandBreakerButton");
+    ASSERT_TRUE(callout && calloutLayout && commandGrid && breaker);
 
     // Address order, the set without functions left out, nothing selected, every mask 0.
     EXPECT_EQ(Tiles(), (std::vector<std::string>{"Breaker", "Meter", "Contactor", "Generic", "Pulses", "Meter 16",
@@ -270,8 +288,8 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_EQ(callout->Resource(), "CalloutPanelGridViewTopStyle");
     EXPECT_EQ(callout->CalloutPosition(), vgCalloutTop);
     EXPECT_EQ(callout->CalloutOffset(), 10);
-    EXPECT_EQ(form->CalloutLayout->Padding()->Top(), 40);
-    EXPECT_EQ(form->CalloutLayout->Padding()->Bottom(), 0);
+    EXPECT_EQ(calloutLayout->Padding()->Top(), 40);
+    EXPECT_EQ(calloutLayout->Padding()->Bottom(), 0);
     auto* tile = Grid().ItemByIndex(0);
     const TvgPoint at = tile->LocalToAbsolute(vgPoint(0, 0));
     const TvgPoint placed = callout->LocalToAbsolute(vgPoint(0, 0));
@@ -280,17 +298,17 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Breaker") == 7 && OthersAtZero("Breaker"); }));
     ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : CLOSED"; }, 10000)) << Line(1, 1);
     EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandBreakerLayout"}));
-    EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 360);
-    EXPECT_EQ(gui::TextOf(*form->CommandBreakerButton), "Open");
+    EXPECT_FLOAT_EQ(commandGrid->ItemWidth(), 360);
+    EXPECT_EQ(gui::TextOf(*breaker), "Open");
     Picture("breaker");
     // Its button opens the breaker in the field, then reads "Close" and closes it again.
-    ClickPart(form->CommandBreakerButton);
+    ClickPart(breaker);
     ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : OPEN"; }, 10000)) << Line(1, 1);
-    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Close"; }));
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*breaker) == "Close"; }));
     Picture("breaker-opened");
-    ClickPart(form->CommandBreakerButton);
+    ClickPart(breaker);
     ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : CLOSED"; }, 10000)) << Line(1, 1);
-    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Open"; }));
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*breaker) == "Open"; }));
 
     // The generic set's tile, column 3: pointer near the right end; outputs without a contactor.
     ClickTile(3);
@@ -299,14 +317,14 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
                     Grid().ItemByIndex(3)->LocalToAbsolute(vgPoint(0, 0)).X - (callout->Width() - tile->Width()) - 20);
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Generic") == 7 && OthersAtZero("Generic"); }));
     EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandGeneric1Layout", "CommandGeneric2Layout"}));
-    EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 180);
+    EXPECT_FLOAT_EQ(commandGrid->ItemWidth(), 180);
     ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 1).rfind("Input state 1 : ", 0) == 0; }, 10000)) << Line(2, 1);
     Picture("generic");
 
     // The contactor: its box writes "Energize" and shows it once read back.
     ClickTile(2);
     EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandContactorLayout"}));
-    auto* energize = form->CommandContactorCheckBox;
+    auto* energize = Named<TvgCheckBox>("CommandContactorCheckBox");
     ASSERT_TRUE(gui::WaitFor([&] { return energize->Enabled(); }, 10000));
     EXPECT_FALSE(energize->IsChecked());
     ClickPart(energize);
@@ -319,8 +337,8 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_EQ(callout->Resource(), "CalloutPanelGridViewBottomStyle");
     EXPECT_EQ(callout->CalloutPosition(), vgCalloutBottom);
     EXPECT_EQ(callout->CalloutOffset(), 10);
-    EXPECT_EQ(form->CalloutLayout->Padding()->Top(), 30);
-    EXPECT_EQ(form->CalloutLayout->Padding()->Bottom(), 10);
+    EXPECT_EQ(calloutLayout->Padding()->Top(), 30);
+    EXPECT_EQ(calloutLayout->Padding()->Bottom(), 10);
     const TvgPoint ninth = Grid().ItemByIndex(8)->LocalToAbsolute(vgPoint(0, 0));
     EXPECT_FLOAT_EQ(callout->LocalToAbsolute(vgPoint(0, 0)).X, ninth.X);
     EXPECT_FLOAT_EQ(callout->LocalToAbsolute(vgPoint(0, 0)).Y, ninth.Y - 210);
@@ -432,7 +450,7 @@ TEST_F(ViewGrid, ThePortComingBackMakesEveryTileCurrent)
     ASSERT_TRUE(gui::WaitFor([] { return ModuleSets.PortLosses.load() > 0; }, 15000));
     EXPECT_TRUE(gui::WaitFor(allTiles("IconCommunicationOk"), 15000));
     EXPECT_TRUE(gui::WaitFor([&] { return Line(1, 2).find(": -") == std::string::npos; }, 15000)) << Line(1, 2);
-    EXPECT_TRUE(ViewGridForm->DetailsCalloutPanel->Visible());
+    EXPECT_TRUE(Named<TvgCalloutPanel>("DetailsCalloutPanel")->Visible());
     Picture("port-back");
     // The contactor at 12 (index 2) goes silent while the meter stays selected.
     fieldsim::FaultRule silent;
@@ -469,7 +487,7 @@ TEST_F(ViewGrid, TheCalloutFollowsItsTileWhenTheGridScrolls)
     ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
     ASSERT_EQ(Grid().Count(), 36);
-    auto* callout = ViewGridForm->DetailsCalloutPanel;
+    auto* callout = Named<TvgCalloutPanel>("DetailsCalloutPanel");
     // Pointer at the top, the callout hanging below the tile, as on selection.
     auto pointsAtTile = [&](int index) -> testing::AssertionResult {
         gui::Settle();
@@ -544,7 +562,9 @@ TEST_F(ViewGrid, LongStateLinesFitTheCallout)
     EXPECT_EQ(Line(1, 1), "<hidden>");
     TvgCanvas* canvas = Scene().GetCanvas();
     ASSERT_NE(canvas, nullptr);
-    const TvgRect inside = ViewGridForm->StateMeasureScrollBox->AbsoluteRect();
+    TvgScrollBox* box = Named<TvgScrollBox>("StateMeasureScrollBox");
+    ASSERT_NE(box, nullptr);
+    const TvgRect inside = box->AbsoluteRect();
     for (int row : {1, 2}) {
         auto* label = gui::Find<TvgLabel>(Scene(), "StateMeasure2" + std::to_string(row) + "Label");
         canvas->Font().Assign(label->Font());
@@ -562,7 +582,6 @@ TEST_F(ViewGrid, LongStateLinesFitTheCallout)
     // More lines than the box holds: the vertical bar comes, and no horizontal one over the last line.
     ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 7) != "<hidden>"; }, 10000)) << Line(2, 7);
     gui::Settle();
-    TvgScrollBox* box = ViewGridForm->StateMeasureScrollBox;
     ASSERT_NE(box->VScrollBar(), nullptr);
     EXPECT_TRUE(box->VScrollBar()->Visible() && box->VScrollBar()->Enabled());
     EXPECT_FALSE(box->HScrollBar() && box->HScrollBar()->Visible() && box->HScrollBar()->Enabled())
@@ -586,8 +605,12 @@ TEST_F(ViewGrid, MustShowPointsOfANewUser)
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
     ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
-    auto* form = ViewGridForm;
-    auto* callout = form->DetailsCalloutPanel;
+    auto* callout = Named<TvgCalloutPanel>("DetailsCalloutPanel");
+    auto* commandGrid = Named<TvgGridLayout>("CommandGridLayout");
+    auto* breaker = Named<TvgPathButton>("CommandBreakerButton");
+    auto* output1 = Named<TvgCheckBox>("CommandGeneric1CheckBox");
+    auto* output2 = Named<TvgCheckBox>("CommandGeneric2CheckBox");
+    ASSERT_TRUE(callout && commandGrid && breaker && output1 && output2);
     EXPECT_EQ(Tiles(),
               (std::vector<std::string>{"Feeder", "Generic", "Breaker", "Meter", "Meter 11", "Contactor", "Pulses"}));
     Picture("must-show-tiles");
@@ -619,30 +642,24 @@ TEST_F(ViewGrid, MustShowPointsOfANewUser)
     // state lines its button offers "Open" (tag 0) rather than what the breaker's set left.
     ClickTile(2);
     ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : CLOSED"; }, 10000)) << Line(1, 1);
-    ClickPart(form->CommandBreakerButton);
-    ASSERT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Close"; }, 10000));
+    ClickPart(breaker);
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::TextOf(*breaker) == "Close"; }, 10000));
     ClickTile(0);
     EXPECT_EQ(VisibleCells(),
               (std::vector<std::string>{"CommandBreakerLayout", "CommandGeneric1Layout", "CommandGeneric2Layout"}));
-    EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 120);
-    for (auto* cell : {form->CommandBreakerLayout, form->CommandGeneric1Layout, form->CommandGeneric2Layout})
-        EXPECT_FLOAT_EQ(cell->Width(), 120) << cell->Name();
-    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Open"; }));
-    EXPECT_EQ(form->CommandBreakerButton->Tag, 0);
+    EXPECT_FLOAT_EQ(commandGrid->ItemWidth(), 120);
+    for (const char* name : {"CommandBreakerLayout", "CommandGeneric1Layout", "CommandGeneric2Layout"})
+        EXPECT_FLOAT_EQ(Named<TvgLayout>(name)->Width(), 120) << name;
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*breaker) == "Open"; }));
+    EXPECT_EQ(breaker->Tag, 0);
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Feeder") == 7 && OthersAtZero("Feeder"); }));
 
     // The generic set's outputs (off, on), then the feeder's (on, off): the boxes follow each set.
     ClickTile(1);
-    ASSERT_TRUE(gui::WaitFor(
-        [&] {
-            return form->CommandGeneric1CheckBox->Enabled() && !form->CommandGeneric1CheckBox->IsChecked() &&
-                   form->CommandGeneric2CheckBox->IsChecked();
-        },
-        10000));
+    ASSERT_TRUE(
+        gui::WaitFor([&] { return output1->Enabled() && !output1->IsChecked() && output2->IsChecked(); }, 10000));
     ClickTile(0);
-    EXPECT_TRUE(gui::WaitFor(
-        [&] { return form->CommandGeneric1CheckBox->IsChecked() && !form->CommandGeneric2CheckBox->IsChecked(); },
-        10000))
+    EXPECT_TRUE(gui::WaitFor([&] { return output1->IsChecked() && !output2->IsChecked(); }, 10000))
         << "the feeder's outputs are on, off";
     Picture("must-show-feeder");
     ASSERT_TRUE(gui::ClickObject(Scene(), "ListViewButton"));
