@@ -12,6 +12,7 @@
 
 #include "Config.h"
 #include "GuiDriver.h"
+#include "Hands.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -118,13 +119,16 @@ TEST_F(SetsPageBench, Run)
         ->Iterations(10);
 
     // The switch from the list to the grid of 32 tiles (and back, untimed), to the first present.
+    auto* toGrid = hands::Named<TvgPathButton>(*page->vgScene, "GridViewButton");
+    auto* toList = hands::Named<TvgPathButton>(*page->vgScene, "ListViewButton");
+    ASSERT_TRUE(toGrid && toList);
     benchmark::RegisterBenchmark("SwitchToGrid32Tiles/first-present",
                                  [&](benchmark::State& state) {
                                      for (auto _ : state) {
-                                         page->GridViewButton->OnClick(page->GridViewButton);
+                                         toGrid->OnClick(toGrid);
                                          gui::Settle();
                                          state.PauseTiming();
-                                         page->ListViewButton->OnClick(page->ListViewButton);
+                                         toList->OnClick(toList);
                                          gui::Settle();
                                          state.ResumeTiming();
                                      }

@@ -39,6 +39,21 @@ public:
     // The grid's last tile, which adds a set.
     TvgListBoxItem* AddTile() const { return FAddTile; }
 
+    // 1 ms to the first status refresh after the page is shown, then 1000 ms.
+    TvgTimer* UpdateTimer = nullptr;
+
+    // The selected list item's set; none while a new set is prepared or the list is empty.
+    TModuleSet* SelectedSet() const;
+    // The save without the message: throws std::runtime_error with the refusal's text.
+    void SaveSelected();
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+    bool HasUnsavedChanges() const override;
+
+private:
+    // The page's widgets (the frame's are TPageForm's); tests find them by name on the scene.
     VG_BOUND(TvgTabControl, TabControl);
     VG_BOUND(TvgTabItem, ListViewTabItem);
     VG_BOUND(TvgTabItem, GridViewTabItem);
@@ -67,20 +82,7 @@ public:
     // Grid view.
     VG_BOUND(TvgPathButton, ListViewButton);
     VG_BOUND(TvgListBox, GridBox);
-    // 1 ms to the first status refresh after the page is shown, then 1000 ms.
-    TvgTimer* UpdateTimer = nullptr;
 
-    // The selected list item's set; none while a new set is prepared or the list is empty.
-    TModuleSet* SelectedSet() const;
-    // The save without the message: throws std::runtime_error with the refusal's text.
-    void SaveSelected();
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-    bool HasUnsavedChanges() const override;
-
-private:
     // Handlers, bound to the scene's objects in PageCreate.
     void FormShow(TPersistent* Sender);
     void ListBoxChange(TPersistent* Sender);

@@ -351,29 +351,31 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
 
     // Tab into the list keeps its selection; Down moves it.
     TvgCustomScene& setScene = *sets->vgScene;
+    auto* setList = hands::Named<TvgListBox>(setScene, "ListBox");
+    ASSERT_NE(setList, nullptr);
     for (int round = 0; round < 2; ++round) {
         XKey("Tab");
-        ASSERT_TRUE(gui::WaitFor([&] { return setScene.GetFocused() != sets->ListBox; }, 3000));
-        const int selected = sets->ListBox->ItemIndex();
-        ASSERT_TRUE(TabTo(setScene, sets->ListBox, 40));
+        ASSERT_TRUE(gui::WaitFor([&] { return setScene.GetFocused() != setList; }, 3000));
+        const int selected = setList->ItemIndex();
+        ASSERT_TRUE(TabTo(setScene, setList, 40));
         gui::Settle();
-        EXPECT_EQ(sets->ListBox->ItemIndex(), selected) << "round " << round;
+        EXPECT_EQ(setList->ItemIndex(), selected) << "round " << round;
     }
-    const int before = sets->ListBox->ItemIndex();
+    const int before = setList->ItemIndex();
     XKey("Down");
-    EXPECT_TRUE(gui::WaitFor([&] { return sets->ListBox->ItemIndex() == before + 1; }, 2000))
-        << before << " -> " << sets->ListBox->ItemIndex() << ", focus on " << NameOf(setScene.GetFocused());
+    EXPECT_TRUE(gui::WaitFor([&] { return setList->ItemIndex() == before + 1; }, 2000))
+        << before << " -> " << setList->ItemIndex() << ", focus on " << NameOf(setScene.GetFocused());
 
     // The grid view and back.
     ASSERT_TRUE(TabTo(setScene, "GridViewButton"));
     XKey("space");
-    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*sets->GridBox); }, 3000));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*hands::Named<TvgListBox>(setScene, "GridBox")); }, 3000));
     Keep(setScene, "module-sets-grid");
     const auto gridStops = Tabs(setScene, 8);
     EXPECT_TRUE(Unringed(gridStops).empty()) << "grid view:\n" << Listing(gridStops);
     ASSERT_TRUE(TabTo(setScene, "ListViewButton"));
     XKey("space");
-    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*sets->ListBox); }, 3000));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*setList); }, 3000));
 
     // The live view: every tab reached by keys, its page shown and the ring on it.
     ASSERT_TRUE(TabTo(setScene, "ViewButton"));
@@ -647,17 +649,19 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     TModuleSetsForm* sets = ModuleSetsFormInstance();
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == sets && BusyDepth() == 0; }, 60000));
     TvgCustomScene& setScene = *sets->vgScene;
+    auto* setList = hands::Named<TvgListBox>(setScene, "ListBox");
+    ASSERT_NE(setList, nullptr);
     int row = -1;
-    for (int i = 0; i < sets->ListBox->Count() && row < 0; ++i)
-        if (TModuleSet* set = TagSet(sets->ListBox->GetItem(i)); set && set->FindByType(22))
+    for (int i = 0; i < setList->Count() && row < 0; ++i)
+        if (TModuleSet* set = TagSet(setList->GetItem(i)); set && set->FindByType(22))
             row = i;
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(TabTo(setScene, sets->ListBox, 40));
+    ASSERT_TRUE(TabTo(setScene, setList, 40));
     XKey("Home");
-    ASSERT_TRUE(PressUntil("Down", [&] { return sets->ListBox->ItemIndex() == row; }));
-    TModuleSet* set = TagSet(sets->ListBox->GetItem(row));
+    ASSERT_TRUE(PressUntil("Down", [&] { return setList->ItemIndex() == row; }));
+    TModuleSet* set = TagSet(setList->GetItem(row));
     TModule* inputs = set->FindByType(22);
-    ASSERT_TRUE(TabTo(setScene, sets->ModulesButton, 40));
+    ASSERT_TRUE(TabTo(setScene, hands::Named<TvgButton>(setScene, "ModulesButton"), 40));
     XKey("Return");
     TModulesForm* modules = ModulesFormInstance();
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == modules && BusyDepth() == 0; }, 60000));

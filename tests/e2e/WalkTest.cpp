@@ -485,23 +485,25 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportContinueButton"));
     TModuleSetsForm* sets = ModuleSetsFormInstance();
     ASSERT_TRUE(Reached(sets));
+    auto* setsList = hands::Named<TvgListBox>(*sets->vgScene, "ListBox");
+    ASSERT_NE(setsList, nullptr);
     ASSERT_EQ(ModuleSets.Sets.size(), 32u);
     EXPECT_TRUE(sets->Online());
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(MasksAre(256));
-    EXPECT_EQ(sets->ListBox->Count(), 32);
+    EXPECT_EQ(setsList->Count(), 32);
     Picture("module-sets-list", "module sets online, list view");
-    Click(*sets->vgScene, sets->GridViewButton);
-    EXPECT_EQ(sets->GridBox->Count(), 33) << "the 32 sets and the add tile";
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "GridViewButton"));
+    EXPECT_EQ(hands::Named<TvgListBox>(*sets->vgScene, "GridBox")->Count(), 33) << "the 32 sets and the add tile";
     Picture("module-sets-grid", "module sets online, grid view");
-    Click(*sets->vgScene, sets->ListViewButton);
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "ListViewButton"));
 
     // The modules page of the first set and back: the selection and the loop stay.
-    ClickItem(*sets->vgScene, sets->ListBox, 0);
-    ASSERT_EQ(sets->ListBox->ItemIndex(), 0);
-    TModuleSet* first = TagSet(sets->ListBox->GetItem(0));
+    ClickItem(*sets->vgScene, setsList, 0);
+    ASSERT_EQ(setsList->ItemIndex(), 0);
+    TModuleSet* first = TagSet(setsList->GetItem(0));
     ASSERT_NE(first, nullptr);
-    Click(*sets->vgScene, sets->ModulesButton);
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "ModulesButton"));
     ASSERT_TRUE(Reached(ModulesFormInstance()));
     EXPECT_EQ(ModulesFormInstance()->ModuleSet(), first);
     Picture("modules", "the modules page of " + first->Name);
@@ -540,16 +542,16 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_FALSE(editorsSeen.empty());
     ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
     ASSERT_TRUE(Reached(sets));
-    EXPECT_EQ(sets->ListBox->ItemIndex(), 0);
+    EXPECT_EQ(setsList->ItemIndex(), 0);
 
     // The second set's inputs module: its editor, input 2's active state turned, Save writes it
     // to the field through the running loop; back to the first set.
     {
-        ClickItem(*sets->vgScene, sets->ListBox, 1);
-        TModuleSet* second = TagSet(sets->ListBox->GetItem(1));
+        ClickItem(*sets->vgScene, setsList, 1);
+        TModuleSet* second = TagSet(setsList->GetItem(1));
         ASSERT_NE(second, nullptr);
         ASSERT_NE(second->FindByType(22), nullptr);
-        Click(*sets->vgScene, sets->ModulesButton);
+        ASSERT_TRUE(hands::Click(*sets->vgScene, "ModulesButton"));
         ASSERT_TRUE(Reached(modulesPage));
         int row = -1;
         for (int i = 0; i < modulesList->Count(); ++i)
@@ -580,14 +582,14 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         Picture("modules-editor-22-saved", "the modules page, the inputs editor of " + second->Name + " saved");
         ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
         ASSERT_TRUE(Reached(sets));
-        ClickItem(*sets->vgScene, sets->ListBox, 0);
-        EXPECT_EQ(sets->ListBox->ItemIndex(), 0);
+        ClickItem(*sets->vgScene, setsList, 0);
+        EXPECT_EQ(setsList->ItemIndex(), 0);
         EXPECT_TRUE(ModuleSets.LoopRunning());
     }
 
     // The live view: the page's loop takes over; only the selected set is polled fast, on every
     // leaf it shows.
-    Click(*sets->vgScene, sets->ViewButton);
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "ViewButton"));
     ASSERT_TRUE(Reached(ViewForm));
     EXPECT_TRUE(ModuleSets.LoopRunning());
     auto* viewList = hands::Named<TvgListBox>(*ViewForm->vgScene, "ListBox");
@@ -816,7 +818,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwInfoSaveButton"));
             ASSERT_TRUE(gui::WaitFor([] { return !SettingsControl("SwInfoSaveButton")->Enabled(); }));
             EXPECT_EQ(MenuControl<TvgPathButton>("SoftwareCfgButton")->Text(), title);
-            EXPECT_EQ(sets->ModulesButton->Text(), modules);
+            EXPECT_EQ(hands::Named<TvgButton>(*sets->vgScene, "ModulesButton")->Text(), modules);
         };
         ASSERT_EQ(SettingsControl<TvgStringComboBox>("LanguageComboBox")->Items().Count(), 2);
         choose(1, "Configurazione software", "Moduli");
@@ -1087,12 +1089,14 @@ TEST_F(Walk, EveryPageInItalian)
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportContinueButton"));
     TModuleSetsForm* sets = ModuleSetsFormInstance();
     ASSERT_TRUE(Reached(sets));
-    ClickItem(*sets->vgScene, sets->ListBox, 0);
+    auto* setsList = hands::Named<TvgListBox>(*sets->vgScene, "ListBox");
+    ASSERT_NE(setsList, nullptr);
+    ClickItem(*sets->vgScene, setsList, 0);
     shot("module-sets-list", "module sets, list view");
-    Click(*sets->vgScene, sets->GridViewButton);
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "GridViewButton"));
     shot("module-sets-grid", "module sets, grid view");
-    Click(*sets->vgScene, sets->ListViewButton);
-    Click(*sets->vgScene, sets->ModulesButton);
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "ListViewButton"));
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "ModulesButton"));
     TModulesForm* modulesPage = ModulesFormInstance();
     ASSERT_TRUE(Reached(modulesPage));
     auto* modulesList = hands::Named<TvgListBox>(*modulesPage->vgScene, "ListBox");
@@ -1104,8 +1108,8 @@ TEST_F(Walk, EveryPageInItalian)
         if (s > 0) {
             ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
             ASSERT_TRUE(Reached(sets));
-            ClickItem(*sets->vgScene, sets->ListBox, s);
-            Click(*sets->vgScene, sets->ModulesButton);
+            ClickItem(*sets->vgScene, setsList, s);
+            ASSERT_TRUE(hands::Click(*sets->vgScene, "ModulesButton"));
             ASSERT_TRUE(Reached(modulesPage));
         }
         for (int i = 0; i < modulesList->Count(); ++i) {
@@ -1121,10 +1125,10 @@ TEST_F(Walk, EveryPageInItalian)
     }
     ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
     ASSERT_TRUE(Reached(sets));
-    ClickItem(*sets->vgScene, sets->ListBox, 0);
+    ClickItem(*sets->vgScene, setsList, 0);
 
     // The live view on every leaf, the grid view with a callout.
-    Click(*sets->vgScene, sets->ViewButton);
+    ASSERT_TRUE(hands::Click(*sets->vgScene, "ViewButton"));
     ASSERT_TRUE(Reached(ViewForm));
     auto* viewList = hands::Named<TvgListBox>(*ViewForm->vgScene, "ListBox");
     ASSERT_NE(viewList, nullptr);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -82,9 +83,25 @@ protected:
         // The hint's 5 s are the frame's, tested there on the fake clock; here a loaded machine
         // must not empty a hint before the test reads it.
         page->HintTimer->SetInterval(3600000);
+        // Found while closed: open, the menu stands on a scene of its own.
+        addMenu = Named<TvgPopup>("AddPopup");
+        ASSERT_NE(addMenu, nullptr);
     }
     TvgCustomScene& Scene() { return *page->vgScene; }
     TWindow& Window() { return *MainForm->Window(); }
+    // The page's control of that name on its scene.
+    template <class T = TvgVisualObject>
+    T* Named(const std::string& name)
+    {
+        return hands::Named<T>(Scene(), name);
+    }
+    TvgListBox* List() { return Named<TvgListBox>("ListBox"); }
+    TvgListBox* Grid() { return Named<TvgListBox>("GridBox"); }
+    TvgTextBox* NameBox() { return Named<TvgTextBox>("NameTextBox"); }
+    TvgSpinBox* AddressBox() { return Named<TvgSpinBox>("SetAddressSpinBox"); }
+    bool Enabled(const std::string& name) { return Named(name)->Enabled(); }
+    // 0: the list view shows, 1: the grid.
+    int ViewShown() { return Named<TvgTabControl>("TabControl")->ItemIndex(); }
     // The menu's sheet of the configuration entries, then the entry.
     void Menu(const std::string& entry)
     {
@@ -108,6 +125,14 @@ protected:
         gui::Click(Window(), x, y);
         gui::Settle();
     }
+    void Click(const std::string& name) { Click(Named(name)); }
+    // The list's row of that index, brought into view and clicked.
+    void Select(int index)
+    {
+        const TModuleSet* set = TagSet(List()->GetItem(index));
+        ASSERT_NE(set, nullptr) << "no set at " << index;
+        ASSERT_TRUE(hands::ClickRow(Scene(), *List(), set->Name));
+    }
     TvgVisualObject* Part(TvgListBox* box, int index, const char* name)
     {
         TvgVisualObject* item = box->GetItem(index);
@@ -117,14 +142,14 @@ protected:
     // icon's 10 px, less a little) and of each other: the pencil once sat on the right border.
     void ExpectTileLaidOut(int index)
     {
-        TvgVisualObject* back = Part(page->GridBox, index, "background");
+        TvgVisualObject* back = Part(Grid(), index, "background");
         ASSERT_NE(back, nullptr);
         const TvgRect frame = back->AbsoluteRect();
         std::vector<std::pair<std::string, TvgRect>> shown;
         for (const char* name : {"editbutton", "deletebutton", "lightbutton", "commstatus"})
-            if (TvgVisualObject* v = Part(page->GridBox, index, name); v && gui::IsShown(*v))
+            if (TvgVisualObject* v = Part(Grid(), index, name); v && gui::IsShown(*v))
                 shown.emplace_back(name, v->AbsoluteRect());
-        if (TvgVisualObject* strip = Part(page->GridBox, index, "functions"))
+        if (TvgVisualObject* strip = Part(Grid(), index, "functions"))
             for (int i = 0; i < strip->ChildrenCount(); ++i)
                 if (auto* icon = dynamic_cast<TvgVisualObject*>(strip->GetChild(i)); icon && gui::IsShown(*icon))
                     shown.emplace_back(icon->BindingName(), icon->AbsoluteRect());
@@ -134,7 +159,7 @@ protected:
             if (name != "editbutton" && name != "deletebutton")
                 continue;
             std::vector<TvgObject*> all;
-            Part(page->GridBox, index, name.c_str())->AddObjectsToList(all);
+            Part(Grid(), index, name.c_str())->AddObjectsToList(all);
             int glyphs = 0;
             for (TvgObject* o : all)
                 if (auto* path = dynamic_cast<TvgPath*>(o)) {
@@ -180,34 +205,34 @@ protected:
             out.push_back(text);
         return out;
     }
-    // Replaces the name as a person does: focus, select all, type.
-    void TypeName(const std::string& name)
+    // Replaces a box's text as a person does: focus, select all, type.
+    void Retype(TvgVisualObject* box, const std::string& text)
     {
-        Click(page->NameTextBox);
-        page->NameTextBox->SelectAll();
-        gui::TypeText(Window(), name);
+        Click(box);
+        gui::PressKey(Window(), 'A', ssCtrl);
+        gui::TypeText(Window(), text);
         gui::Settle();
     }
+    void TypeName(const std::string& name) { Retype(NameBox(), name); }
+    void TypeAddress(const std::string& address) { Retype(AddressBox(), address); }
     void Arrow(bool up)
     {
-        TvgCustomButton* b = up ? page->SetAddressSpinBox->PlusButton() : page->SetAddressSpinBox->MinusButton();
+        TvgCustomButton* b = up ? AddressBox()->PlusButton() : AddressBox()->MinusButton();
         ASSERT_NE(b, nullptr);
         Click(b);
     }
     // An entry of the add menu clicked once the menu is drawn and at rest.
     void ClickInAddMenu(const std::string& entry)
     {
-        ASSERT_TRUE(gui::WaitFor([this] {
-            return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
-                   page->AddPopup->PopupScene()->PassCount() > 0;
-        }));
+        ASSERT_TRUE(gui::WaitFor(
+            [this] { return addMenu->IsOpen() && addMenu->PopupScene() && addMenu->PopupScene()->PassCount() > 0; }));
         gui::WaitFor(gui::AnimationsAtRest);
-        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), entry)) << entry;
+        ASSERT_TRUE(gui::ClickObject(*addMenu->PopupScene(), entry)) << entry;
         gui::Settle();
     }
     void AddThroughPopup()
     {
-        Click(page->AddButton);
+        Click("AddButton");
         ClickInAddMenu("AddListBoxItem");
     }
     // Answers the next message with the button and keeps its text.
@@ -235,6 +260,8 @@ protected:
     }
 
     TModuleSetsForm* page = nullptr;
+    // The menu "+" opens.
+    TvgPopup* addMenu = nullptr;
 };
 
 TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
@@ -257,9 +284,9 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     ASSERT_EQ(ModuleSets.Sets.size(), 4u);
 
     OpenOffline();
-    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20"}));
-    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
-    EXPECT_EQ(page->GridBox->Count(), 5) << "the add tile last";
+    EXPECT_EQ(Names(List()), (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20"}));
+    EXPECT_EQ(Names(Grid()), Names(List()));
+    EXPECT_EQ(Grid()->Count(), 5) << "the add tile last";
     // A set's row and tile show its function icons in one order: the first set's, with every
     // function shown as a set holding them all would, then as it is again.
     auto icons = [&](TvgListBox* box) {
@@ -274,151 +301,150 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
             names.push_back(name);
         return names;
     };
-    for (TvgListBox* box : {page->ListBox, page->GridBox}) {
+    for (TvgListBox* box : {List(), Grid()}) {
         ShowSetIcons(*box->GetItem(0), TSetIcons{true, true, true, true});
         Part(box, 0, "functions")->Realign();
     }
-    EXPECT_EQ(icons(page->ListBox).size(), 4u);
-    EXPECT_EQ(icons(page->GridBox), icons(page->ListBox));
-    for (TvgListBox* box : {page->ListBox, page->GridBox})
+    EXPECT_EQ(icons(List()).size(), 4u);
+    EXPECT_EQ(icons(Grid()), icons(List()));
+    for (TvgListBox* box : {List(), Grid()})
         ShowSetIcons(*box->GetItem(0), ModuleSets.Sets.front()->Icons());
-    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
-    EXPECT_EQ(page->GridBox->ItemIndex(), 0);
-    EXPECT_EQ(page->NameTextBox->Text(), "Lights");
-    EXPECT_EQ(page->SetAddressSpinBox->Text(), "3");
-    EXPECT_EQ(page->InterfaceAddressSpinBox->Text(), "5");
-    EXPECT_FALSE(page->InterfaceAddressSpinBox->Enabled());
-    EXPECT_FALSE(page->SaveButton->Enabled());
-    EXPECT_TRUE(page->DeleteButton->Enabled());
-    EXPECT_TRUE(page->AddButton->Enabled());
-    EXPECT_TRUE(page->ModulesButton->Enabled());
-    EXPECT_FALSE(page->ViewButton->Enabled()) << "offline";
-    EXPECT_FALSE(page->LinksButton->Enabled());
+    EXPECT_EQ(List()->ItemIndex(), 0);
+    EXPECT_EQ(Grid()->ItemIndex(), 0);
+    EXPECT_EQ(NameBox()->Text(), "Lights");
+    EXPECT_EQ(AddressBox()->Text(), "3");
+    EXPECT_EQ(Named<TvgSpinBox>("InterfaceAddressSpinBox")->Text(), "5");
+    EXPECT_FALSE(Enabled("InterfaceAddressSpinBox"));
+    EXPECT_FALSE(Enabled("SaveButton"));
+    EXPECT_TRUE(Enabled("DeleteButton"));
+    EXPECT_TRUE(Enabled("AddButton"));
+    EXPECT_TRUE(Enabled("ModulesButton"));
+    EXPECT_FALSE(Enabled("ViewButton")) << "offline";
+    EXPECT_FALSE(Enabled("LinksButton"));
     EXPECT_FALSE(pageframe::Part<TvgPathPanel>(*page, "OnlineIconPanel")->Visible());
     EXPECT_FALSE(ModuleSets.LoopRunning());
     EXPECT_EQ(pageframe::Part<TvgBackground>(*page, "Root")->Resource(), "RootSystemConfigStyle");
     EXPECT_EQ(pageframe::Title(*page), "Module groups");
-    EXPECT_TRUE(gui::IsShown(*Part(page->ListBox, 0, "arrow")));
-    EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "lightbutton")));
-    EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "commstatus")));
+    EXPECT_TRUE(gui::IsShown(*Part(List(), 0, "arrow")));
+    EXPECT_FALSE(gui::IsShown(*Part(List(), 0, "lightbutton")));
+    EXPECT_FALSE(gui::IsShown(*Part(List(), 0, "commstatus")));
     EXPECT_TRUE(gui::WaitFor([this] { return page->UpdateTimer->Interval() == 1000; })) << "1 ms, then every second";
     page->ShowHint("", true);
     gui::ExpectMatchesReference(Picture("list-offline"), "modulesets-list-offline");
 
     // Add: the name follows the address arrows until the user types one.
     AddThroughPopup();
-    EXPECT_EQ(page->ListBox->ItemIndex(), -1);
-    EXPECT_EQ(page->SetAddressSpinBox->Text(), "21");
-    EXPECT_EQ(page->NameTextBox->Text(), "Group 21");
-    EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_FALSE(page->ModulesButton->Enabled());
-    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_EQ(List()->ItemIndex(), -1);
+    EXPECT_EQ(AddressBox()->Text(), "21");
+    EXPECT_EQ(NameBox()->Text(), "Group 21");
+    EXPECT_TRUE(Enabled("SaveButton"));
+    EXPECT_FALSE(Enabled("ModulesButton"));
+    EXPECT_FALSE(Enabled("DeleteButton"));
     EXPECT_TRUE(page->NameFollowsAddress());
     Arrow(true);
-    EXPECT_EQ(page->NameTextBox->Text(), "Group 22");
+    EXPECT_EQ(NameBox()->Text(), "Group 22");
     Arrow(true);
     Arrow(false);
-    EXPECT_EQ(page->SetAddressSpinBox->Text(), "22");
-    EXPECT_EQ(page->NameTextBox->Text(), "Group 22");
+    EXPECT_EQ(AddressBox()->Text(), "22");
+    EXPECT_EQ(NameBox()->Text(), "Group 22");
     // The caret blinks in the focused address box: its number is checked above and shows in the name.
-    const TvgRect box = page->SetAddressSpinBox->AbsoluteRect();
+    const TvgRect box = AddressBox()->AbsoluteRect();
     gui::ExpectMatchesReference(Picture("editor-after-add"), "modulesets-editor-after-add",
                                 {{int(box.Left), int(box.Top), int(std::ceil(box.Right)), int(std::ceil(box.Bottom))}});
     TypeName("  Pumps  ");
     EXPECT_FALSE(page->NameFollowsAddress()) << "typing ends the following";
     Arrow(true);
-    EXPECT_EQ(page->NameTextBox->Text(), "  Pumps  ");
-    Click(page->SaveButton);
-    EXPECT_EQ(page->NameTextBox->Text(), "Pumps") << "trimmed";
-    EXPECT_EQ(Names(page->ListBox),
+    EXPECT_EQ(NameBox()->Text(), "  Pumps  ");
+    Click("SaveButton");
+    EXPECT_EQ(NameBox()->Text(), "Pumps") << "trimmed";
+    EXPECT_EQ(Names(List()),
               (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20", "Pumps@23"}));
     EXPECT_EQ(page->SelectedSet()->Name, "Pumps");
-    EXPECT_EQ(page->GridBox->ItemIndex(), 4);
-    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
+    EXPECT_EQ(Grid()->ItemIndex(), 4);
+    EXPECT_EQ(Names(Grid()), Names(List()));
     EXPECT_EQ(pageframe::Hint(*page), "Module set saved");
-    EXPECT_FALSE(page->SaveButton->Enabled());
-    EXPECT_TRUE(page->DeleteButton->Enabled());
+    EXPECT_FALSE(Enabled("SaveButton"));
+    EXPECT_TRUE(Enabled("DeleteButton"));
     EXPECT_TRUE(ModuleSets.Modified);
 
     // Rename and readdress: the list and the grid sort again.
-    page->ListBox->SetItemIndex(0);
+    Select(0);
     TypeName("Lighting");
-    page->SetAddressSpinBox->SetText("30");
-    page->SetAddressSpinBox->OnChange(page->SetAddressSpinBox);
-    Click(page->SaveButton);
-    EXPECT_EQ(Names(page->ListBox),
+    TypeAddress("30");
+    Click("SaveButton");
+    EXPECT_EQ(Names(List()),
               (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23", "Lighting@30"}));
-    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
-    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
-    EXPECT_EQ(page->GridBox->ItemIndex(), 4);
+    EXPECT_EQ(Names(Grid()), Names(List()));
+    EXPECT_EQ(List()->ItemIndex(), 4);
+    EXPECT_EQ(Grid()->ItemIndex(), 4);
 
     // Selecting another set drops an edit without a question.
     TypeName("Dropped");
-    EXPECT_TRUE(page->SaveButton->Enabled());
-    page->ListBox->SetItemIndex(1);
-    EXPECT_EQ(page->NameTextBox->Text(), "Contacts");
-    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_TRUE(Enabled("SaveButton"));
+    Select(1);
+    EXPECT_EQ(NameBox()->Text(), "Contacts");
+    EXPECT_FALSE(Enabled("SaveButton"));
 
     // Duplicate: the copy's modules, the next free address and its default name.
     const size_t contactsModules = page->SelectedSet()->Modules.size();
     page->ShowHint("", false);  // a running hint timer would not be restarted
-    Click(page->AddButton);
+    Click("AddButton");
     ClickInAddMenu("DuplicateListBoxItem");
     ASSERT_NE(page->SelectedSet(), nullptr);
     EXPECT_EQ(page->SelectedSet()->Name, "Group 31");
     EXPECT_EQ(page->SelectedSet()->Address, 31);
     EXPECT_EQ(page->SelectedSet()->Modules.size(), contactsModules);
-    EXPECT_EQ(page->NameTextBox->Text(), "Group 31");
+    EXPECT_EQ(NameBox()->Text(), "Group 31");
     EXPECT_EQ(pageframe::Hint(*page), "Module set duplicated");
-    EXPECT_EQ(page->ListBox->ItemIndex(), 5);
-    EXPECT_EQ(page->GridBox->ItemIndex(), 5);
+    EXPECT_EQ(List()->ItemIndex(), 5);
+    EXPECT_EQ(Grid()->ItemIndex(), 5);
 
     // Delete in the list: No keeps it, Yes removes it and selects the new last set.
     Answer("NoButton", &message);
-    Click(page->DeleteButton);
+    Click("DeleteButton");
     EXPECT_EQ(message, "Are you sure you want to delete this module set?");
     EXPECT_EQ(ModuleSets.Sets.size(), 6u);
     Answer("YesButton");
     page->ShowHint("", false);
-    Click(page->DeleteButton);
+    Click("DeleteButton");
     EXPECT_EQ(ModuleSets.Sets.size(), 5u);
-    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
-    EXPECT_EQ(page->NameTextBox->Text(), "Lighting");
+    EXPECT_EQ(List()->ItemIndex(), 4);
+    EXPECT_EQ(NameBox()->Text(), "Lighting");
     EXPECT_EQ(pageframe::Hint(*page), "Module set deleted");
 
     // The modules page and back: the selection stays.
-    Click(page->ModulesButton);
+    Click("ModulesButton");
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ModulesFormInstance(); }));
     EXPECT_EQ(ModulesFormInstance()->ModuleSet()->Name, "Lighting");
     ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
     ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }));
-    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
+    EXPECT_EQ(List()->ItemIndex(), 4);
 
     // The grid: the same sets and selection; edit a tile, delete one, add through the add tile.
-    Click(page->GridViewButton);
-    EXPECT_EQ(page->TabControl->ItemIndex(), 1);
+    Click("GridViewButton");
+    EXPECT_EQ(ViewShown(), 1);
     EXPECT_EQ(pageframe::Part<TvgBackground>(*page, "Root")->Resource(), "RootDefaultStyle");
-    EXPECT_EQ(page->GridBox->ItemIndex(), 4);
-    EXPECT_EQ(Part(page->GridBox, 0, "functions")->Width(), 30.0f * 1) << "Énergie measures only";
-    EXPECT_TRUE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
-    EXPECT_FALSE(gui::IsShown(*Part(page->GridBox, 0, "lightbutton")));
-    Click(Part(page->GridBox, 1, "editbutton"));
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
-    EXPECT_EQ(page->ListBox->ItemIndex(), 1);
-    EXPECT_EQ(page->NameTextBox->Text(), "Contacts");
-    Click(page->GridViewButton);
+    EXPECT_EQ(Grid()->ItemIndex(), 4);
+    EXPECT_EQ(Part(Grid(), 0, "functions")->Width(), 30.0f * 1) << "Énergie measures only";
+    EXPECT_TRUE(gui::IsShown(*Part(Grid(), 0, "deletebutton")));
+    EXPECT_FALSE(gui::IsShown(*Part(Grid(), 0, "lightbutton")));
+    Click(Part(Grid(), 1, "editbutton"));
+    EXPECT_EQ(ViewShown(), 0);
+    EXPECT_EQ(List()->ItemIndex(), 1);
+    EXPECT_EQ(NameBox()->Text(), "Contacts");
+    Click("GridViewButton");
     Answer("YesButton");
-    Click(Part(page->GridBox, 4, "deletebutton"));
+    Click(Part(Grid(), 4, "deletebutton"));
     gui::Settle();
-    EXPECT_EQ(Names(page->GridBox), (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23"}));
-    EXPECT_EQ(page->GridBox->ItemIndex(), 3) << "the set tile before the removed last one";
-    EXPECT_EQ(page->ListBox->ItemIndex(), 3);
+    EXPECT_EQ(Names(Grid()), (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23"}));
+    EXPECT_EQ(Grid()->ItemIndex(), 3) << "the set tile before the removed last one";
+    EXPECT_EQ(List()->ItemIndex(), 3);
     gui::Settle();
     Click(page->AddTile());
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_EQ(ViewShown(), 0);
     EXPECT_TRUE(page->NameFollowsAddress());
-    EXPECT_EQ(page->NameTextBox->Text(), "Group 24");
-    Click(page->SaveButton);
+    EXPECT_EQ(NameBox()->Text(), "Group 24");
+    Click("SaveButton");
     const std::vector<std::string> shown = ProjectSets();
     EXPECT_EQ(shown,
               (std::vector<std::string>{"Énergie@11/2", "Contacts@12/1", "Spare@20/0", "Pumps@23/0", "Group 24@24/0"}));
@@ -473,16 +499,16 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     }
     // An empty project: no selection, the editor empty and closed, Add open, only the add tile.
     OpenOffline();
-    EXPECT_EQ(page->ListBox->ItemIndex(), -1);
-    EXPECT_EQ(page->NameTextBox->Text(), "");
-    EXPECT_EQ(page->SetAddressSpinBox->Text(), "1");
-    EXPECT_FALSE(page->NameTextBox->Enabled());
-    EXPECT_FALSE(page->SetAddressSpinBox->Enabled());
-    EXPECT_FALSE(page->DeleteButton->Enabled());
-    EXPECT_FALSE(page->ModulesButton->Enabled());
-    EXPECT_TRUE(page->AddButton->Enabled());
-    EXPECT_EQ(page->GridBox->Count(), 1);
-    EXPECT_EQ(page->GridBox->GetItem(0), page->AddTile());
+    EXPECT_EQ(List()->ItemIndex(), -1);
+    EXPECT_EQ(NameBox()->Text(), "");
+    EXPECT_EQ(AddressBox()->Text(), "1");
+    EXPECT_FALSE(Enabled("NameTextBox"));
+    EXPECT_FALSE(Enabled("SetAddressSpinBox"));
+    EXPECT_FALSE(Enabled("DeleteButton"));
+    EXPECT_FALSE(Enabled("ModulesButton"));
+    EXPECT_TRUE(Enabled("AddButton"));
+    EXPECT_EQ(Grid()->Count(), 1);
+    EXPECT_EQ(Grid()->GetItem(0), page->AddTile());
     MainForm->ShowMenu();
 
     AddSetOf(ModuleSets, 5, "Hall", {22, 30, 35}, true);
@@ -506,11 +532,17 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        page->ListBox->SetItemIndex(-1);
-        page->ListBox->SetItemIndex(0);
+        Select(1);
+        Select(0);
         TypeName(c.name);
-        page->SetAddressSpinBox->SetText(c.address);
-        page->SetAddressSpinBox->OnChange(page->SetAddressSpinBox);
+        if (std::atoi(c.address) <= 247) {
+            TypeAddress(c.address);
+        } else {
+            // Typed, the box would take its maximum as the click on Save takes its focus: the text is
+            // put in as typing leaves it, for the page's own check to see.
+            AddressBox()->SetText(c.address);
+            AddressBox()->OnChange(AddressBox());
+        }
         // An earlier save's hint is still up: the refusal takes it down with the error.
         page->ShowHint("Module set saved", true);
         std::string message, hint = "<no box>";
@@ -519,23 +551,23 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
             hint = pageframe::Hint(*page);
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
         });
-        Click(page->SaveButton);
+        Click("SaveButton");
         EXPECT_EQ(message, std::string("An error occurred saving module set configuration.\n") + c.message);
         EXPECT_EQ(hint, "") << "the hint line beside the error";
         EXPECT_EQ(pageframe::Hint(*page), "");
         EXPECT_FALSE(page->HintTimer->Enabled());
-        EXPECT_TRUE(page->SaveButton->Enabled()) << "a refused save leaves Save on";
+        EXPECT_TRUE(Enabled("SaveButton")) << "a refused save leaves Save on";
         EXPECT_EQ(ModuleSets.Sets[0]->Name, "Hall");
         EXPECT_EQ(ModuleSets.Sets[0]->Address, 5);
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; }));
     }
-    EXPECT_EQ(page->NameTextBox->Text(), "Hall") << "the name is trimmed before the checks";
+    EXPECT_EQ(NameBox()->Text(), "Hall") << "the name is trimmed before the checks";
     // Own address, name of 20 characters typed: the box keeps 16.
-    page->ListBox->SetItemIndex(-1);
-    page->ListBox->SetItemIndex(0);
+    Select(1);
+    Select(0);
     TypeName("Main switchboard 123");
-    EXPECT_EQ(page->NameTextBox->Text(), "Main switchboard");
-    Click(page->SaveButton);
+    EXPECT_EQ(NameBox()->Text(), "Main switchboard");
+    Click("SaveButton");
     EXPECT_EQ(ModuleSets.Sets[0]->Name, "Main switchboard");
 
     // 32 sets: no Add, no Duplicate, and the add tile does nothing; one fewer opens them again.
@@ -549,31 +581,31 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     link->Action = ModuleSets.Sets[0]->Modules[1].get();
     ModuleSets.AddLink(std::move(link));
     OpenOffline();
-    EXPECT_FALSE(page->AddButton->Enabled());
-    EXPECT_FALSE(page->AddListBoxItem->Enabled());
-    EXPECT_FALSE(page->DuplicateListBoxItem->Enabled());
+    EXPECT_FALSE(Enabled("AddButton"));
+    EXPECT_FALSE(Enabled("AddListBoxItem"));
+    EXPECT_FALSE(Enabled("DuplicateListBoxItem"));
     EXPECT_FALSE(page->AddTile()->Enabled());
-    Click(page->GridViewButton);
-    EXPECT_EQ(Part(page->GridBox, 0, "functions")->Width(), 120.0f);
-    EXPECT_EQ(Part(page->GridBox, 1, "functions")->Width(), 0.0f);
+    Click("GridViewButton");
+    EXPECT_EQ(Part(Grid(), 0, "functions")->Width(), 120.0f);
+    EXPECT_EQ(Part(Grid(), 1, "functions")->Width(), 0.0f);
     page->ShowHint("", true);
     ExpectTileLaidOut(0);  // all four function icons and the delete button
     gui::ExpectMatchesReference(Picture("grid-32-sets"), "modulesets-grid-32-sets");
     // A click on the disabled add tile prepares no set and stays on the grid.
-    ASSERT_TRUE(hands::BringIntoView(Scene(), *page->GridBox, *page->AddTile()));
+    ASSERT_TRUE(hands::BringIntoView(Scene(), *Grid(), *page->AddTile()));
     Click(page->AddTile());
-    EXPECT_EQ(page->ListBox->ItemIndex(), 0) << "no set is prepared";
-    EXPECT_FALSE(page->SaveButton->Enabled());
-    EXPECT_EQ(page->TabControl->ItemIndex(), 1) << "still the grid";
-    ASSERT_TRUE(hands::BringIntoView(Scene(), *page->GridBox, *page->GridBox->GetItem(0)));
+    EXPECT_EQ(List()->ItemIndex(), 0) << "no set is prepared";
+    EXPECT_FALSE(Enabled("SaveButton"));
+    EXPECT_EQ(ViewShown(), 1) << "still the grid";
+    ASSERT_TRUE(hands::BringIntoView(Scene(), *Grid(), *Grid()->GetItem(0)));
     Answer("YesButton");
-    Click(Part(page->GridBox, 0, "deletebutton"));
+    Click(Part(Grid(), 0, "deletebutton"));
     gui::Settle();
     EXPECT_EQ(ModuleSets.Sets.size(), 31u);
     EXPECT_TRUE(ModuleSets.Links.empty()) << "the set's links went with it";
     EXPECT_TRUE(page->AddTile()->Enabled());
-    EXPECT_TRUE(page->AddButton->Enabled());
-    EXPECT_EQ(page->GridBox->ItemIndex(), 0);
+    EXPECT_TRUE(Enabled("AddButton"));
+    EXPECT_EQ(Grid()->ItemIndex(), 0);
 }
 
 // A project of 35 sets, as a field read saves it, opened through the menu: the page's limit of 32 is
@@ -603,36 +635,36 @@ TEST_F(ModuleSetsPage, ThirtyFiveImportedSetsAreAllShownAndNamesTakeNoDirectionM
     Menu("FileImportButton");
     ASSERT_TRUE(gui::WaitFor([] { return ModuleSets.Sets.size() == 35; })) << message;
     OpenOffline();
-    ASSERT_EQ(page->ListBox->Count(), 35);
-    EXPECT_EQ(page->GridBox->Count(), 36) << "every set a tile, the add tile last";
-    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
-    EXPECT_EQ(Names(page->ListBox).back(), "Group 35@35");
-    EXPECT_FALSE(page->AddButton->Enabled());
+    ASSERT_EQ(List()->Count(), 35);
+    EXPECT_EQ(Grid()->Count(), 36) << "every set a tile, the add tile last";
+    EXPECT_EQ(Names(Grid()), Names(List()));
+    EXPECT_EQ(Names(List()).back(), "Group 35@35");
+    EXPECT_FALSE(Enabled("AddButton"));
     EXPECT_FALSE(page->AddTile()->Enabled());
-    page->ListBox->SetItemIndex(34);
+    Select(34);
     gui::Settle();
-    EXPECT_EQ(page->NameTextBox->Text(), "Group 35");
+    EXPECT_EQ(NameBox()->Text(), "Group 35");
 
     // Typed with an override and its end ("Li" then "ghts" drawn back to front), then pasted with a
     // bell, an isolate and a line separator: the box keeps the letters only, and so does the saved set.
     TypeName("Li\u202Eghts\u202C");
-    EXPECT_EQ(page->NameTextBox->Text(), "Lights");
-    page->NameTextBox->SelectAll();
+    EXPECT_EQ(NameBox()->Text(), "Lights");
+    gui::PressKey(Window(), 'A', ssCtrl);
     TEventLoop::Instance().Windows()->SetClipboardText("\u2067Pum\u2028ps\a\u2069");
     gui::PressKey(Window(), 'V', ssCtrl);
     gui::Settle();
-    EXPECT_EQ(page->NameTextBox->Text(), "Pumps");
-    Click(page->SaveButton);
+    EXPECT_EQ(NameBox()->Text(), "Pumps");
+    Click("SaveButton");
     EXPECT_EQ(ModuleSets.Sets.back()->Name, "Pumps");
     page->ShowHint("", true);
     Picture("list-35-sets");
 
     // One of them deleted: 34 still close Add.
     Answer("YesButton");
-    Click(page->DeleteButton);
+    Click("DeleteButton");
     EXPECT_EQ(ModuleSets.Sets.size(), 34u);
-    EXPECT_EQ(page->ListBox->Count(), 34);
-    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_EQ(List()->Count(), 34);
+    EXPECT_FALSE(Enabled("AddButton"));
     EXPECT_TRUE(message.empty()) << message;
 }
 
@@ -726,7 +758,7 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
                 ASSERT_EQ(ModuleSets.LoopRunning(), online);
                 if (answer != Saved)
                     TypeName("Edited");
-                ASSERT_EQ(page->SaveButton->Enabled(), answer != Saved);
+                ASSERT_EQ(Enabled("SaveButton"), answer != Saved);
                 std::string question;
                 if (answer != Saved)
                     Answer(answer == Yes ? "YesButton" : "NoButton", &question);
@@ -739,8 +771,8 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
                 }
                 EXPECT_EQ(ModuleSets.LoopRunning(), online && !leaves);
                 if (!leaves) {
-                    EXPECT_TRUE(page->SaveButton->Enabled());
-                    EXPECT_EQ(page->NameTextBox->Text(), "Edited");
+                    EXPECT_TRUE(Enabled("SaveButton"));
+                    EXPECT_EQ(NameBox()->Text(), "Edited");
                 }
             }
     for (const auto& set : ModuleSets.Sets)
@@ -786,26 +818,26 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
         page->Load(c.online);
         MainForm->ShowPage(page->vgScene);
         gui::Settle();
-        EXPECT_EQ(Names(page->ListBox), c.names);
-        EXPECT_EQ(Names(page->GridBox), c.names);
-        EXPECT_EQ(page->ListBox->Count(), int(c.names.size()));
-        ASSERT_EQ(page->GridBox->Count(), int(c.names.size()) + 1);
-        EXPECT_EQ(page->GridBox->GetItem(page->GridBox->Count() - 1), page->AddTile()) << "the add tile last";
+        EXPECT_EQ(Names(List()), c.names);
+        EXPECT_EQ(Names(Grid()), c.names);
+        EXPECT_EQ(List()->Count(), int(c.names.size()));
+        ASSERT_EQ(Grid()->Count(), int(c.names.size()) + 1);
+        EXPECT_EQ(Grid()->GetItem(Grid()->Count() - 1), page->AddTile()) << "the add tile last";
         EXPECT_EQ(page->AddTile()->Visible(), !c.online);
-        EXPECT_EQ(page->ListBox->ItemIndex(), 0);
-        for (int i = 0; i < page->ListBox->Count(); ++i) {
-            for (TvgListBox* box : {page->ListBox, page->GridBox})
+        EXPECT_EQ(List()->ItemIndex(), 0);
+        for (int i = 0; i < List()->Count(); ++i) {
+            for (TvgListBox* box : {List(), Grid()})
                 EXPECT_EQ(dynamic_cast<TvgListBoxItem*>(box->GetItem(i))->Text(), TagSet(box->GetItem(i))->Name) << i;
-            EXPECT_EQ(shown(page->ListBox, i, "lightbutton"), c.online) << i;
-            EXPECT_EQ(shown(page->ListBox, i, "arrow"), !c.online) << i;
-            EXPECT_EQ(shown(page->GridBox, i, "lightbutton"), c.online) << i;
-            EXPECT_EQ(shown(page->GridBox, i, "deletebutton"), !c.online) << i;
-            for (TvgListBox* box : {page->ListBox, page->GridBox})
+            EXPECT_EQ(shown(List(), i, "lightbutton"), c.online) << i;
+            EXPECT_EQ(shown(List(), i, "arrow"), !c.online) << i;
+            EXPECT_EQ(shown(Grid(), i, "lightbutton"), c.online) << i;
+            EXPECT_EQ(shown(Grid(), i, "deletebutton"), !c.online) << i;
+            for (TvgListBox* box : {List(), Grid()})
                 if (auto* led = dynamic_cast<TvgCheckBox*>(Part(box, i, "lightbutton"))) {
                     EXPECT_FALSE(led->IsChecked()) << "an LED left lit by the last load";
                 }
             // Lit (the tile follows the row) for the next load to put out.
-            if (auto* led = dynamic_cast<TvgCheckBox*>(Part(page->ListBox, i, "lightbutton")); led && c.online)
+            if (auto* led = dynamic_cast<TvgCheckBox*>(Part(List(), i, "lightbutton")); led && c.online)
                 led->SetIsChecked(true);
         }
     }
@@ -814,7 +846,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     // item names, in the first icon's place.
     ModuleSets.StopVariablesLoop();
     TModuleSet* set = ModuleSets.Sets.front().get();
-    TvgVisualObject* first = Part(page->ListBox, 0, "commstatus");
+    TvgVisualObject* first = Part(List(), 0, "commstatus");
     ASSERT_NE(first, nullptr);
     const TvgRect place = first->AbsoluteRect();
     for (int status : {1, 2, 1, 2}) {
@@ -822,14 +854,14 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
             m->CommStatus = status;
         page->UpdateTimer->OnTimer()(page);
         gui::Settle();
-        auto* icon = dynamic_cast<TvgControl*>(Part(page->ListBox, 0, "commstatus"));
+        auto* icon = dynamic_cast<TvgControl*>(Part(List(), 0, "commstatus"));
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->Resource(), status == 1 ? "IconCommunicationOk" : "IconCommunicationKo");
         EXPECT_TRUE(icon->Visible());
         EXPECT_EQ(icon->AbsoluteRect(), place);
         int icons = 0;
         std::vector<TvgObject*> all;
-        page->ListBox->GetItem(0)->AddObjectsToList(all);
+        List()->GetItem(0)->AddObjectsToList(all);
         for (TvgObject* o : all)
             if (auto* c = dynamic_cast<TvgControl*>(o);
                 c && c->Visible() && c->Resource().rfind("IconCommunication", 0) == 0)
@@ -907,26 +939,23 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     for (const auto& s : ModuleSets.Sets)
         for (const auto& m : s->Modules)
             EXPECT_EQ(m->FastPollMask.load(), 256u);
-    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Main board@5", "Feeder@6"}));
-    EXPECT_FALSE(page->AddButton->Enabled());
-    EXPECT_FALSE(page->DeleteButton->Enabled());
-    EXPECT_FALSE(page->SetAddressSpinBox->Enabled());
-    EXPECT_TRUE(page->NameTextBox->Enabled());
-    EXPECT_TRUE(page->ViewButton->Enabled());
-    EXPECT_TRUE(page->LinksButton->Enabled()) << "online, with the links page built";
-    EXPECT_TRUE(gui::IsShown(*Part(page->ListBox, 0, "lightbutton")));
-    EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "arrow")));
+    EXPECT_EQ(Names(List()), (std::vector<std::string>{"Main board@5", "Feeder@6"}));
+    EXPECT_FALSE(Enabled("AddButton"));
+    EXPECT_FALSE(Enabled("DeleteButton"));
+    EXPECT_FALSE(Enabled("SetAddressSpinBox"));
+    EXPECT_TRUE(Enabled("NameTextBox"));
+    EXPECT_TRUE(Enabled("ViewButton"));
+    EXPECT_TRUE(Enabled("LinksButton")) << "online, with the links page built";
+    EXPECT_TRUE(gui::IsShown(*Part(List(), 0, "lightbutton")));
+    EXPECT_FALSE(gui::IsShown(*Part(List(), 0, "arrow")));
     EXPECT_FALSE(page->AddTile()->Visible());
     auto icon = [this](TvgListBox* box, int i) {
         auto* c = dynamic_cast<TvgControl*>(Part(box, i, "commstatus"));
         return c && c->Visible() ? c->Resource() : std::string("<hidden>");
     };
-    EXPECT_TRUE(pace.Until(page,
-                           [&] {
-                               return icon(page->ListBox, 0) == "IconCommunicationOk" &&
-                                      icon(page->ListBox, 1) == "IconCommunicationOk";
-                           }))
-        << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
+    EXPECT_TRUE(pace.Until(
+        page, [&] { return icon(List(), 0) == "IconCommunicationOk" && icon(List(), 1) == "IconCommunicationOk"; }))
+        << icon(List(), 0) << " " << icon(List(), 1);
     // A tick that turns no icon asks for no paint. The loop is paused meanwhile: on a loaded machine
     // a read may time out and turn an icon between the settle and the tick.
     ASSERT_TRUE(ModuleSets.StopVariablesLoop());
@@ -940,8 +969,8 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     for (const auto& m : feeder->Modules)
         m->CommStatus = 2;
     page->UpdateTimer->OnTimer()(page);
-    EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationKo");
-    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationOk") << "restyled out of sight";
+    EXPECT_EQ(icon(List(), 1), "IconCommunicationKo");
+    EXPECT_EQ(icon(Grid(), 1), "IconCommunicationOk") << "restyled out of sight";
     gui::Settle();
     for (const auto& m : feeder->Modules)
         m->CommStatus = 1;
@@ -959,11 +988,11 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
                   TEventLoop::Instance().Post([&] { probeRan = BusyDepth() > 0; });
                   clicked = gui::ClickObject(Scene(), "GridViewButton");
               });
-    Click(page->SaveButton);
+    Click("SaveButton");
     EXPECT_TRUE(probeRan);
     EXPECT_TRUE(clicked);
     gui::Settle();
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the write reached the page";
+    EXPECT_EQ(ViewShown(), 0) << "the click during the write reached the page";
     // The display now holds the new name: read back from the field with the loop paused.
     ModuleSets.StopVariablesLoop();
     ModuleSets.FindSetByAddress(5)->Name = "-";
@@ -971,7 +1000,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = bench.SlavePath()}));
     EXPECT_EQ(pageframe::Hint(*page), "Module set saved");
-    EXPECT_FALSE(page->DeleteButton->Enabled()) << "online, after a save";
+    EXPECT_FALSE(Enabled("DeleteButton")) << "online, after a save";
 
     // The LED button toggles every module of the set in the field, from either view.
     auto leds = [&](uint8_t group, bool on) {
@@ -980,22 +1009,20 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
                 return false;
         return true;
     };
-    Click(Part(page->ListBox, 0, "lightbutton"));
+    Click(Part(List(), 0, "lightbutton"));
     EXPECT_TRUE(pace.Until(page, [&] { return leds(5, true); }));
     EXPECT_TRUE(leds(6, false));
     Picture("list-online");
-    Click(page->GridViewButton);
-    EXPECT_TRUE(dynamic_cast<TvgCheckBox*>(Part(page->GridBox, 0, "lightbutton"))->IsChecked())
-        << "the tile shows it too";
-    EXPECT_FALSE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
+    Click("GridViewButton");
+    EXPECT_TRUE(dynamic_cast<TvgCheckBox*>(Part(Grid(), 0, "lightbutton"))->IsChecked()) << "the tile shows it too";
+    EXPECT_FALSE(gui::IsShown(*Part(Grid(), 0, "deletebutton")));
     // A read timed out on a loaded machine shows Ko until the next tick asks again.
-    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->GridBox, 0) == "IconCommunicationOk"; }))
-        << icon(page->GridBox, 0);
+    EXPECT_TRUE(pace.Until(page, [&] { return icon(Grid(), 0) == "IconCommunicationOk"; })) << icon(Grid(), 0);
     Picture("grid-online");
     ExpectTileLaidOut(0);  // the LED button instead of delete
-    Click(Part(page->GridBox, 0, "lightbutton"));
+    Click(Part(Grid(), 0, "lightbutton"));
     EXPECT_TRUE(pace.Until(page, [&] { return leds(5, false); }));
-    Click(page->ListViewButton);
+    Click("ListViewButton");
 
     // Silence: the next rename fails, keeps the old name and Save. Though the read-once loop has read
     // everything, the page's ticks have it ask the modules again: both sets turn Ko without a request.
@@ -1010,40 +1037,34 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
                   TEventLoop::Instance().Post([&] { probeRan = BusyDepth() > 0; });
                   clicked = gui::ClickObject(Scene(), "GridViewButton");
               });
-    Click(page->SaveButton);
+    Click("SaveButton");
     EXPECT_TRUE(probeRan);
     EXPECT_TRUE(clicked);
-    EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the failing write reached the page";
+    EXPECT_EQ(ViewShown(), 0) << "the click during the failing write reached the page";
     EXPECT_EQ(message,
               "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
-    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_TRUE(Enabled("SaveButton"));
     EXPECT_EQ(pageframe::Hint(*page), "") << "the last save's \"saved\" outlived the failed one";
-    EXPECT_TRUE(pace.Until(page,
-                           [&] {
-                               return icon(page->ListBox, 0) == "IconCommunicationKo" &&
-                                      icon(page->ListBox, 1) == "IconCommunicationKo";
-                           }))
-        << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
+    EXPECT_TRUE(pace.Until(
+        page, [&] { return icon(List(), 0) == "IconCommunicationKo" && icon(List(), 1) == "IconCommunicationKo"; }))
+        << icon(List(), 0) << " " << icon(List(), 1);
     Picture("list-online-silent");
     // The grid, out of sight meanwhile, catches up as it shows (the failed rename's edit is kept).
     Answer("YesButton");
-    Click(page->GridViewButton);
-    EXPECT_EQ(icon(page->GridBox, 0), "IconCommunicationKo");
-    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationKo");
+    Click("GridViewButton");
+    EXPECT_EQ(icon(Grid(), 0), "IconCommunicationKo");
+    EXPECT_EQ(icon(Grid(), 1), "IconCommunicationKo");
     Answer("YesButton");
-    Click(page->ListViewButton);
+    Click("ListViewButton");
     bench.Simulator().ClearFaults();
-    EXPECT_TRUE(pace.Until(page,
-                           [&] {
-                               return icon(page->ListBox, 0) == "IconCommunicationOk" &&
-                                      icon(page->ListBox, 1) == "IconCommunicationOk";
-                           }))
-        << "the field is back: " << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
+    EXPECT_TRUE(pace.Until(
+        page, [&] { return icon(List(), 0) == "IconCommunicationOk" && icon(List(), 1) == "IconCommunicationOk"; }))
+        << "the field is back: " << icon(List(), 0) << " " << icon(List(), 1);
 
     // View leaves with the question, then stops this page's loop for the live view's.
     Answer("YesButton");
-    Click(page->ViewButton);
+    Click("ViewButton");
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }, 15000));
 }
 
@@ -1067,31 +1088,29 @@ TEST_F(KeyboardAfterTheAddMenu, ANameTypedAfterAddANewGroupIsTheOneSaved)
     StartProgram();
     OpenOffline();
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
-    XClick(page->AddButton, Scene());
-    ASSERT_TRUE(gui::WaitFor([this] {
-        return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
-               page->AddPopup->PopupScene()->PassCount() > 0;
-    }));
+    XClick(Named("AddButton"), Scene());
+    ASSERT_TRUE(gui::WaitFor(
+        [this] { return addMenu->IsOpen() && addMenu->PopupScene() && addMenu->PopupScene()->PassCount() > 0; }));
     gui::WaitFor(gui::AnimationsAtRest);
     gui::ScreenStill();
-    XClick(page->AddListBoxItem, *page->AddPopup->PopupScene());
-    ASSERT_TRUE(gui::WaitFor([this] { return !page->AddPopup->IsOpen() && page->SaveButton->Enabled(); }));
-    gui::WaitFor([this] { return Scene().GetFocused() == page->NameTextBox; });
-    EXPECT_EQ(Scene().GetFocused(), page->NameTextBox);
+    XClick(hands::Named<TvgVisualObject>(*addMenu->PopupScene(), "AddListBoxItem"), *addMenu->PopupScene());
+    ASSERT_TRUE(gui::WaitFor([this] { return !addMenu->IsOpen() && Enabled("SaveButton"); }));
+    gui::WaitFor([this] { return Scene().GetFocused() == NameBox(); });
+    EXPECT_EQ(Scene().GetFocused(), NameBox());
     // The name proposed is selected: typing replaces it.
     ASSERT_EQ(gui::Run("xdotool type --delay 30 Garage"), 0);
-    ASSERT_TRUE(gui::WaitFor([this] { return page->NameTextBox->Text() == "Garage"; }, 5000))
-        << "typed keys went nowhere: " << page->NameTextBox->Text();
+    ASSERT_TRUE(gui::WaitFor([this] { return NameBox()->Text() == "Garage"; }, 5000))
+        << "typed keys went nowhere: " << NameBox()->Text();
     gui::WaitFor([] { return gui::AnimationsAtRest(); });
     gui::SavePng(gui::Composed(Window()), gui::ArtefactDir() / "modulesets-add-typed-name.png");
-    XClick(page->SaveButton, Scene());
+    XClick(Named("SaveButton"), Scene());
     ASSERT_TRUE(gui::WaitFor(
         [] {
             return std::any_of(ModuleSets.Sets.begin(), ModuleSets.Sets.end(),
                                [](const auto& s) { return s->Name == "Garage"; });
         },
         5000));
-    const std::vector<std::string> names = Names(page->ListBox);
+    const std::vector<std::string> names = Names(List());
     EXPECT_TRUE(
         std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("Garage@", 0) == 0; }));
 }

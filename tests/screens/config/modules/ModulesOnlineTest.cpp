@@ -115,7 +115,7 @@ protected:
         TModuleSetsForm* sets = ModuleSetsFormInstance();
         ASSERT_NE(sets, nullptr);
         ASSERT_EQ(MainForm->CurrentPage, sets);
-        ASSERT_TRUE(hands::ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
+        ASSERT_TRUE(hands::ClickRow(*sets->vgScene, *hands::Named<TvgListBox>(*sets->vgScene, "ListBox"), set->Name));
         ASSERT_EQ(sets->SelectedSet(), set);
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
