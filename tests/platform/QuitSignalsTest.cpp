@@ -30,6 +30,10 @@ TEST_F(QuitSignalsTest, EachSignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBa
         TEventLoop& loop = TEventLoop::Instance();
         int got = 0;
         std::thread::id on;
+        // What the process was started with: a job a shell puts in the background starts with SIGINT
+        // ignored, and that is what must come back.
+        struct sigaction before {};
+        ::sigaction(sig, nullptr, &before);
         {
             TQuitSignals signals(loop, [&](int s) {
                 got = s;
@@ -43,7 +47,7 @@ TEST_F(QuitSignalsTest, EachSignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBa
         }
         struct sigaction now {};
         ::sigaction(sig, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        EXPECT_EQ(now.sa_handler, before.sa_handler);
     }
 }
 

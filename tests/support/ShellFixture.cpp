@@ -17,6 +17,7 @@
 #include "SceneDriver.h"
 #include "SettingsStore.h"
 #include "ShellApp.h"
+#include "UiTextHandler.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_messagepopup.h"
@@ -91,6 +92,9 @@ void ShellFixture::TearDown()
     ModuleSets.ClearLinks();
     ModuleSets.Sets.clear();
     ModuleSets.Modified = false;
+    // A test that chose a language would leave its texts to the tests after it, and the hooks
+    // point into the forms just destroyed: the next start reads the language anew.
+    TextHandler = {};
     TEventLoop::Instance().ProcessPending();
     TEventLoop::Shutdown();
     SetFormsFolder("");

@@ -89,8 +89,10 @@ TEST(Registry, ClassesAreListedByCategoryAndCreatableByName)
 {
     static const TClassInfo a("TRegA", &TvgObject::StaticClassInfo(), TComponent::Factory<TvgObject>());
     static const TClassInfo b("TRegB", &TvgObject::StaticClassInfo(), TComponent::Factory<TvgObject>());
-    RegisterObjectClasses("shapes", {&a});
-    RegisterObjectClasses("Animations", {&b});
+    // Categories of its own: the list lives as long as the process, and other tests count the
+    // classes of the library's categories. In plain byte order the upper-case one would come first.
+    RegisterObjectClasses("REGISTRY-TEST shapes", {&a});
+    RegisterObjectClasses("registry-test animations", {&b});
     const auto& list = ObjectClassCategories();
     auto pos = [&](const TClassInfo* c) {
         return std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.second == c; }) - list.begin();
