@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "EventLoop.h"
 #include "TestFolder.h"
+#include "VirtualDisplay.h"
 #include "vg_bitmap.h"
 #include "vg_filter_pixbuf.h"
 
@@ -179,8 +180,11 @@ testing::AssertionResult Placed(TWindow& w)
     TWinRect server{-1, -1, -1, -1}, b{};
     if (WaitFor(
             [&] {
+                // Before the manager takes the window in, the server still has it where the program
+                // asked, and the two agree until the manager moves it under its title bar.
                 b = w.ScreenBounds();
-                return ServerBounds(w, server) && server.Left == b.Left && server.Top == b.Top;
+                return TakenByWindowManager(w.NativeId()) && ServerBounds(w, server) && server.Left == b.Left &&
+                       server.Top == b.Top;
             },
             10000))
         return testing::AssertionSuccess();

@@ -214,3 +214,30 @@ std::string WindowManagerName()
     const char* wm = std::getenv("JEK_WINDOW_MANAGER");
     return wm ? wm : "";
 }
+
+bool TakenByWindowManager(unsigned long window)
+{
+    if (WindowManagerName().empty())
+        return true;
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d)
+        return false;
+    XWindowAttributes a{};
+    bool taken = XGetWindowAttributes(d, window, &a) != 0;
+    if (taken && !a.override_redirect)
+        for (const char* name : {"WM_STATE", "_NET_FRAME_EXTENTS"}) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const Atom property = XInternAtom(d, name, True);
+            taken = taken && property != None &&
+                    XGetWindowProperty(d, window, property, 0, 4, False, AnyPropertyType, &type, &format, &items,
+                                       &after, &data) == Success &&
+                    type != None && items > 0;
+            if (data)
+                XFree(data);
+        }
+    XCloseDisplay(d);
+    return taken;
+}

@@ -13,6 +13,10 @@
 std::string EnsureVirtualDisplay();
 // The window manager the display runs under ("openbox"), empty when none.
 std::string WindowManagerName();
+// The window manager has taken the window in (it carries the manager's WM_STATE and frame extents),
+// so it stands where the manager put it; true at once with no manager, or for a window the manager
+// never takes (override-redirect).
+bool TakenByWindowManager(unsigned long window);
 // The process id of the Xvfb started here (a test may hold the server still); 0 when a given
 // display is used.
 int VirtualDisplayPid();

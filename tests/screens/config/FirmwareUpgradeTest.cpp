@@ -760,6 +760,9 @@ class BoxOverTheFirmwareDialog : public FirmwareUpgrade {};
 TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
 {
     Begin();
+    // The dialog is centred on the main window as the program has it when it shows: under a window
+    // manager, once the manager has put the main window where it stands.
+    ASSERT_TRUE(gui::Placed(*MainForm->Window()));
     TFirmwareUpgradeForm* form = Form();
     sim->Plan.Actions = {{0, 3, 20, fwsim::ActionScript::Outcome::Error, "Device not responding"}};
     const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex")};  // the dialog keeps it
