@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <utility>
 
 #include "EventLoop.h"
 #include "ThreadName.h"
@@ -54,8 +55,13 @@ TQuitSignals::TQuitSignals(TEventLoop& Loop, std::function<void(int Signal)> OnS
     sa.sa_handler = OnQuitSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, &oldTerm_);
-    ::sigaction(SIGINT, &sa, &oldInt_);
+    // A signal the program was started with ignored stays ignored: a script's background job has
+    // SIGINT ignored so that a Ctrl+C in its terminal does not reach it.
+    for (auto [sig, old] : {std::pair{SIGTERM, &oldTerm_}, std::pair{SIGINT, &oldInt_}}) {
+        ::sigaction(sig, nullptr, old);
+        if (old->sa_handler != SIG_IGN)
+            ::sigaction(sig, &sa, nullptr);
+    }
 }
 
 TQuitSignals::~TQuitSignals()

@@ -2,7 +2,8 @@
 // SIGTERM and SIGINT as a request on the GUI thread. While a TQuitSignals lives, the first such
 // signal runs OnSignal in a later turn of the loop (the program closes as its window would); a
 // second one before the program has ended ends it at once, as the signal does without a handler.
-// One at a time; the handlers found before are put back when it goes.
+// A signal found ignored is left ignored. One at a time; the handlers found before are put back
+// when it goes.
 #include <csignal>
 #include <functional>
 #include <thread>

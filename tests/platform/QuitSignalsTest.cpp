@@ -30,8 +30,11 @@ TEST_F(QuitSignalsTest, EachSignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBa
         TEventLoop& loop = TEventLoop::Instance();
         int got = 0;
         std::thread::id on;
-        // What the process was started with: a job a shell puts in the background starts with SIGINT
-        // ignored, and that is what must come back.
+        // Whatever the test program was started with (a script's background job has SIGINT
+        // ignored), the signal is taken here from its default action, which must come back.
+        struct sigaction started {};
+        ::sigaction(sig, nullptr, &started);
+        ::signal(sig, SIG_DFL);
         struct sigaction before {};
         ::sigaction(sig, nullptr, &before);
         {
@@ -48,6 +51,36 @@ TEST_F(QuitSignalsTest, EachSignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBa
         struct sigaction now {};
         ::sigaction(sig, nullptr, &now);
         EXPECT_EQ(now.sa_handler, before.sa_handler);
+        ::sigaction(sig, &started, nullptr);
+    }
+}
+
+// Started with a signal ignored, the program keeps it ignored: neither the handler runs nor does the
+// process end, and the signal is still ignored afterwards.
+TEST_F(QuitSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(sig, SIG_IGN);
+            TEventLoop& loop = TEventLoop::Instance();
+            int got = 0;
+            {
+                TQuitSignals signals(loop, [&](int s) { got = s; });
+                ::raise(sig);
+                for (int i = 0; i < 20 && got == 0; ++i)
+                    loop.ProcessOne(true, 50);
+            }
+            struct sigaction now {};
+            ::sigaction(sig, nullptr, &now);
+            ::_exit(got != 0 ? 3 : now.sa_handler != SIG_IGN ? 4 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the handler ran, 4: not ignored afterwards";
     }
 }
 
