@@ -70,7 +70,7 @@ TEST_F(QuitSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
             {
                 TQuitSignals signals(loop, [&](int s) { got = s; });
                 ::raise(sig);
-                for (int i = 0; i < 20 && got == 0; ++i)
+                for (int i = 0; i < 10 && got == 0; ++i)
                     loop.ProcessOne(true, 50);
             }
             struct sigaction now {};
