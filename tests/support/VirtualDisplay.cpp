@@ -222,6 +222,8 @@ bool TakenByWindowManager(unsigned long window)
     Display* d = XOpenDisplay(std::getenv("DISPLAY"));
     if (!d)
         return false;
+    // A window gone meanwhile is an X error, which by default ends the process: here it is a no.
+    const auto quiet = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XWindowAttributes a{};
     bool taken = XGetWindowAttributes(d, window, &a) != 0;
     if (taken && !a.override_redirect)
@@ -238,6 +240,8 @@ bool TakenByWindowManager(unsigned long window)
             if (data)
                 XFree(data);
         }
+    XSync(d, False);
+    XSetErrorHandler(quiet);
     XCloseDisplay(d);
     return taken;
 }
