@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
 #include "EventLoop.h"
 #include "QuitSignals.h"
@@ -15,11 +16,21 @@ class QuitSignalsTest : public ::testing::Test {
 protected:
     void TearDown() override { TEventLoop::Shutdown(); }
     // Turns of the loop until the handler ran; bounded by turns, not by time.
-    bool Handled(TEventLoop& loop, const int& got)
+    static bool Handled(TEventLoop& loop, const int& got, int turns = 200)
     {
-        for (int i = 0; i < 200 && got == 0; ++i)
+        for (int i = 0; i < turns && got == 0; ++i)
             loop.ProcessOne(true, 50);
         return got != 0;
+    }
+    // Runs the body in a child process, which ends with the body's result; the child's wait status,
+    // -1 when there was no child.
+    static int InChild(const std::function<int()>& body)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(body());
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid ? status : -1;
     }
 };
 
@@ -35,8 +46,6 @@ TEST_F(QuitSignalsTest, EachSignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBa
         struct sigaction started {};
         ::sigaction(sig, nullptr, &started);
         ::signal(sig, SIG_DFL);
-        struct sigaction before {};
-        ::sigaction(sig, nullptr, &before);
         {
             TQuitSignals signals(loop, [&](int s) {
                 got = s;
@@ -50,7 +59,7 @@ TEST_F(QuitSignalsTest, EachSignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBa
         }
         struct sigaction now {};
         ::sigaction(sig, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, before.sa_handler);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
         ::sigaction(sig, &started, nullptr);
     }
 }
@@ -61,25 +70,19 @@ TEST_F(QuitSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
 {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const int status = InChild([sig] {
             ::signal(sig, SIG_IGN);
-            TEventLoop& loop = TEventLoop::Instance();
             int got = 0;
             {
-                TQuitSignals signals(loop, [&](int s) { got = s; });
+                TQuitSignals signals(TEventLoop::Instance(), [&](int s) { got = s; });
                 ::raise(sig);
-                for (int i = 0; i < 10 && got == 0; ++i)
-                    loop.ProcessOne(true, 50);
+                Handled(TEventLoop::Instance(), got, 10);
             }
             struct sigaction now {};
             ::sigaction(sig, nullptr, &now);
-            ::_exit(got != 0 ? 3 : now.sa_handler != SIG_IGN ? 4 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            return got != 0 ? 3 : now.sa_handler != SIG_IGN ? 4 : 0;
+        });
+        ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << "wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the handler ran, 4: not ignored afterwards";
     }
 }
@@ -87,23 +90,17 @@ TEST_F(QuitSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
 // A program that does not end on the first request (a question open) ends on the second.
 TEST_F(QuitSignalsTest, ASecondSignalBeforeTheEndEndsTheProcess)
 {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        TEventLoop& loop = TEventLoop::Instance();
+    const int status = InChild([] {
+        ::signal(SIGTERM, SIG_DFL);  // as the test program was started, it may have been ignored
         int got = 0;
-        TQuitSignals signals(loop, [&](int s) { got = s; });
+        TQuitSignals signals(TEventLoop::Instance(), [&](int s) { got = s; });
         ::raise(SIGTERM);
-        for (int i = 0; i < 200 && got == 0; ++i)
-            loop.ProcessOne(true, 50);
-        if (got != SIGTERM)
-            ::_exit(3);
+        if (!Handled(TEventLoop::Instance(), got) || got != SIGTERM)
+            return 3;
         ::raise(SIGTERM);  // not handled: ends here
-        ::_exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+        return 4;
+    });
+    ASSERT_TRUE(status >= 0 && WIFSIGNALED(status)) << "wait status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
