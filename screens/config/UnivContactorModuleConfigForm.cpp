@@ -125,6 +125,10 @@ void TUnivContactorModuleConfigForm::StyleBitTile(TvgPanel* tile, uint32_t onCol
             radio->SetGroupName("bit" + std::to_string(bit));
             radio->Tag = v + 16 * bit;
             radio->OnClick = [this](TPersistent* s) { ChooseBitValue(s); };
+            // Space, Enter and the arrows check a half without a click: the check is the choice.
+            radio->OnChange = [this](TPersistent* s) {
+                if (auto* r = dynamic_cast<TvgRadioButton*>(s); r && r->IsChecked()) ChooseBitValue(s);
+            };
         }
     }
 }

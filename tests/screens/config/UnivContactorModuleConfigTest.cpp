@@ -187,6 +187,59 @@ TEST_F(UnivContactorModuleConfig, HalvesAndOkTakeTheMouse)
     EXPECT_EQ(form->Execute(2), 11);
 }
 
+// A choice made by keys alone is a choice: the halves' colours, "Unsupported settings", OK and the
+// value OK returns follow Space, Enter and the arrows on a tile's round choice as they follow a click.
+TEST_F(UnivContactorModuleConfig, KeysAloneChooseAndConfirm)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    Config.BrandKey = "tessmor";
+    TUnivContactorModuleConfigForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    const struct {
+        const char* what;
+        int bit, value;  // the half the ring is taken to by Tab
+        uint16_t key;
+        int after;
+        bool accepted;
+        const char* picture;  // saved after the key, or nullptr
+    } steps[] = {
+        {"Space on hold relay", 0, 1, vk::Space, 9, true, nullptr},
+        {"Up from the front handle to none", 3, 1, vk::Up, 1, false, "univ-contactor-keys-unsupported"},
+        {"Enter on the front handle", 3, 1, vk::Return, 9, true, nullptr},
+        {"Right from 1 module width to 2", 1, 0, vk::Right, 11, true, "univ-contactor-keys-11"},
+    };
+    WhenShown(form, [&] {
+        TWindow& w = *form->Window();
+        TvgCustomScene& scene = *form->vgScene;
+        auto ringOn = [&](TvgVisualObject* target) {
+            for (int tabs = 0; tabs < 20 && scene.GetFocused() != target; ++tabs)
+                gui::PressKey(w, vk::Tab);
+            return scene.GetFocused() == target;
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            ASSERT_TRUE(ringOn(form->BitRadio(s.bit, s.value)));
+            gui::PressKey(w, s.key);
+            gui::WaitFor(gui::AnimationsAtRest);
+            EXPECT_EQ(Shown(form), s.after);
+            EXPECT_EQ(form->ConfigBits(), s.after);
+            EXPECT_EQ(Ok(form)->Enabled(), s.accepted);
+            EXPECT_EQ(Named<TvgLabel>(form, "HintLabel")->Visible(), !s.accepted);
+            const uint32_t on[4] = {0xFF738A9E, 0xFF9E9483, 0xFF839E9D, 0xFF9E7673};
+            for (int b = 0; b < 4; ++b) {
+                auto* tile = Named<TvgPanel>(form, "Csc" + std::to_string(b) + "Panel");
+                EXPECT_EQ(HalfColour(form, tile, (s.after >> b) & 1), on[b]) << "bit " << b;
+            }
+            if (s.picture)
+                gui::SaveWindowPng(scene, gui::ArtefactDir() / (std::string(s.picture) + ".png"));
+        }
+        ASSERT_TRUE(ringOn(Ok(form)));
+        gui::PressKey(w, vk::Return);
+    });
+    EXPECT_EQ(form->Execute(8), 11);
+}
+
 // Each pictogram's choice shows the hint of its "?" (which takes no focus) on F1, where the keyboard is.
 TEST_F(UnivContactorModuleConfig, EachPictogramShowsTheHintOfItsQuestionMarkOnF1)
 {

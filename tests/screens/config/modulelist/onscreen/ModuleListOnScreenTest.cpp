@@ -45,6 +45,7 @@
 #include "TestFolder.h"
 #include "UiTextHandler.h"
 #include "UnivConfigTiles.h"
+#include "UnivContactorModuleConfigForm.h"
 #include "UnivStateModuleConfigForm.h"
 #include "Variable.h"
 #include "tools/fwsim/FirmwareSimulator.h"
@@ -866,6 +867,48 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     };
     ASSERT_TRUE(gui::WaitFor([&] { return rowText() == "Universal module, general tripped"; })) << rowText();
     Picture("modulelist-universal-general-tripped");
+
+    // The contactor chosen by keys alone (hold relay and front handle by Space, OK by Enter): the row
+    // holds 9, and the dialog opened on the row again shows 9.
+    auto* contactor = dynamic_cast<TUnivContactorModuleConfigForm*>(ScreenForm(TScreenSlot::UnivContactorModuleConfig));
+    ASSERT_NE(contactor, nullptr);
+    auto byKeys = [contactor](const std::vector<TvgVisualObject*>& spaced) {
+        TWindow& w = *contactor->Window();
+        auto ringOn = [&](TvgVisualObject* target) {
+            for (int tabs = 0; tabs < 20 && contactor->vgScene->GetFocused() != target; ++tabs)
+                gui::PressKey(w, vk::Tab);
+            return contactor->vgScene->GetFocused() == target;
+        };
+        for (TvgVisualObject* half : spaced) {
+            ASSERT_TRUE(ringOn(half));
+            gui::PressKey(w, vk::Space);
+        }
+        ASSERT_TRUE(ringOn(gui::Find<TvgPathButton>(*contactor->vgScene, "OkButton")));
+        gui::PressKey(w, vk::Return);
+    };
+    bool confirmed = false;
+    gui::When([contactor] { return contactor->Modal() && contactor->Window() && contactor->vgScene->PassCount() > 0; },
+              [&] {
+                  byKeys({contactor->BitRadio(0, 1), contactor->BitRadio(3, 1)});
+                  confirmed = contactor->ModalResult() == mrOk;
+                  if (contactor->ModalResult() == mrNone)
+                      contactor->SetModalResult(mrCancel);
+              });
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton3"));
+    ASSERT_TRUE(gui::WaitFor([&] { return confirmed && !contactor->Modal(); }, 20000)) << "Enter did not confirm";
+    EXPECT_TRUE(gui::WaitFor([&] { return page->FieldStructure().Entries[3].DesiredConfiguration == 9; }, 5000))
+        << page->FieldStructure().Entries[3].DesiredConfiguration;
+    int reopened = -1;
+    gui::When([contactor] { return contactor->Modal() && contactor->Window() && contactor->vgScene->PassCount() > 0; },
+              [&] {
+                  reopened = 0;
+                  for (int b = 0; b < 4; ++b)
+                      reopened |= int(contactor->BitRadio(b, 1)->IsChecked()) << b;
+                  contactor->SetModalResult(mrCancel);
+              });
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton3"));
+    ASSERT_TRUE(gui::WaitFor([&] { return reopened >= 0 && !contactor->Modal(); }, 20000));
+    EXPECT_EQ(reopened, 9);
 
     // Continue writes the dip switch: the field module now is the general tripped one, and so is the
     // module imported.
