@@ -429,6 +429,11 @@ void TSettingsForm::SwInfoSaveButtonClick(TPersistent*)
     TabControlChange(TabControl);
     UpdateTimerTimer(this);
     if (SavePreferences()) SwInfoSaveButton->SetEnabled(false);
+    // The save disabled the button that had the focus: the keyboard goes on to the editor's first
+    // control rather than nowhere, where the next Tab would start at "back".
+    if (TvgVisualObject* f = Scene->GetFocused(); !f || !f->CheckParentVisible() || !f->GetAbsoluteEnabled())
+        if (LanguageComboBox->CheckParentVisible() && LanguageComboBox->GetAbsoluteEnabled())
+            LanguageComboBox->SetFocus();
 }
 
 void TSettingsForm::RestartButtonClick(TPersistent*)

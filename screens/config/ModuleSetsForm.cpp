@@ -310,8 +310,17 @@ void TModuleSetsForm::SaveButtonClick(TPersistent*)
         ShowError(MainForm, UiFormat(kSection, "ErrorSaving", "An error occurred saving module set configuration.\n%s"),
                   {std::string(e.what())});
     }
-    // The save disabled the button that had the focus.
-    EnsureFocus();
+    // The save disabled the button that had the focus: the keyboard goes on to the editor's first
+    // control, not back to the top of the page ("grid view").
+    if (TvgVisualObject* f = vgScene->GetFocused(); !f || !f->CheckParentVisible() || !f->GetAbsoluteEnabled()) {
+        for (TvgVisualObject* c : std::initializer_list<TvgVisualObject*>{NameTextBox, SetAddressSpinBox, LinksButton,
+                                                                          ViewButton, DeleteButton})
+            if (c->CheckParentVisible() && c->CanFocused() && c->GetAbsoluteEnabled()) {
+                c->SetFocus();
+                break;
+            }
+        EnsureFocus();
+    }
 }
 
 void TModuleSetsForm::SaveSelected()

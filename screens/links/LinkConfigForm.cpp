@@ -133,7 +133,12 @@ void TLinkConfigForm::PageCreate()
     MsThresholdTextBox->OnChange = [this](TPersistent* s) { MsThresholdChange(s); };
     MsThresholdTextBox->OnChangeTracking = edit;
     MsThresholdConflictPanel->OnClick = [this](TPersistent* s) { MsThresholdConflictPanelClick(s); };
-    SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+    SaveButton->OnClick = [this](TPersistent* s) {
+        SaveButtonClick(s);
+        // A save disables the button that had the focus: the keyboard goes on to the editor's first
+        // control rather than nowhere, where the next Tab would start at "back".
+        EnsureFocus();
+    };
     TestButton->OnClick = [this](TPersistent* s) { TestButtonClick(s); };
     DeleteButton->OnClick = [this](TPersistent* s) { DeleteButtonClick(s); };
     CalloutPanel->SetVisible(false);

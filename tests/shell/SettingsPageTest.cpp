@@ -497,12 +497,13 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
         int broadcasts;
         const char* stored;
         const char* title;
+        bool keys;  // Save pressed by Tab and Space, not clicked
     };
     const Case cases[] = {
-        {"port only", -1, 4, 0, "ttyACM2", "Software configuration"},
-        {"the language", 1, -1, 1, "ttyACM2", "Configurazione software"},
-        {"the same language again", 1, 0, 0, "auto", "Configurazione software"},
-        {"back to English", 0, 5, 1, "ttyUSB0", "Software configuration"},
+        {"port only", -1, 4, 0, "ttyACM2", "Software configuration", false},
+        {"the language", 1, -1, 1, "ttyACM2", "Configurazione software", true},
+        {"the same language again", 1, 0, 0, "auto", "Configurazione software", false},
+        {"back to English", 0, 5, 1, "ttyUSB0", "Software configuration", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -513,8 +514,18 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
             ASSERT_TRUE(hands::Pick(*f.Scene, "ComPortComboBox", c.port));
         ASSERT_TRUE(saveButton->Enabled());
         ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
-        ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
+        if (c.keys) {
+            for (int tabs = 0; tabs < 20 && f.Scene->GetFocused() != saveButton; ++tabs)
+                gui::PressKey(*MainForm->Window(), vk::Tab);
+            ASSERT_EQ(f.Scene->GetFocused(), saveButton);
+            gui::PressKey(*MainForm->Window(), vk::Space);
+        } else {
+            ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
+        }
         ASSERT_TRUE(gui::WaitFor([&] { return !saveButton->Enabled(); }));
+        // The ring goes on to the editor's first control, not nowhere (the next Tab at "back").
+        EXPECT_EQ(f.Scene->GetFocused(), languageBox)
+            << "the ring went to " << (f.Scene->GetFocused() ? f.Scene->GetFocused()->Name() : "nowhere");
         EXPECT_EQ(recorder.count, c.broadcasts);
         EXPECT_EQ(Preferences.ComPort, c.stored);
         const auto key = SettingsKey::OpenRead(SettingsScope::User, SettingsKeyPath());

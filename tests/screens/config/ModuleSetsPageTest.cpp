@@ -378,6 +378,18 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(List()->ItemIndex(), 4);
     EXPECT_EQ(Grid()->ItemIndex(), 4);
 
+    // Saved by the keyboard: the ring goes on to the editor's name, not up to "grid view".
+    TypeName("Lighting ");
+    for (int tabs = 0; tabs < 30 && Scene().GetFocused() != Named("SaveButton"); ++tabs)
+        gui::PressKey(Window(), vk::Tab);
+    ASSERT_EQ(Scene().GetFocused(), Named("SaveButton"));
+    gui::PressKey(Window(), vk::Space);
+    gui::Settle();
+    EXPECT_FALSE(Enabled("SaveButton")) << "Space did not save";
+    EXPECT_EQ(page->SelectedSet()->Name, "Lighting");
+    EXPECT_EQ(Scene().GetFocused(), NameBox())
+        << "the ring went to " << (Scene().GetFocused() ? Scene().GetFocused()->Name() : "nowhere");
+
     // Selecting another set drops an edit without a question.
     TypeName("Dropped");
     EXPECT_TRUE(Enabled("SaveButton"));

@@ -724,6 +724,18 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_EQ(ModuleSets.Links.size(), 1u);
     EXPECT_EQ(inputs->Links.size(), 1u);
     EXPECT_EQ(output->Links.size(), 1u);
+    // Saved by the keyboard: the ring goes on to the editor's first control still enabled (the module
+    // boxes are fixed once saved), not nowhere, where the next Tab would start at "back".
+    EXPECT_TRUE(Type(ui->Gc.Delay, Number(3)));
+    TWindow& w = *MainForm->Window();
+    for (int tabs = 0; tabs < 60 && Scene().GetFocused() != ui->SaveButton; ++tabs)
+        gui::PressKey(w, vk::Tab);
+    ASSERT_EQ(Scene().GetFocused(), ui->SaveButton);
+    gui::PressKey(w, vk::Space);
+    gui::Settle();
+    EXPECT_FALSE(ui->SaveButton->Enabled()) << "Space did not save";
+    EXPECT_EQ(Scene().GetFocused(), ui->TriggerModuleLightCheckBox)
+        << "the ring went to " << (Scene().GetFocused() ? Scene().GetFocused()->Name() : "nowhere");
 
     // A breaker-state trigger after an inputs trigger with the alarm checked: the box keeps its
     // state while its panel is hidden, and the link is saved with the alarm.
