@@ -829,4 +829,39 @@ TEST_F(ItalianFileDialog, ShowsItsWordsInItalian)
         EXPECT_FALSE(drawn.count(english)) << "drawn in English: " << english;
 }
 
+// Left and Right move the ring between a question's buttons as they stand, stopping at the ends;
+// Enter then answers with the button the ring is on.
+class MessageBoxKeys : public ShellFixture {};
+
+TEST_F(MessageBoxKeys, LeftAndRightMoveTheRingBetweenTheButtons)
+{
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    OnDialog([&](TvgMessagePopup* popup) {
+        TvgCustomScene* scene = PopupScene(popup);
+        TWindow* w = PopupWindow(popup);
+        ASSERT_TRUE(scene && w);
+        auto ringed = [&] { return scene->GetFocused() ? gui::TextOf(*scene->GetFocused()) : std::string("nothing"); };
+        ASSERT_TRUE(gui::WaitFor([&] { return ringed() == "Yes"; }, 3000)) << "the ring starts on " << ringed();
+        const struct {
+            uint16_t key;
+            const char* after;
+        } steps[] = {{vk::Right, "No"}, {vk::Right, "Cancel"}, {vk::Right, "Cancel"}, {vk::Left, "No"},
+                     {vk::Left, "Yes"}, {vk::Left, "Yes"},     {vk::Right, "No"}};
+        for (const auto& step : steps) {
+            gui::PressKey(*w, step.key);
+            EXPECT_EQ(ringed(), step.after) << (step.key == vk::Left ? "Left" : "Right");
+        }
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::SaveWindowPng(*scene, gui::ArtefactDir() / "message-box-ring-moved-right.png");
+        gui::PressKey(*w, vk::Return);
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
+            if (MainForm->MessagePopup() == popup)
+                if (IvgMessagePopupHost* h = vgMessagePopupHost())
+                    h->Close(*popup);
+        });
+    });
+    EXPECT_EQ(MainForm->MessageDialog(3, mbYes | mbNo | mbCancel, "Continue?"), mrNo);
+}
+
 }  // namespace

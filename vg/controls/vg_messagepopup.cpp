@@ -1,7 +1,9 @@
 #include "vg_messagepopup.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "vg_buttons.h"
 #include "vg_layouts.h"
@@ -123,6 +125,33 @@ void TvgMessagePopup::ApplyPlacement() {
         FPlacementRectangle = vgRect(x0, y0, x0 + Width(), y0);
         FHorizontalOffset = (float(GetPropValue(*form, "ClientWidth").ToInt()) - Width()) / 2;
     }
+}
+
+// As a desktop message box's buttons do: the neighbour in the row as it stands, stopping at the ends.
+void TvgMessagePopup::DialogKey(uint16_t& Key, TShiftState Shift) {
+    IvgScene* scene = Scene();
+    auto* from = scene ? dynamic_cast<TvgCustomButton*>(scene->GetFocused()) : nullptr;
+    auto* row = from ? dynamic_cast<TvgVisualObject*>(from->Parent()) : nullptr;
+    bool ours = false;
+    for (TvgObject* o = row; o && !ours; o = o->Parent()) ours = o == this;
+    if (ours && (Key == 37 || Key == 39) && !(Shift & (ssShift | ssCtrl | ssAlt))) {
+        std::vector<TvgCustomButton*> shown;
+        for (int i = 0; i < row->ChildrenCount(); ++i)
+            if (auto* b = dynamic_cast<TvgCustomButton*>(row->GetChild(i));
+                b && b->CheckParentVisible() && b->GetAbsoluteEnabled() && b->CanFocused())
+                shown.push_back(b);
+        std::sort(shown.begin(), shown.end(), [](TvgCustomButton* a, TvgCustomButton* b) {
+            return a->AbsoluteRect().Left < b->AbsoluteRect().Left;
+        });
+        const auto at = std::find(shown.begin(), shown.end(), from);
+        if (at != shown.end()) {
+            const bool left = Key == 37;
+            Key = 0;
+            if (left ? at != shown.begin() : at + 1 != shown.end()) (*(left ? at - 1 : at + 1))->SetFocus();
+            return;
+        }
+    }
+    TvgControl::DialogKey(Key, Shift);
 }
 
 TvgPoint TvgMessagePopup::PlacementPoint() const {

@@ -108,6 +108,8 @@ public:
     TvgPoint PlacementPoint() const;
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Left and Right move the focus from a button of the popup to its neighbour as they stand.
+    void DialogKey(uint16_t& Key, TShiftState Shift) override;
 
 private:
     bool FDisableScene = true;
