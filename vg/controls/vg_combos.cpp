@@ -296,8 +296,17 @@ void TvgComboBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
         if (!DropDownShown()) DropDown();
     } else if (Key == VkHome || Key == VkEnd || Key == VkLeft || Key == VkUp || Key == VkRight || Key == VkDown) {
         // Home and End set the index even where it is (a change is told); an arrow at an end does not.
-        const int to = KeyTarget(FListBox, ItemIndex(), Key);
-        if (to != ItemIndex() || Key == VkHome || Key == VkEnd) SetItemIndex(to);
+        const int from = ItemIndex();
+        int to = KeyTarget(FListBox, from, Key);
+        if (to != from || Key == VkHome || Key == VkEnd) SetItemIndex(to);
+        // A row the owner refuses (its change puts the old one back) is passed over as a heading is.
+        const uint16_t onward = Key == VkHome ? VkDown : Key == VkEnd ? VkUp : Key;
+        for (int tries = Count(); tries > 0 && ItemIndex() != to && ItemIndex() == from; --tries) {
+            const int next = KeyTarget(FListBox, to, onward);
+            if (next == to) break;
+            to = next;
+            if (to != from) SetItemIndex(to);
+        }
     } else {
         return;
     }

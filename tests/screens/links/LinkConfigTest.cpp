@@ -254,6 +254,8 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     TModule* inputs = Add(a, 22, 1);
     TModule* inputs2 = Add(a, 22, 2);
     TModule* output = Add(a, 30, 3);
+    Add(a, 22, 4);
+    TModule* output2 = Add(a, 30, 5);
     Open();
     EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, inputs));
     ASSERT_EQ(ui->TriggerModuleComboBox->ItemIndex(), 1);
@@ -263,6 +265,26 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, inputs2, -1));
     EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, output));
     EXPECT_EQ(page->SelectedActionModule(), output);
+    // The closed action box stepped by keys passes over the modules the editor refuses (inputs drive
+    // no inputs) as it passes over the set's header, instead of stopping before them.
+    TWindow& w = *MainForm->Window();
+    for (int tabs = 0; tabs < 30 && Scene().GetFocused() != ui->ActionModuleComboBox; ++tabs)
+        gui::PressKey(w, vk::Tab);
+    ASSERT_EQ(Scene().GetFocused(), ui->ActionModuleComboBox);
+    const struct {
+        uint16_t key;
+        const char* name;
+        TModule* after;
+    } steps[] = {{vk::Down, "Down", output2},
+                 {vk::Up, "Up", output},
+                 {vk::End, "End", output2},
+                 {vk::Home, "Home", output},
+                 {vk::Up, "Up", output}};
+    for (const auto& step : steps) {
+        gui::PressKey(w, step.key);
+        EXPECT_EQ(page->SelectedActionModule(), step.after) << step.name;
+        EXPECT_FALSE(ui->ActionModuleComboBox->DropDownShown()) << step.name;
+    }
 
     // LED: each click asks for the state the box turns to; another module unchecks it without a
     // request.
