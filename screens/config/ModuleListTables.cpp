@@ -293,6 +293,11 @@ void TModuleListForm::SetModelName(TvgLabel* Cell, const std::string& Name, bool
     const float side = ButtonBeside ? 28 : 3;
     if (auto* text = dynamic_cast<TvgVisualObject*>(Cell->FindResource("text")))
         text->Padding()->SetRect(vgRect(side, text->Padding()->Top(), side, text->Padding()->Bottom()));
+    // The ring of a name that takes the keyboard goes round the name, not round the button too.
+    if (auto* ring = dynamic_cast<TvgVisualObject*>(Cell->FindResource("focusring"))) {
+        const float inset = ButtonBeside ? side - 1 : 2;
+        ring->Padding()->SetRect(vgRect(inset, ring->Padding()->Top(), inset, ring->Padding()->Bottom()));
+    }
     TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
     if (!canvas) {
         Cell->SetText(Name);
@@ -370,6 +375,8 @@ void TModuleListForm::SetResultCell(TvgLabel* Cell, TStatusIcon Icon, const std:
     Cell->SetHint(Hint);
     Cell->SetShowHint(!Hint.empty());
     Cell->SetHitTest(true);
+    // What went wrong with a module is read from its hint: the keyboard reaches it too (F1 on it).
+    Cell->SetCanFocused(!Hint.empty() && Icon != TStatusIcon::Ok);
     WhenStyled(Cell, [Cell, Icon, text = Text] {
         float width = 0;
         if (auto* link = Element(Cell, "link")) link->SetVisible(false);

@@ -723,6 +723,15 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
             // On one line: a second one would sit on the row's line.
             EXPECT_LT(t.Bottom - t.Top, 1.6f * cell->Font().Size()) << name << " takes more than one line";
         }
+        // A cut name takes the keyboard: its ring goes round the name, clear of the button.
+        Page()->SetModelName(cell, longestItalian, true);
+        ASSERT_TRUE(cell->CanFocused());
+        cell->Realign();
+        auto* ring = dynamic_cast<TvgVisualObject*>(cell->FindResource("focusring"));
+        ASSERT_NE(ring, nullptr);
+        const TvgRect r = ring->AbsoluteRect();
+        EXPECT_TRUE(r.Right <= knob.Left || r.Left >= knob.Right)
+            << "the ring " << r.Left << "-" << r.Right << " encloses the button " << knob.Left << "-" << knob.Right;
     }
     // The longest of each language side by side, as the picture shows them.
     const std::string shown[] = {longestEnglish, longestItalian, "Interruttore A con misure e differenziale"};
@@ -2039,9 +2048,8 @@ TEST_F(ModuleListPage, ATabLackingOneOfItsWidgetsIsRefusedAtLoad)
 
 namespace {
 
-// The text the result cell of an entry's row shows in the basic table (its rows are the entries in
-// order): the status or note drawn, empty when only the icon shows.
-std::string ResultOfRow(TvgCustomScene& scene, size_t entry)
+// The result cell of an entry's row in the basic table (its rows are the entries in order), or nullptr.
+TvgLabel* ResultCellOfRow(TvgCustomScene& scene, size_t entry)
 {
     auto* panel = gui::FindObject(scene, "UsbImportTablePanel");
     auto* column = gui::Find<TvgVisualObject>(scene, "UsbImportTableLabel6");
@@ -2053,10 +2061,18 @@ std::string ResultOfRow(TvgCustomScene& scene, size_t entry)
             cells.push_back(label);
     std::sort(cells.begin(), cells.end(),
               [](TvgLabel* a, TvgLabel* b) { return a->Position()->Y() < b->Position()->Y(); });
-    if (entry >= cells.size())
+    return entry < cells.size() ? cells[entry] : nullptr;
+}
+
+// The text the result cell of an entry's row shows: the status or note drawn, empty when only the
+// icon shows.
+std::string ResultOfRow(TvgCustomScene& scene, size_t entry)
+{
+    TvgLabel* cell = ResultCellOfRow(scene, entry);
+    if (!cell)
         return "(no row)";
-    cells[entry]->ApplyResource();
-    auto* text = dynamic_cast<TvgText*>(cells[entry]->FindResource("text"));
+    cell->ApplyResource();
+    auto* text = dynamic_cast<TvgText*>(cell->FindResource("text"));
     return text && text->Visible() ? text->Text() : "";
 }
 
@@ -2128,6 +2144,14 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
     EXPECT_EQ(state.ObjectCode, 0x4201u);
     EXPECT_EQ(state.DesiredObjectCode, 0x4201u);
     Picture("modulelist-configuration-not-taken");
+    // What the mouse resting on the note shows, the keyboard reaches: the cell takes the focus and
+    // F1 shows the hint.
+    TvgLabel* note = ResultCellOfRow(Scene(), 1);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(gui::HintOnF1(Scene(), *note),
+              "The module did not take the chosen configuration and keeps the one it has.");
+    EXPECT_EQ(Scene().GetFocused(), note);
+    Picture("modulelist-note-focused");
     // In Italian the one module takes a singular verb.
     {
         struct TEnglishAgain {
