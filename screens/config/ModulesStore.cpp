@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "BusyWait.h"
 #include "MainForm.h"
@@ -21,6 +22,7 @@
 #include "vg_scene.h"
 #include "vg_shapes.h"
 #include "vg_spinbox.h"
+#include "vg_tabs.h"
 #include "vg_textbox.h"
 
 bool TModulesForm::Usable(const TVariable* V) const { return V && (OfflineEditing || V->Snapshot().Valid); }
@@ -217,6 +219,15 @@ void TModulesForm::MarkKept(TvgVisualObject* C)
         "Modules", "KeptValueHint",
         "The module holds a value this editor does not set: it is kept as it is unless you change it."));
     C->SetShowHint(true);
+    // The keyboard stands on a tab inside a framed tab control (the contacts): F1 there shows it too.
+    std::vector<TvgObject*> inside;
+    C->AddObjectsToList(inside);
+    for (TvgObject* o : inside)
+        if (auto* v = dynamic_cast<TvgTabItem*>(o); v && v->Hint().empty()) {
+            v->SetHint(C->Hint());
+            v->SetShowHint(true);
+            FMarked.push_back(v);
+        }
     // A frame over the control's edge, beside it in its layout: the control's own children are its style's.
     TvgRectangle*& frame = FMarks[C];
     if (!frame) {

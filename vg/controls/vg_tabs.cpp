@@ -340,24 +340,34 @@ void TvgTabControl::Realign() {
 }
 
 bool TvgTabControl::PaintsChild(TvgVisualObject* AChild) {
-    return AChild != FPaintingOnTop && TvgControl::PaintsChild(AChild);
+    return AChild != FPaintingOnTop && AChild != FPaintingRinged && TvgControl::PaintsChild(AChild);
 }
 
-// The selected tab is left out of the normal pass and painted last, above the style and pages.
+// The selected tab is left out of the normal pass and painted last, above the style and pages; a
+// focused tab that is not selected after it, so that no neighbour covers the ring round its edge.
 void TvgTabControl::PaintChildren() {
     TvgTabItem* active = ActiveTabItem();
     TvgCanvas* canvas = Canvas();
-    if (!active || !active->Visible() || !canvas) {
+    IvgScene* scene = Scene();
+    auto* ringed = scene ? dynamic_cast<TvgTabItem*>(scene->GetFocused()) : nullptr;
+    if (ringed && (ringed == active || ringed->Parent() != this || !ringed->Visible())) ringed = nullptr;
+    if (active && !active->Visible()) active = nullptr;
+    if ((!active && !ringed) || !canvas) {
         TvgControl::PaintChildren();
         return;
     }
     FPaintingOnTop = active;
+    FPaintingRinged = ringed;
     TvgControl::PaintChildren();
     FPaintingOnTop = nullptr;
-    canvas->SetMatrix(active->AbsoluteMatrix());
-    active->BeforePaint();
-    active->Paint();
-    active->PaintChildren();
+    FPaintingRinged = nullptr;
+    for (TvgTabItem* item : {active, ringed}) {
+        if (!item || !item->Visible()) continue;
+        canvas->SetMatrix(item->AbsoluteMatrix());
+        item->BeforePaint();
+        item->Paint();
+        item->PaintChildren();
+    }
 }
 
 // ---------------------------------------------------------------- Hud variants and registration

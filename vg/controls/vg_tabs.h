@@ -97,7 +97,8 @@ private:
     bool FFullSize = false;
     TvgVisualObject* FBackground = nullptr;
     bool FAligning = false;
-    TvgTabItem* FPaintingOnTop = nullptr;  // left out of the normal pass while set
+    TvgTabItem* FPaintingOnTop = nullptr;   // left out of the normal pass while set
+    TvgTabItem* FPaintingRinged = nullptr;  // the focused tab beside it, painted after it
 
     friend class TvgTabItem;
 };

@@ -362,7 +362,8 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
 
 TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
 {
-    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {34, 35, 23}, true);
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {34, 35, 23, 33}, true);
+    V(set->FindByType(33), "Contacts").SetInt(9);
     Open(set);
     Select(set->FindByType(34));
     Click("AdvancedButton");
@@ -374,6 +375,45 @@ TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
     EXPECT_EQ(Named<TvgTabControl>("TabControl")->ItemIndex(), 0);
     EXPECT_FALSE(Named<TvgButton>("AdvancedButton")->Visible());
     EXPECT_TRUE(Named<TvgButton>("SettingsButton")->IsPressed());
+
+    // F1 where the keyboard stands in the amber frame of a kept value (a count of nine contacts) shows
+    // why it is there, as the mouse resting on the frame's control does.
+    Select(set->FindByType(33));
+    if (Named<TvgButton>("AdvancedButton")->Visible() && !Named<TvgButton>("AdvancedButton")->IsPressed())
+        Click("AdvancedButton");
+    auto* marked = Named<TvgTabControl>("ContactorStateTabControl");
+    ASSERT_TRUE(marked->ShowHint()) << "the count is not marked";
+    EXPECT_EQ(gui::HintOnF1(*page->vgScene, *Named<TvgTabItem>("CcsContact2TabItem")), marked->Hint());
+
+    // Tab on to a contact's tab that is not the one shown: its ring shows whole, on both sides, not
+    // cut by the next tab.
+    TvgCustomScene& scene = *page->vgScene;
+    auto* ringed = [&]() -> TvgTabItem* {
+        auto* t = dynamic_cast<TvgTabItem*>(scene.GetFocused());
+        return t && !t->IsSelected() ? t : nullptr;
+    }();
+    for (int tabs = 0; tabs < 40 && !ringed; ++tabs) {
+        gui::PressKey(*MainForm->Window(), vk::Tab);
+        auto* t = dynamic_cast<TvgTabItem*>(scene.GetFocused());
+        ringed = t && !t->IsSelected() && t->Parent() == marked ? t : nullptr;
+    }
+    ASSERT_NE(ringed, nullptr) << "Tab reached no contact tab beside the one shown";
+    WaitForRest();
+    const gui::TPicture shown = gui::Composed(*MainForm->Window());
+    gui::SavePng(shown, gui::ArtefactDir() / "modules-ring-on-a-tab-not-shown.png");
+    const TvgRect r = ringed->AbsoluteRect();
+    auto ringCells = [&](int from, int to) {
+        int n = 0;
+        for (int y = int(r.Top) + 4; y < int(r.Bottom) - 4; ++y)
+            for (int x = from; x <= to; ++x) {
+                const uint32_t c = shown.At(x, y);
+                n += (c & 0xFF) > 150 && int(c & 0xFF) - int((c >> 16) & 0xFF) > 60;
+            }
+        return n;
+    };
+    const int rows = int(r.Bottom - r.Top) - 8;
+    EXPECT_GE(ringCells(int(r.Left) - 3, int(r.Left)), rows) << "the ring's left side";
+    EXPECT_GE(ringCells(int(r.Right) - 1, int(r.Right) + 2), rows) << "the ring's right side";
 }
 
 // Every editor as a person sees it, as its reference shows it.
