@@ -259,8 +259,10 @@ std::string TLinkConfigForm::UndoWrites(const TModuleWrites& Writes, const std::
     std::vector<TVariable*> vars;
     for (const TSetBack& b : field) vars.push_back(b.Variable);
     ReadBack(vars);
-    // What the modules answered now, not what the writes were told.
+    // What the modules answered now, not what the writes were told; what could not be read, a line
+    // per module.
     std::string held;
+    std::vector<std::pair<const TModule*, std::string>> unread;
     for (const TSetBack& b : field) {
         bool read = b.Variable->Snapshot().Valid;
         {
@@ -277,11 +279,22 @@ std::string TLinkConfigForm::UndoWrites(const TModuleWrites& Writes, const std::
             if (read && (is & b.Write.Mask) == (b.Write.Value & b.Write.Mask)) continue;
             value = FormatText("0x%04X", {unsigned(is)});
         }
+        if (read) {
+            held += '\n';
+            held += FormatText(UiFormat(kSection, "FieldHolds", "%s: %s holds %s"),
+                               {b.Module->DisplayName(), b.Write.Variable, value});
+            continue;
+        }
+        auto it = std::find_if(unread.begin(), unread.end(), [&](const auto& u) { return u.first == b.Module; });
+        if (it == unread.end())
+            unread.emplace_back(b.Module, b.Write.Variable);
+        else
+            it->second += ", " + b.Write.Variable;
+    }
+    for (const auto& [m, names] : unread) {
         held += '\n';
-        held += read ? FormatText(UiFormat(kSection, "FieldHolds", "%s: %s holds %s"),
-                                  {b.Module->DisplayName(), b.Write.Variable, value})
-                     : FormatText(UiFormat(kSection, "FieldUnknown", "%s: %s could not be read back"),
-                                  {b.Module->DisplayName(), b.Write.Variable});
+        held +=
+            FormatText(UiFormat(kSection, "FieldUnknown", "%s: %s could not be read back"), {m->DisplayName(), names});
     }
     return held;
 }

@@ -1029,7 +1029,7 @@ TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
         EXPECT_NE(messages.front().find("Map position 2"), std::string::npos) << messages.front();
         EXPECT_NE(messages.front().find(k.cause), std::string::npos) << messages.front();
         if (k.kind == fieldsim::FaultKind::Disappear)
-            EXPECT_NE(messages.front().find(outputs->DisplayName() + ": Map position 1 could not be read back"),
+            EXPECT_NE(messages.front().find(outputs->DisplayName() + ": Map position 2, Map position 1, "),
                       std::string::npos)
                 << messages.front();
         EXPECT_NE(messages.back().find("Nothing of the link was kept"), std::string::npos) << messages.back();
@@ -1171,11 +1171,13 @@ TEST_F(LinksOnScreen, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
     OnDialog([&message](TvgMessagePopup* popup) {
         message = MessageOf(popup);
         gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "link-editor-connection-lost.png");
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        // What was written cannot be set back over the lost line: asked whether to try again.
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
     });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message.rfind("The connection to the field was lost: ", 0), 0u) << message;
     EXPECT_NE(message.find(" was not written."), std::string::npos) << message;
+    EXPECT_NE(message.find("\n\nThe modules could not all be set back."), std::string::npos) << message;
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
 }
 
