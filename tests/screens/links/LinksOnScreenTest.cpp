@@ -946,10 +946,11 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_TRUE(Drive(editor).DeleteButton->Enabled());
 }
 
-// A Save or a Delete that meets a fault (a module refusing, the line silent, the port gone) leaves
-// the field as the page then says: a Save stopped at the output module's last write sets back what
-// it wrote, read back from the modules; a Delete whose unlink fails keeps the whole link, in the
-// field, the project and on the page. Each row reads the simulator back.
+// A Save, a Test or a Delete that meets a fault (a module refusing, the line silent, the port gone)
+// leaves the field as the page then says: a Save stopped at the output module's last write sets back
+// what it wrote, read back from the modules; a failed Test changes nothing; a Delete whose unlink
+// fails keeps the whole link, in the field, the project and on the page. Each row reads the
+// simulator back.
 TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
 {
     FieldBench bench(TwoLinks());
@@ -1053,6 +1054,28 @@ TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
     EXPECT_EQ(linked[8], r) << "output 1 mapped";
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.cause);
+        // A test cut off at its test request changes nothing of the link.
+        fieldsim::FaultRule test = fault(k.kind, 1);
+        test.slave = 248;
+        test.innerFunction = 0x66;
+        test.innerSub = 0x12;
+        bench.AddFault(test);
+        message.clear();
+        OnDialog([&](TvgMessagePopup* popup) {
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+            OkInto(message);
+        });
+        ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 60000));
+        EXPECT_EQ(message.rfind("Unable to test modules link.\nError: ", 0), 0u) << message;
+        EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
+        EXPECT_EQ(field(), linked);
+        EXPECT_TRUE(ModuleSets.LoopRunning());
+        sim.ClearFaults();
+        if (k.kind == fieldsim::FaultKind::Disappear) {
+            bench.Restart();
+            SerialLineClock().SleepMs(2000);
+        }
         fieldsim::FaultRule rule = fault(k.kind, 1);
         rule.slave = 248;
         rule.innerFunction = 0x67;
