@@ -11,6 +11,7 @@
 #include "ModuleSets.h"
 #include "Variable.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -299,6 +300,23 @@ uint32_t TModuleSets::LinkModules(TModule* module1, TModule* module2, int mode, 
         }
         return job.Result;
     });
+}
+
+uint32_t TModuleSets::FieldHoldsLink(const TModule* module1, const TModule* module2, const std::string& port,
+                                     bool& holds, uint64_t id1, uint64_t id2)
+{
+    const uint64_t a = LinkEnd(module1, id1).Id, b = LinkEnd(module2, id2).Id;
+    TFieldLinks links;
+    // A look only: the project's links stay as they were read.
+    const bool wasRead = LinksRead;
+    const uint32_t result = ReadFieldLinks(links, port);
+    LinksRead = wasRead;
+    if (result != 0)
+        return result;
+    holds = std::any_of(links.Items.begin(), links.Items.end(), [&](const TFieldLink& l) {
+        return !l.Empty && ((l.IdCode1 == a && l.IdCode2 == b) || (l.IdCode1 == b && l.IdCode2 == a));
+    });
+    return 0;
 }
 
 uint32_t TModuleSets::TestLink(TModule* trigger, TModule* action, uint16_t triggerAddress, const std::string& port)

@@ -455,6 +455,12 @@ void TModuleSets::RemoveLink(TModulesLink* link)
     Modified = true;
 }
 
+bool TModuleSets::HoldsLink(const TModulesLink* link) const
+{
+    std::shared_lock lock(Lock);
+    return std::any_of(Links.begin(), Links.end(), [link](const auto& l) { return l.get() == link; });
+}
+
 void TModuleSets::DropLinksOfLocked(const TModule* module)
 {
     std::erase_if(Links, [module](const std::unique_ptr<TModulesLink>& link) {

@@ -228,6 +228,8 @@ public:
     void RemoveSet(TModuleSet* set);
     TModulesLink* AddLink(std::unique_ptr<TModulesLink> link);
     void RemoveLink(TModulesLink* link);
+    // The link is one of the project's (compares the address only: a removed link may be read).
+    bool HoldsLink(const TModulesLink* link) const;
     // Destroys every link; leaves the modified flag alone.
     void ClearLinks();
 
@@ -306,6 +308,11 @@ public:
     uint32_t LinkModules(TModule* module1, TModule* module2, int mode, const std::string& port, uint64_t id1 = 0,
                          uint64_t id2 = 0);
     uint32_t TestLink(TModule* trigger, TModule* action, uint16_t triggerAddress, const std::string& port);
+    // After a link or unlink job that failed, which may have done its work before the line broke:
+    // whether the field's link table pairs the two (by their ids, or id1 / id2 for a side the project
+    // lacks). 0, or the read's field result with holds left alone.
+    uint32_t FieldHoldsLink(const TModule* module1, const TModule* module2, const std::string& port, bool& holds,
+                            uint64_t id1 = 0, uint64_t id2 = 0);
     // buffer receives 100 registers.
     uint32_t ReadAlarms(uint16_t* buffer, const std::string& port);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LinkConfigLogic.h"
@@ -202,11 +203,29 @@ private:
     bool Apply(TModule* M, const TLinkWrite& W, bool AOnline);
     // Online: a variable never read is read before its bits are merged; false when it could not be.
     bool ReadBeforeMasking(TVariable* V);
+    // Online: the variables read from their modules again; false when not all of them could be.
+    bool ReadBack(const std::vector<TVariable*>& Vars);
+    // Save's writes, and what each variable or label held before them.
+    using TModuleWrites = std::vector<std::pair<TModule*, TLinkWrite>>;
+    struct TPrior {
+        bool Known = false;  // read (online), or a label that existed
+        uint32_t UInt = 0;
+        double Real = 0;
+        std::string Text;
+    };
+    std::vector<TPrior> Remember(const TModuleWrites& Writes) const;
+    // The first Count writes set back, last first, and read back: empty when the modules hold what
+    // they held before, else a line per variable that does not (or could not be read).
+    std::string UndoWrites(const TModuleWrites& Writes, const std::vector<TPrior>& Priors, size_t Count);
+    // After a failed Save: the writes undone, the failure shown with what the field then holds; the
+    // user may try the undo again while it is not whole.
+    void SetBack(const TModuleWrites& Writes, const std::vector<TPrior>& Priors, size_t Count,
+                 const std::string& Failure);
     // The name of the first variable whose reset did not reach the module (online), else empty.
     std::string ResetSide(TModulesLink* ALink, bool Trigger, bool AOnline);
-    // After a refused link job on a link the field never took: the settings written for it undone,
-    // the link out of the project and the page back on a new link. The first reset that failed, else empty.
-    std::string RollBackUnlinked();
+    // After a refused link job on a link the field never took: the link out of the project and the
+    // page back on a new link (the caller sets its writes back).
+    void RollBackUnlinked();
     void LoopStart(bool ClearFlags);
 
     std::vector<TMeasureSpec> FMeasures4P, FMeasures2P;

@@ -2,10 +2,12 @@
 // each side writes or undoes comes from LinkConfigLogic; here it is read from the controls and applied.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "BusyWait.h"
 #include "Clock.h"
 #include "Config.h"
+#include "FieldJob.h"
 #include "FieldLinks.h"
 #include "LinkConfigForm.h"
 #include "MainForm.h"
@@ -76,25 +78,35 @@ bool TLinkConfigForm::ReadBeforeMasking(TVariable* V)
     // The model merges a masked write into the value last read, and refuses it for a variable never
     // read (it would write zeros into the module's other bits).
     if (!V || V->Snapshot().Valid) return true;
-    TModule* m = V->Owner;
-    if (!m || !ModuleSets.LoopAlive()) return false;
+    return V->Owner && ModuleSets.LoopAlive() && ReadBack({V}) && V->Snapshot().Valid;
+}
+
+bool TLinkConfigForm::ReadBack(const std::vector<TVariable*>& Vars)
+{
+    if (Vars.empty()) return true;
     const std::string port = Preferences.ComPort;
     return BusyWait(this, [&] {
-        // The read-once loop does not read a block twice: restarted with this block marked unread,
-        // and with its poll group in the module's mask (the links page leaves no focus).
+        // The read-once loop does not read a block twice: restarted with these blocks marked unread,
+        // and with their poll groups in the modules' masks (the links page leaves no focus).
         ModuleSets.StopVariablesLoop();
-        MarkBlockUnread(*m, V);
-        const uint32_t mask = m->FastPollMask.fetch_or(BlockHead(*m, V)->PollGroups);
+        std::map<TModule*, uint32_t> masks;
+        for (TVariable* v : Vars) {
+            MarkBlockUnread(*v->Owner, v);
+            masks.emplace(v->Owner, v->Owner->FastPollMask.fetch_or(BlockHead(*v->Owner, v)->PollGroups));
+        }
         ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port});
         Clock& clock = DefaultClock();
         const int64_t start = clock.MonotonicMs();
         auto read = [&] {
-            std::lock_guard lock(m->ValuesLock);
-            return V->ReadSinceLoopStart;
+            for (TVariable* v : Vars) {
+                std::lock_guard lock(v->Owner->ValuesLock);
+                if (!v->ReadSinceLoopStart) return false;
+            }
+            return true;
         };
         while (!read() && ModuleSets.LoopAlive() && clock.MonotonicMs() - start < kReadBeforeMaskMs) clock.SleepMs(1);
-        m->FastPollMask = mask;
-        return V->Snapshot().Valid;
+        for (const auto& [m, mask] : masks) m->FastPollMask = mask;
+        return read();
     });
 }
 
@@ -181,6 +193,133 @@ TLinkControls TLinkConfigForm::ReadControls(TModule* Trigger) const
 
 // ---- Save
 
+std::vector<TLinkConfigForm::TPrior> TLinkConfigForm::Remember(const TModuleWrites& Writes) const
+{
+    std::vector<TPrior> priors;
+    for (const auto& [m, w] : Writes) {
+        TPrior p;
+        if (w.Kind == TLinkWrite::Label) {
+            const auto it = m->Labels.find(w.Variable);
+            p.Known = it != m->Labels.end();
+            if (p.Known) p.Text = it->second;
+        } else if (const TVariable* v = m->FindVariable(w.Variable)) {
+            p.Known = v->Snapshot().Valid || !Online();
+            p.UInt = StoredUInt(v);
+            p.Real = StoredFloat(v);
+        }
+        priors.push_back(std::move(p));
+    }
+    return priors;
+}
+
+std::string TLinkConfigForm::UndoWrites(const TModuleWrites& Writes, const std::vector<TPrior>& Priors, size_t Count)
+{
+    const std::string port = Preferences.ComPort;
+    // After a lost line the loop is gone: the undo needs one.
+    if (!ModuleSets.LoopAlive())
+        BusyWait(this, [port] {
+            ModuleSets.StopVariablesLoop();
+            ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port});
+        });
+    struct TSetBack {
+        TModule* Module;
+        TVariable* Variable;
+        TLinkWrite Write;
+    };
+    std::vector<TSetBack> field;
+    // Last written first, each back to what the module held before.
+    for (size_t k = std::min(Count, Writes.size()); k-- > 0;) {
+        TModule* m = Writes[k].first;
+        const TLinkWrite& w = Writes[k].second;
+        const TPrior& p = Priors[k];
+        if (w.Kind == TLinkWrite::Label) {
+            if (p.Known)
+                m->Labels[w.Variable] = p.Text;
+            else
+                m->Labels.erase(w.Variable);
+            continue;
+        }
+        TVariable* v = m->FindVariable(w.Variable);
+        if (!v || w.Mask == 0) continue;
+        TLinkWrite back = w;
+        if (w.Kind == TLinkWrite::Map || w.Kind == TLinkWrite::Unmap) {
+            // A mapping never read: none is the one that drives nothing.
+            back.Kind = TLinkWrite::Map;
+            back.Value = p.Known ? p.UInt : kNotAvailable;
+        } else if (!p.Known) {
+            continue;
+        } else if (w.Kind == TLinkWrite::Float) {
+            back.Real = p.Real;
+        } else {
+            back.Value = p.UInt;
+        }
+        Apply(m, back, true);
+        if (v->WriteFunction != 0 && (back.Kind != TLinkWrite::Float || back.FieldToo)) field.push_back({m, v, back});
+    }
+    std::vector<TVariable*> vars;
+    for (const TSetBack& b : field) vars.push_back(b.Variable);
+    ReadBack(vars);
+    // What the modules answered now, not what the writes were told; what could not be read, a line
+    // per module.
+    std::string held;
+    std::vector<std::pair<const TModule*, std::string>> unread;
+    for (const TSetBack& b : field) {
+        bool read = b.Variable->Snapshot().Valid;
+        {
+            std::lock_guard lock(b.Module->ValuesLock);
+            read = read && b.Variable->ReadSinceLoopStart;
+        }
+        std::string value;
+        if (b.Write.Kind == TLinkWrite::Float) {
+            const double was = b.Write.Real, is = StoredFloat(b.Variable);
+            if (read && std::fabs(is - was) <= 1e-6 * std::max(1.0, std::fabs(was))) continue;
+            value = FormatFixed(is, 1, UserDecimalSeparator());
+        } else {
+            const uint32_t is = StoredUInt(b.Variable);
+            if (read && (is & b.Write.Mask) == (b.Write.Value & b.Write.Mask)) continue;
+            value = FormatText("0x%04X", {unsigned(is)});
+        }
+        if (read) {
+            held += '\n';
+            held += FormatText(UiFormat(kSection, "FieldHolds", "%s: %s holds %s"),
+                               {b.Module->DisplayName(), b.Write.Variable, value});
+            continue;
+        }
+        auto it = std::find_if(unread.begin(), unread.end(), [&](const auto& u) { return u.first == b.Module; });
+        if (it == unread.end())
+            unread.emplace_back(b.Module, b.Write.Variable);
+        else
+            it->second += ", " + b.Write.Variable;
+    }
+    for (const auto& [m, names] : unread) {
+        held += '\n';
+        held +=
+            FormatText(UiFormat(kSection, "FieldUnknown", "%s: %s could not be read back"), {m->DisplayName(), names});
+    }
+    return held;
+}
+
+void TLinkConfigForm::SetBack(const TModuleWrites& Writes, const std::vector<TPrior>& Priors, size_t Count,
+                              const std::string& Failure)
+{
+    for (;;) {
+        const std::string held = UndoWrites(Writes, Priors, Count);
+        if (held.empty()) {
+            ShowError(MainForm, "%s",
+                      {Failure + "\n\n" +
+                       TextHandler.GetText(kSection, "SaveUndone",
+                                           "Nothing of the link was kept: the modules hold what they held before.")});
+            return;
+        }
+        const std::string question =
+            Failure + "\n\n" +
+            FormatText(UiFormat(kSection, "SaveUndoFailed",
+                                "The modules could not all be set back. The field now holds:%s\n\nTry again?"),
+                       {held});
+        if (AskQuestion(MainForm, mbYes | mbNo, question) != mrYes) return;
+    }
+}
+
 void TLinkConfigForm::SaveButtonClick(TPersistent*)
 {
     TModule* trigger = SelectedTriggerModule();
@@ -198,7 +337,7 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
                      "with it.\nAre you sure you want to save this link?")) != mrYes)
         return;
     const TLinkControls controls = ReadControls(trigger);
-    std::vector<std::pair<TModule*, TLinkWrite>> writes;
+    TModuleWrites writes;
     if (trigger)
         for (TLinkWrite& w : TriggerWrites(trigger->ModelType(), triggerCode, controls))
             writes.emplace_back(trigger, std::move(w));
@@ -213,11 +352,14 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
         MsDelaySpinBox->SetValue(float(controls.Delay));
         MsHysteresisSpinBox->SetValue(float(controls.Hysteresis));
     }
-    // A write refused online stops Save: the rest would describe an automation the module lacks.
+    // A write refused online stops Save: the rest would describe an automation the module lacks, and
+    // what was written goes back, the refused write too (it may have reached the module before the
+    // line broke).
     const uint32_t losses = ModuleSets.PortLosses.load();
-    for (const auto& [module, w] : writes)
-        if (!Apply(module, w, Online())) {
-            ShowError(MainForm, "%s", {WriteFailedOf(module, w.Variable, losses)});
+    const std::vector<TPrior> priors = Remember(writes);
+    for (size_t i = 0; i < writes.size(); ++i)
+        if (!Apply(writes[i].first, writes[i].second, Online())) {
+            SetBack(writes, priors, i + 1, WriteFailedOf(writes[i].first, writes[i].second.Variable, losses));
             return;
         }
     Link->Trigger = trigger;
@@ -234,20 +376,26 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
     if (Online() && IsNewLink) {
         const std::string port = Preferences.ComPort;
         const uint32_t result = BusyWait(this, [&] {
-            return PauseLoopFor({.Start = true, .ReadOnce = true, .Port = port},
-                                [&] { return ModuleSets.LinkModules(trigger, action, kLinkMode, port); });
+            return PauseLoopFor({.Start = true, .ReadOnce = true, .Port = port}, [&] {
+                const uint32_t r = ModuleSets.LinkModules(trigger, action, kLinkMode, port);
+                // The line may have broken after the Interface took the link: its table says (not
+                // asked over a port just lost).
+                bool holds = false;
+                if (r != 0 && !IsPortError(uint16_t(r)) &&
+                    ModuleSets.FieldHoldsLink(trigger, action, port, holds) == 0 && holds)
+                    return uint32_t{0};
+                return r;
+            });
         });
         if (result != 0) {
-            std::string text =
+            const std::string text =
                 FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
             if (!FLinkedInField) {
-                const std::string failed = RollBackUnlinked();
-                if (!failed.empty()) {
-                    text += '\n';  // two appends: GCC 12 warns falsely of "\n" + text's insert
-                    text += WriteFailedText(nullptr, failed, losses);
-                }
-            }
-            ShowError(MainForm, "%s", {text});
+                // Unlinked, the settings written for it go back.
+                RollBackUnlinked();
+                SetBack(writes, priors, writes.size(), text);
+            } else
+                ShowError(MainForm, "%s", {text});
             Unsaved = true;
             SaveButton->SetEnabled(Validate());
             return;
@@ -264,13 +412,10 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
     ModuleSets.Modified = true;
 }
 
-std::string TLinkConfigForm::RollBackUnlinked()
+void TLinkConfigForm::RollBackUnlinked()
 {
-    // The field holds no such link: its mappings would drive an action nobody linked, and a project
-    // link (listed by modules the user may still switch away from) would outlive its record.
-    std::string failed = ResetSide(Link, true, true);
-    const std::string action = ResetSide(Link, false, true);
-    if (failed.empty()) failed = action;
+    // The field holds no such link: a project link (listed by modules the user may still switch away
+    // from) would outlive its record.
     ModuleSets.RemoveLink(Link);
     Link = new TModulesLink();
     OwnsLink = true;
@@ -278,7 +423,6 @@ std::string TLinkConfigForm::RollBackUnlinked()
     ActionModuleComboBox->SetEnabled(true);
     DeleteButton->SetEnabled(false);
     TestButton->SetEnabled(false);
-    return failed;
 }
 
 // ---- Test
@@ -347,21 +491,34 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
     const bool wasRunning = ModuleSets.LoopRunning();
     if (!wasRunning)
         BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port}); });
-    FailedReset = ResetSide(L, true, true);
-    const std::string actionReset = ResetSide(L, false, true);
-    if (FailedReset.empty()) FailedReset = actionReset;
+    // The unlink first: refused, it leaves the link whole and working, settings and all; the
+    // settings reset first would leave a link in the table that drives nothing.
     uint32_t result = 0;
     if (L->HasAction) {
         TModule* trigger = L->Trigger;
         TModule* action = L->Action;
+        const uint64_t triggerId = L->TriggerIdCode, actionId = L->ActionIdCode;
         result = BusyWait(this, [&] {
             return PauseLoopFor({.Start = true, .ReadOnce = true, .Port = port}, [&] {
-                return ModuleSets.LinkModules(trigger, action, kUnlinkMode, port, L->TriggerIdCode, L->ActionIdCode);
+                const uint32_t r = ModuleSets.LinkModules(trigger, action, kUnlinkMode, port, triggerId, actionId);
+                // The line may have broken after the Interface took the unlink: its table says (not
+                // asked over a port just lost).
+                bool holds = true;
+                if (r != 0 && !IsPortError(uint16_t(r)) &&
+                    ModuleSets.FieldHoldsLink(trigger, action, port, holds, triggerId, actionId) == 0 && !holds)
+                    return uint32_t{0};
+                return r;
             });
         });
     }
+    if (result == 0) {
+        FailedReset = ResetSide(L, true, true);
+        const std::string actionReset = ResetSide(L, false, true);
+        if (FailedReset.empty()) FailedReset = actionReset;
+    }
     if (!wasRunning) StopLiveLoop();
-    ModuleSets.RemoveLink(L);
+    // The project keeps what the field holds.
+    if (result == 0) ModuleSets.RemoveLink(L);
     return result;
 }
 
@@ -381,13 +538,20 @@ void TLinkConfigForm::DeleteButtonClick(TPersistent*)
                     UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this link?")) != mrYes)
         return;
     TModulesLink* link = Link;
-    Link = nullptr;  // freed by DeleteLink whatever its result
-    const std::string error = DeleteLinkError(DeleteLink(link, Online()));
+    Link = nullptr;  // freed by DeleteLink when the field let it go
+    const uint32_t result = DeleteLink(link, Online());
+    const std::string error = DeleteLinkError(result);
+    if (result != 0) {
+        // Still linked in the field, with its settings: the page keeps it, Delete may be tried again.
+        Link = link;
+        ShowError(MainForm, "%s", {error});
+        return;
+    }
     if (!error.empty())
         ShowError(MainForm, "%s", {error});
     else
         BusyWait(this, [] { DefaultClock().SleepMs(1000); });
-    // Also after a failure: the link is gone and the links page reads the field again.
+    // Also after a failed reset: the link is gone and the links page reads the field again.
     if (Online()) StopLiveLoop();
     Unsaved = false;
     ShowScreen(TScreenSlot::Links);

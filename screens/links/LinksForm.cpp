@@ -272,8 +272,9 @@ void TLinksForm::DeleteLinkClick(TPersistent* Sender)
     const std::string error = PageCalls.DeleteLink(link, Online());
     if (!error.empty()) {
         ShowError(MainForm, error);
-        // The link is gone from the project; its row goes, the field is not read again.
-        if (row) {
+        // A link the field let go is gone from the project: its row goes, the field is not read
+        // again. One the field still holds stays, row and all.
+        if (row && !ModuleSets.HoldsLink(link)) {
             TWeakRef<TvgListBoxItem> weak(row);
             TEventLoop::Instance().Post([weak] { delete weak.Get(); });
         }

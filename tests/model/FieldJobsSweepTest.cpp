@@ -30,6 +30,7 @@ struct Job {
     // The field as it was before the job (jobs that write; none for reads).
     std::function<bool()> untouched;
     bool addressing = false;  // on a field of modules waiting for their addresses
+    bool linking = false;     // a link or unlink job: what it did is read back from the link table
 };
 
 // The Interface and three modules waiting for software addressing, one of them universal and not
@@ -155,11 +156,11 @@ protected:
                         [&] { return sim->ModuleGroupName(4, 5) != "Pumps"; }});
         jobs.push_back({"link save",
                         [&](const std::string& p) { return project.LinkModules(Inputs(), Contactor(), kLinkMode, p); },
-                        [&] { return Linked(); }, [&] { return !Linked(); }});
+                        [&] { return Linked(); }, [&] { return !Linked(); }, false, true});
         jobs.push_back(
             {"link delete",
              [&](const std::string& p) { return project.LinkModules(Inputs(), Contactor(), kUnlinkMode, p); },
-             [&] { return !Linked(); }, [&] { return Linked(); }});
+             [&] { return !Linked(); }, [&] { return Linked(); }, false, true});
         // Continue with software addressing and a configuration write, then the read that ends it.
         jobs.push_back({"continue",
                         [&](const std::string& p) {
@@ -332,6 +333,12 @@ TEST_F(FieldJobsSweep, EveryJobWithAFaultAtEachRequestEndsWholeAndSucceedsAgain)
                 ExpectCleanLine();
                 BringBack();
                 sim->ClearFaults();
+                if (job.linking) {
+                    // What the pages ask after such a failure, to keep in the project what the field holds.
+                    bool holds = !Linked();
+                    EXPECT_EQ(project.FieldHoldsLink(Inputs(), Contactor(), port, holds), 0u);
+                    EXPECT_EQ(holds, Linked()) << "the link table read back";
+                }
                 EXPECT_EQ(job.run(port), 0u) << "the repeat with the line back";
                 EXPECT_TRUE(job.done()) << "the repeat did the job";
             }

@@ -35,6 +35,7 @@
 #include "Rtu.h"
 #include "SceneDriver.h"
 #include "Screens.h"
+#include "SerialPort.h"
 #include "ShellFixture.h"
 #include "Variable.h"
 #include "vg_animation.h"
@@ -732,6 +733,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
         {{inputs, {"Options 1", "Options 2", "Options 3"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
     ASSERT_NE(editor, nullptr);
     Choose(editor, inputs, 1, outputs, 2);
+    const std::vector<uint16_t> map2 =
+        Holding(bench.Simulator(), 9, V(outputs, "Map position 2").Descriptor->Register, 1);
     OkInto(message);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
@@ -741,12 +744,13 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
     EXPECT_TRUE(Drive(editor).Unsaved());
     // Back to what the field holds: no such link in the project nor in the modules' lists, output 2
-    // mapping nothing, and the page on a new link whose modules can still be changed.
+    // mapping what it mapped before, and the page on a new link whose modules can still be changed.
     fieldsim::FieldSimulator& sim = bench.Simulator();
     EXPECT_EQ(ModuleSets.Links.size(), 2u);
     EXPECT_TRUE(outputs->Links.empty());
     EXPECT_TRUE(inputs->Links.empty());
-    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 2").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 2").Descriptor->Register, 1), map2);
+    EXPECT_NE(message.find("Nothing of the link was kept"), std::string::npos) << message;
     EXPECT_TRUE(Drive(editor).ActionModuleComboBox->Enabled());
     EXPECT_FALSE(Drive(editor).DeleteButton->Enabled());
     EXPECT_TRUE(Drive(editor).HoldsNewLink());
@@ -796,9 +800,9 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_EQ(size_t(Links().ListBox->Count()), links);
 }
 
-// The field goes silent during Save's writes: the first write's name in the error, nothing linked. Then
-// the port vanishes during Delete: the resets and the unlink end, the error shows, the page goes back
-// to the links page (whose read fails too and keeps the project's links); the window kept turning.
+// The field goes silent during Save's writes: the first write's name in the error with what the field
+// holds, nothing linked. Then the port vanishes during Delete: the unlink ends, the error shows, the
+// link stays on the page and in the project as the field holds it; the window kept turning.
 TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
 {
     FieldBench bench(TwoLinks());
@@ -842,11 +846,15 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     third.times = 0;  // and its retries
     third.value = 4;
     bench.AddFault(third);
+    // What was written goes back; the module refuses that mapping's undo too, but read back it holds
+    // what it held, the refused write never taken.
     std::string message;
     OkInto(message);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message, "Unable to write Map position Open to the module.\n\n" + command->DisplayName() +
-                           " at address " + std::to_string(command->GroupAddress()) + " refused the request.");
+                           " at address " + std::to_string(command->GroupAddress()) +
+                           " refused the request.\n\nNothing of the link was kept: the modules hold what they held "
+                           "before.");
     bench.Simulator().ClearFaults();
 
     ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(Drive(editor).ActionModuleComboBox, outputs)));
@@ -855,10 +863,18 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     silence.kind = fieldsim::FaultKind::Silence;
     silence.times = 0;
     bench.AddFault(silence);
-    OkInto(message);
+    // Nothing answers the undo either: the page says so and asks whether to try again; No leaves it.
+    OnDialog([&message](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
+    });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
-    EXPECT_EQ(message, "Unable to write Options 1 to the module.\n\n" + inputs->DisplayName() + " at address " +
-                           std::to_string(inputs->GroupAddress()) + " does not answer.");
+    EXPECT_EQ(message.rfind("Unable to write Options 1 to the module.\n\n" + inputs->DisplayName() + " at address " +
+                                std::to_string(inputs->GroupAddress()) + " does not answer.\n\n",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(inputs->DisplayName() + ": Options 1 could not be read back"), std::string::npos) << message;
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
     EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
@@ -911,28 +927,213 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
         OnDialog([&](TvgMessagePopup* popup) {
             messages.push_back(MessageOf(popup));
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-            OnDialog([&](TvgMessagePopup* popup) {
-                messages.push_back(MessageOf(popup));
-                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-            });
         });
     });
     const size_t before = ModuleSets.Links.size();
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "DeleteButton"));
     deleting = false;
     EXPECT_TRUE(probed) << "the window turned during the wait";
-    EXPECT_EQ(Drive(editor).Link(), nullptr);
-    EXPECT_EQ(ModuleSets.Links.size(), before - 1);
-    EXPECT_FALSE(ModuleSets.LoopRunning());
-    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000))
-        << "messages " << messages.size() << (messages.empty() ? std::string() : ": " + messages.back()) << ", busy "
-        << BusyDepth() << ", popup "
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 1 && BusyDepth() == 0; }, 60000))
+        << "messages " << messages.size() << ", busy " << BusyDepth() << ", popup "
         << (MainForm->MessagePopup() ? MessageOf(MainForm->MessagePopup()) : std::string("none"));
     gui::Settle();
     EXPECT_EQ(messages[0].rfind("Unable to delete modules link.\nError: ", 0), 0u) << messages[0];
-    EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
-    EXPECT_EQ(MainForm->CurrentPage, LinksForm);
-    EXPECT_EQ(size_t(Links().ListBox->Count()), before - 1) << "the project's links kept";
+    // Not unlinked: the link stays the project's and the page's, settings and all.
+    EXPECT_EQ(Drive(editor).Link(), existing);
+    EXPECT_EQ(ModuleSets.Links.size(), before);
+    EXPECT_TRUE(HasPair(bench.Simulator().Links(), kContactorId, kBreakerId));
+    EXPECT_EQ(MainForm->CurrentPage, editor);
+    EXPECT_TRUE(Drive(editor).DeleteButton->Enabled());
+}
+
+// A Save, a Test or a Delete that meets a fault (a module refusing, the line silent, the port gone)
+// leaves the field as the page then says: a Save stopped at the output module's last write sets back
+// what it wrote, read back from the modules; a failed Test changes nothing; a Delete whose unlink
+// fails keeps the whole link, in the field, the project and on the page. Each row reads the
+// simulator back.
+TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
+{
+    FieldBench bench(TwoLinks());
+    bench.CountTimeOutsOnTheLine();
+    Import(bench);
+    TModule* inputs = ById(kInputsId);
+    TModule* outputs = ById(kOutputsId);
+    ASSERT_TRUE(inputs && outputs);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    TLinkConfigForm* editor = AddFromLinksPage(
+        {{inputs, {"Options 1", "Options 2", "Options 3"}}, {outputs, {"Options 1", "Time 1", "Delay 1"}}});
+    ASSERT_NE(editor, nullptr);
+    Choose(editor, inputs, 1, outputs, 1);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "AlarmCheckBox"));
+    ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    // What Save writes, as the field holds it.
+    const auto field = [&] {
+        std::vector<uint16_t> words;
+        for (const char* n : {"Options 1", "Options 2", "Options 3", "Alarm time 1", "Map position 1"})
+            words.push_back(Holding(sim, 1, V(inputs, n).Descriptor->Register, 1).at(0));
+        for (const char* n : {"Options 1", "Time 1", "Delay 1", "Map position 1", "Map position 2"})
+            words.push_back(Holding(sim, 9, V(outputs, n).Descriptor->Register, 1).at(0));
+        return words;
+    };
+    const std::vector<uint16_t> before = field();
+    const uint16_t r = V(inputs, "Input 1").Descriptor->Register;
+    // The output module's last write is its "Map position 2": after its options, time (when the page
+    // lets it be written), delay and "Map position 1".
+    const uint8_t f = V(outputs, "Map position 2").WriteFunction;
+    int last = 1;
+    for (const char* n : {"Options 1", "Time 1", "Delay 1", "Map position 1"})
+        last += V(outputs, n).WriteFunction == f && (std::string(n) != "Time 1" || Drive(editor).Gc.Time->Enabled());
+    const auto fault = [](fieldsim::FaultKind kind, int occurrence) {
+        fieldsim::FaultRule rule;
+        rule.kind = kind;
+        rule.occurrence = occurrence;
+        rule.times = kind == fieldsim::FaultKind::Disappear ? 1 : 3;  // the write's tries
+        rule.value = 4;
+        return rule;
+    };
+    struct Kind {
+        fieldsim::FaultKind kind;
+        const char* cause;  // the words of the first message
+    };
+    const Kind kinds[] = {{fieldsim::FaultKind::Exception, "refused the request."},
+                          {fieldsim::FaultKind::Silence, "does not answer."},
+                          {fieldsim::FaultKind::Disappear, "The connection to the field was lost"}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.cause);
+        fieldsim::FaultRule rule = fault(k.kind, last);
+        rule.slave = outputs->GroupAddress();
+        rule.function = f;
+        bench.AddFault(rule);
+        // A port gone: the undo cannot reach the field, the page says what it holds and asks to try
+        // again; it is back for the second try.
+        std::vector<std::string> messages;
+        OnDialog([&](TvgMessagePopup* popup) {
+            messages.push_back(MessageOf(popup));
+            if (k.kind != fieldsim::FaultKind::Disappear) {
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+                return;
+            }
+            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "link-editor-undo-failed.png");
+            bench.Restart();
+            SerialLineClock().SleepMs(2000);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+            OnDialog([&](TvgMessagePopup* popup) {
+                messages.push_back(MessageOf(popup));
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+            });
+        });
+        ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
+        const size_t shown = k.kind == fieldsim::FaultKind::Disappear ? 2 : 1;
+        ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == shown && BusyDepth() == 0; }, 60000));
+        EXPECT_NE(messages.front().find("Map position 2"), std::string::npos) << messages.front();
+        EXPECT_NE(messages.front().find(k.cause), std::string::npos) << messages.front();
+        if (k.kind == fieldsim::FaultKind::Disappear)
+            EXPECT_NE(messages.front().find(outputs->DisplayName() + ": Map position 2, Map position 1, "),
+                      std::string::npos)
+                << messages.front();
+        EXPECT_NE(messages.back().find("Nothing of the link was kept"), std::string::npos) << messages.back();
+        EXPECT_EQ(field(), before) << "every write set back";
+        EXPECT_FALSE(HasPair(sim.Links(), kInputsId, kOutputsId));
+        EXPECT_EQ(ModuleSets.Links.size(), 2u);
+        EXPECT_TRUE(Drive(editor).HoldsNewLink());
+        EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
+        sim.ClearFaults();
+    }
+
+    // Saved whole, then deleted while the unlink fails: the link stays whole, in the field and on the
+    // page, which may delete it again.
+    std::string message;
+    OkInto(message);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
+    ASSERT_EQ(pageframe::Hint(*editor), "Link saved") << message;
+    ASSERT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
+    const TModulesLink* saved = Drive(editor).Link();
+    const std::vector<uint16_t> linked = field();
+    EXPECT_EQ(linked[8], r) << "output 1 mapped";
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.cause);
+        // A test cut off at its test request changes nothing of the link.
+        fieldsim::FaultRule test = fault(k.kind, 1);
+        test.slave = 248;
+        test.innerFunction = 0x66;
+        test.innerSub = 0x12;
+        bench.AddFault(test);
+        message.clear();
+        OnDialog([&](TvgMessagePopup* popup) {
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+            OkInto(message);
+        });
+        ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 60000));
+        EXPECT_EQ(message.rfind("Unable to test modules link.\nError: ", 0), 0u) << message;
+        EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
+        EXPECT_EQ(field(), linked);
+        EXPECT_TRUE(ModuleSets.LoopRunning());
+        sim.ClearFaults();
+        if (k.kind == fieldsim::FaultKind::Disappear) {
+            bench.Restart();
+            SerialLineClock().SleepMs(2000);
+        }
+        fieldsim::FaultRule rule = fault(k.kind, 1);
+        rule.slave = 248;
+        rule.innerFunction = 0x67;
+        rule.innerSub = 0x34;
+        bench.AddFault(rule);
+        message.clear();
+        YesThenOkInto(message);
+        ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "DeleteButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 60000));
+        EXPECT_EQ(message.rfind("Unable to delete modules link.\nError: ", 0), 0u) << message;
+        EXPECT_EQ(MainForm->CurrentPage, editor);
+        EXPECT_EQ(Drive(editor).Link(), saved);
+        EXPECT_TRUE(std::any_of(ModuleSets.Links.begin(), ModuleSets.Links.end(),
+                                [&](const auto& l) { return l.get() == saved; }));
+        EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
+        EXPECT_EQ(field(), linked) << "the settings kept";
+        EXPECT_TRUE(Drive(editor).TestButton->Enabled());
+        EXPECT_TRUE(Drive(editor).DeleteButton->Enabled());
+        sim.ClearFaults();
+        if (k.kind == fieldsim::FaultKind::Disappear) {
+            bench.Restart();
+            SerialLineClock().SleepMs(2000);  // a cable plugged in again takes its time
+        }
+    }
+
+    // From the links page: a refused unlink keeps the row, the next Delete takes it.
+    ModuleSets.StopVariablesLoop();
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(3));
+    const auto link = [&]() -> TModulesLink* {
+        for (const auto& l : ModuleSets.Links)
+            if (l->Trigger == inputs && l->Action == outputs)
+                return l.get();
+        return nullptr;
+    };
+    ASSERT_NE(link(), nullptr);
+    fieldsim::FaultRule refused = fault(fieldsim::FaultKind::Exception, 1);
+    refused.slave = 248;
+    refused.innerFunction = 0x67;
+    refused.innerSub = 0x34;
+    bench.AddFault(refused);
+    message.clear();
+    YesThenOkInto(message);
+    ASSERT_TRUE(ClickPart(RowOf(link()), "deletebutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 60000));
+    gui::Settle();
+    EXPECT_EQ(message.rfind("Unable to delete modules link.\nError: ", 0), 0u) << message;
+    EXPECT_EQ(Links().ListBox->Count(), 3);
+    ASSERT_NE(RowOf(link()), nullptr) << "the row of the link the field holds";
+    EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
+    sim.ClearFaults();
+    message.clear();
+    YesThenOkInto(message);
+    ASSERT_TRUE(ClickPart(RowOf(link()), "deletebutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kInputsId, kOutputsId) && BusyDepth() == 0; }, 30000));
+    ASSERT_TRUE(Listed(2));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
 }
 
 // The cable pulled and put back while the link editor is idle (its loop has read what it needs and
@@ -993,11 +1194,13 @@ TEST_F(LinksOnScreen, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
     OnDialog([&message](TvgMessagePopup* popup) {
         message = MessageOf(popup);
         gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "link-editor-connection-lost.png");
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        // What was written cannot be set back over the lost line: asked whether to try again.
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
     });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message.rfind("The connection to the field was lost: ", 0), 0u) << message;
     EXPECT_NE(message.find(" was not written."), std::string::npos) << message;
+    EXPECT_NE(message.find("\n\nThe modules could not all be set back."), std::string::npos) << message;
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
 }
 
