@@ -104,4 +104,31 @@ TEST_F(QuitSignalsTest, ASecondSignalBeforeTheEndEndsTheProcess)
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
+// A close the user refused (the program stays) rearms: the next signal asks again, and a further one
+// before that is answered still ends the process.
+TEST_F(QuitSignalsTest, ARearmedSignalAsksAgain)
+{
+    const int status = InChild([] {
+        ::signal(SIGTERM, SIG_DFL);
+        int got = 0;
+        TQuitSignals signals(TEventLoop::Instance(), [&](int) { ++got; });
+        if (!TQuitSignals::Armed())
+            return 3;
+        ::raise(SIGTERM);
+        if (!Handled(TEventLoop::Instance(), got) || TQuitSignals::Armed())
+            return 4;
+        TQuitSignals::Rearm();
+        ::raise(SIGTERM);  // handled, the process goes on
+        for (int i = 0; i < 200 && got < 2; ++i)
+            TEventLoop::Instance().ProcessOne(true, 50);
+        if (got != 2)
+            return 5;
+        ::raise(SIGTERM);  // not rearmed: ends here
+        return 6;
+    });
+    ASSERT_TRUE(status >= 0 && WIFSIGNALED(status))
+        << "wait status " << status << " (exit 3 to 6: the step that failed)";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 }  // namespace

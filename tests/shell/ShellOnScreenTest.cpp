@@ -3,7 +3,9 @@
 // compared against references made on this machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "MenuForm.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "QuitSignals.h"
 #include "SceneDriver.h"
 #include "SettingsStore.h"
 #include "ShellApp.h"
@@ -516,6 +519,39 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
         FileDialogHook = nullptr;
     }
     TEventLoop::Instance().ResetQuit();
+}
+
+// A quit signal on a changed project asks; after Cancel the program works on, and the next signal
+// asks again instead of ending the program at once.
+TEST_F(Shell, AQuitSignalAfterACancelledCloseAsksAgain)
+{
+    TEventLoop::Instance().ResetQuit();
+    Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
+    WaitForMenu();
+    ModuleSets.Modified = true;
+    struct sigaction started {};
+    ::sigaction(SIGTERM, nullptr, &started);
+    ::signal(SIGTERM, SIG_DFL);
+    {
+        TQuitSignals signals(TEventLoop::Instance(), [](int) { MainForm->CloseFromOutside(); });
+        int asked = 0;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            // Not armed, the signal would end this test program.
+            ASSERT_TRUE(TQuitSignals::Armed()) << "the next signal ends the program without asking";
+            OnDialog([&](TvgMessagePopup* popup) {
+                ++asked;
+                EXPECT_EQ(MessageOf(popup), "Do you want to save project to\n" + ProjectData.ProjectFile + "?");
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "CancelButton"));
+            });
+            ::raise(SIGTERM);
+            EXPECT_TRUE(gui::WaitFor([&] { return asked == round && MainForm->MessagePopup() == nullptr; }));
+            EXPECT_FALSE(TEventLoop::Instance().Quitting());
+            EXPECT_TRUE(MainForm->Visible());
+        }
+    }
+    ::sigaction(SIGTERM, &started, nullptr);
+    DestroyShellForms();
 }
 
 // Only a modified project is asked about, unless the command line says not to; a project that did
