@@ -449,6 +449,61 @@ TEST_F(Shell, AMessageBoxGrowsWithItsTextUpToTheWindowAndScrollsBeyond)
     *TextHandler.Texts = saved;
 }
 
+// A file name too long for a line of the box breaks after a path separator or not at all: never
+// inside a name with a character added, so the name shown is the file's.
+TEST_F(Shell, ALongFileNameInAMessageBreaksOnlyAtItsSeparators)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    const std::string name = "quadro_generale_" + std::string(150, 'q') + "_rev3.xml";  // 180 characters
+    const std::string folders =
+        "/home/utente/Documenti/impianti_della_sede_centrale_di_milano/"
+        "configurazioni_salvate_dal_configuratore_2026/";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t lines;  // at least, as drawn
+    } cases[] = {
+        {"folders that break", "Errore durante l'importazione del file XML.\n" + folders + "quadro.xml", 3},
+        {"a name with nowhere to break", "Errore durante l'importazione del file XML.\n" + folders + name, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string drawn;
+        bool wraps = true;
+        OnDialog([&](TvgMessagePopup* popup) {
+            std::vector<TvgObject*> all;
+            gui::Find<TvgLabel>(*PopupScene(popup), "Message")->AddObjectsToList(all);
+            for (TvgObject* o : all)
+                if (auto* t = dynamic_cast<TvgText*>(o)) {
+                    drawn = t->Text();
+                    wraps = t->WordWrap();
+                }
+            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / (std::string("shell-message-long-name-") +
+                                                                 (c.lines == 3 ? "folders" : "name") + ".png"));
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+        MainForm->MessageDialog(mdError, mbOK, c.text);
+        // The lines are broken before the layout could: it breaks nothing itself.
+        EXPECT_FALSE(wraps) << drawn;
+        EXPECT_GE(size_t(std::count(drawn.begin(), drawn.end(), '\n')) + 1, c.lines) << drawn;
+        // Nothing added or lost but the breaks, and each break inside the path after a separator.
+        auto bare = [](std::string t) {
+            std::erase(t, '\n');
+            std::erase(t, ' ');
+            return t;
+        };
+        EXPECT_EQ(bare(drawn), bare(c.text));
+        const size_t path = drawn.find("/home");
+        for (size_t at = drawn.find('\n', path); path != std::string::npos && at != std::string::npos;
+             at = drawn.find('\n', at + 1))
+            EXPECT_EQ(drawn[at - 1], '/') << drawn;
+        if (c.lines == 4) {
+            EXPECT_NE(drawn.find("\n" + name), std::string::npos) << "the name whole on its own line: " << drawn;
+        }
+    }
+}
+
 TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
 {
     // The main window alone: its start sequence has no menu to show.
