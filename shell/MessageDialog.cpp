@@ -210,6 +210,9 @@ float WrappedHeight(const std::string& Text, const TvgFont& Font, float Width)
 
 int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text, const std::string& Selectable)
 {
+    // The program is ending (a page going on after a job stopped for the close): a box would only
+    // flash up and go with the window, answered Cancel as it would be.
+    if (TEventLoop::Instance().Quitting()) return mrCancel;
     std::string captions[11];
     for (int i = 0; i < 11; ++i)
         captions[i] = TextHandler.GetText("Common", kMessageButtons[i].Key, kMessageButtons[i].Default);

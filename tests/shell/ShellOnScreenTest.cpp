@@ -609,6 +609,20 @@ TEST_F(Shell, AQuitSignalAfterACancelledCloseAsksAgain)
     DestroyShellForms();
 }
 
+// Once the program is ending (a page going on after its job stopped for the close), a message would
+// only flash up on the way out: none is shown, and the answer is Cancel.
+TEST_F(Shell, NoMessageIsShownOnceTheProgramIsEnding)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    const uint64_t made = TEventLoop::Instance().Windows()->NativeWindowsMade();
+    TEventLoop::Instance().Quit(0);
+    EXPECT_EQ(MainForm->MessageDialog(mdError, mbOK, "Unable to write the configuration to the modules."), mrCancel);
+    EXPECT_EQ(TEventLoop::Instance().Windows()->NativeWindowsMade(), made);
+    TEventLoop::Instance().ResetQuit();
+    DestroyShellForms();
+}
+
 // Only a modified project is asked about, unless the command line says not to; a project that did
 // not come from a file is offered an export.
 TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
