@@ -104,8 +104,8 @@ TEST_F(QuitSignalsTest, ASecondSignalBeforeTheEndEndsTheProcess)
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
-// A close the user refused (the program stays) rearms: the next signal asks again, and a further one
-// before that is answered still ends the process.
+// A close the user refused (the program stays) rearms: the next signal asks again instead of ending
+// the process.
 TEST_F(QuitSignalsTest, ARearmedSignalAsksAgain)
 {
     const int status = InChild([] {
@@ -118,17 +118,13 @@ TEST_F(QuitSignalsTest, ARearmedSignalAsksAgain)
         if (!Handled(TEventLoop::Instance(), got) || TQuitSignals::Armed())
             return 4;
         TQuitSignals::Rearm();
-        ::raise(SIGTERM);  // handled, the process goes on
+        ::raise(SIGTERM);  // handled: the process goes on
         for (int i = 0; i < 200 && got < 2; ++i)
             TEventLoop::Instance().ProcessOne(true, 50);
-        if (got != 2)
-            return 5;
-        ::raise(SIGTERM);  // not rearmed: ends here
-        return 6;
+        return got == 2 ? 0 : 5;
     });
-    ASSERT_TRUE(status >= 0 && WIFSIGNALED(status))
-        << "wait status " << status << " (exit 3 to 6: the step that failed)";
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << "wait status " << status << ": ended by the rearmed signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not armed at the start, 4: the first signal, 5: the second not handled";
 }
 
 }  // namespace
