@@ -92,6 +92,11 @@ uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::s
                 // Every entry takes its pause: a large field takes long, so it says how far it is, and
                 // whether it writes or only waits.
                 TFieldModule& entry = entries[i];
+                // The program is ending: the module before has its configuration and its pause.
+                if (FieldStopRequested()) {
+                    job.Result = FieldResult(3, kMbStopped);
+                    break;
+                }
                 if (JobProgress)
                     JobProgress(uint32_t(i), uint32_t(entries.size() - 1),
                                 entry.DesiredConfiguration == entry.Configuration);

@@ -61,6 +61,11 @@ uint32_t TModuleSets::ExportToField(TFieldStructure& structure, const std::strin
         for (const auto& set : Sets) {
             std::shared_lock setLock(set->Lock);
             for (const auto& module : set->Modules) {
+                // The program is ending: the module before was written whole, this one is not begun.
+                if (FieldStopRequested()) {
+                    note(kExportStepModules, kMbStopped);
+                    return result;
+                }
                 const int match = FindMatch(structure, *module);
                 if (match < 0) {
                     // Not in the field: keeps its identity, nothing written; said, since the export

@@ -6,6 +6,8 @@
 #include "ModuleSets.h"
 #include "SerialPort.h"
 
+#include <atomic>
+
 bool TJobSteps::Step(uint16_t step, const std::function<uint16_t()>& op, uint16_t alsoOk, int tries)
 {
     for (int t = 0; t < tries; ++t) {
@@ -57,6 +59,8 @@ void TJobSteps::Leave(const std::function<uint16_t()>& op)
 
 namespace {
 
+std::atomic<bool> g_fieldStop{false};
+
 // The next job opens a client of its own that knows nothing of this one's last request: the pause
 // owed after a broadcast or a failure is kept here, before the port is given up.
 void KeepDelay(const TModbusClient& client)
@@ -66,6 +70,19 @@ void KeepDelay(const TModbusClient& client)
 }
 
 }  // namespace
+
+void RequestFieldStop()
+{
+    g_fieldStop = true;
+}
+void ClearFieldStop()
+{
+    g_fieldStop = false;
+}
+bool FieldStopRequested()
+{
+    return g_fieldStop.load();
+}
 
 void LogJobResult(uint32_t result)
 {
@@ -77,6 +94,8 @@ uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::strin
     // The live loop's thread would be overwritten and its port is held: refuse instead.
     if (project.CommThread)
         return FieldResult(1, kMbPortBusy);
+    if (FieldStopRequested())
+        return FieldResult(1, kMbStopped);
     uint32_t result = 0;
     auto pass = [&body](TCommThread& thread, void* userData) {
         *static_cast<uint32_t*>(userData) = body(thread.Client());
@@ -95,6 +114,8 @@ uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::strin
 
 uint32_t RunShortJob(const char* name, const std::string& port, const TJobBody& body)
 {
+    if (FieldStopRequested())
+        return FieldResult(1, kMbStopped);
     CommLog("%s (COM port: %s)", name, port.c_str());
     uint32_t result = 0;
     {

@@ -21,6 +21,8 @@ constexpr uint16_t kMbModuleSessionOpen = 0x0510;
 constexpr uint16_t kMbPortBusy = 0x0105;
 // The slave address is no single device's (0 is the broadcast); nothing was sent.
 constexpr uint16_t kMbBadAddress = 0x0106;
+// The program is ending: the job stopped before this step, or was not started; nothing was sent.
+constexpr uint16_t kMbStopped = 0x0109;
 // A table read from the field does not parse (records past its end, impossible counts).
 constexpr uint16_t kMbBadTable = kMbLengthField;
 constexpr int kStepTries = 3;
@@ -80,6 +82,13 @@ uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::strin
 
 // The same on the caller's thread with a client of its own; closes the log at the end.
 uint32_t RunShortJob(const char* name, const std::string& port, const TJobBody& body);
+
+// The program is ending (its window was closed during a job): a running job stops at its next safe
+// point, before the next module, and the jobs asked after it are refused with (1 << 16) | kMbStopped
+// without touching the field or the log. Cleared when the close was refused after all.
+void RequestFieldStop();
+void ClearFieldStop();
+bool FieldStopRequested();
 
 // Logs "RESULT: 0x%02X-%04X" with the result's halves.
 void LogJobResult(uint32_t result);

@@ -64,6 +64,16 @@ TQuitSignals::TQuitSignals(TEventLoop& Loop, std::function<void(int Signal)> OnS
     }
 }
 
+void TQuitSignals::Rearm()
+{
+    g_signals = 0;
+}
+
+bool TQuitSignals::Armed()
+{
+    return g_signals.load() == 0;
+}
+
 TQuitSignals::~TQuitSignals()
 {
     if (pipe_[1] < 0)

@@ -1665,6 +1665,8 @@ bool TWindowSystem::Dispatch(const void* event)
                                                  closeThrough_.end();
                                       }))))
                 w->client_->CloseRequested();
+            else if (busy_ > 0 && CloseWhileBusy && w->IsTopLevel())
+                CloseWhileBusy(w);
             break;
         case SDL_WINDOWEVENT_MINIMIZED: FollowOwnerMinimised(w, true); break;
         case SDL_WINDOWEVENT_RESTORED:

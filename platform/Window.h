@@ -372,6 +372,9 @@ public:
     void BeginBusy();
     void EndBusy();
     bool Busy() const { return busy_ > 0; }
+    // A close request for a top-level window while busy goes here instead (dropped when empty): the
+    // program may answer it once the wait has ended.
+    std::function<void(TWindow* w)> CloseWhileBusy;
 
     TWindow* Focus() const { return focus_; }
     TWindow* Capture() const { return capture_; }

@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
+#include "FieldJob.h"
 #include "FormattedHintWindow.h"
 #include "HeldPageTimers.h"
 #include "InstanceMessages.h"
@@ -14,6 +15,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ProjectFile.h"
+#include "QuitSignals.h"
 #include "ShellApp.h"
 #include "SplashForm.h"
 #include "Startup.h"
@@ -47,6 +49,7 @@ const TClassInfo& TMainForm::StaticClassInfo()
 TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
 {
     MainForm = this;
+    ClearFieldStop();  // a window closed before (in the same process) leaves the field free again
     BindHandler("FormShow", &TMainForm::FormShow);
     BindHandler("FormClose", &TMainForm::FormClose);
     vgResources = new TvgResources(this);
@@ -453,9 +456,40 @@ bool TMainForm::CloseQuery()
     return action != caNone;
 }
 
+void TMainForm::CloseFromOutside()
+{
+    TEventLoop& loop = TEventLoop::Instance();
+    if (TWindowSystem* ws = loop.Windows(); ws && ws->Busy()) {
+        // Cut off now, a module could be left half written and the port held by a process without a
+        // window: the job stops before its next module instead, and the close follows.
+        if (!FCloseAfterJob) {
+            FCloseAfterJob = true;
+            RequestFieldStop();
+            if (OnEndingAfterJob) OnEndingAfterJob();
+        }
+        return;
+    }
+    Close();
+    if (!loop.Quitting()) TQuitSignals::Rearm();
+}
+
+void TMainForm::FieldWorkEnded()
+{
+    if (!FCloseAfterJob) return;
+    FCloseAfterJob = false;
+    Close();
+    if (TEventLoop::Instance().Quitting()) return;
+    // Kept open after all (the project's question was cancelled): the field may be used again.
+    ClearFieldStop();
+    TQuitSignals::Rearm();
+}
+
 void TMainForm::DoClose(TCloseAction& Action)
 {
     TvgForm::DoClose(Action);
+    // The program ends: a job a page would still start on its way out (a read-back, a read of the
+    // values) must not keep the port, unseen, after the window has gone.
+    if (Action != caNone) RequestFieldStop();
     // The entry point frees every form once the loop has ended, in the reverse order of creation.
     if (Action == caFree) Action = caHide;
 }

@@ -131,6 +131,17 @@ public:
     bool CloseQuery();
     // Set once the close was agreed to: the next close asks nothing more.
     bool CloseSettled = false;
+    // A close asked from outside the window's controls: a quit signal, or the window manager's close
+    // while a field job runs. During a job the job is asked to stop before its next module and the
+    // close follows once the wait has ended (FieldWorkEnded); otherwise the close runs now. A close
+    // refused leaves the next signal asking again.
+    void CloseFromOutside();
+    // The outermost wait for field work has ended: the close asked meanwhile runs now.
+    void FieldWorkEnded();
+    // A close waits for the running field job.
+    bool EndingAfterJob() const { return FCloseAfterJob; }
+    // Told when a close starts to wait for the running field job (the job's band says so).
+    std::function<void()> OnEndingAfterJob;
     // A program update installs: the pages wait (no other page is shown) and the window stays open
     // until it has ended.
     static bool InstallRunning();
@@ -149,6 +160,7 @@ private:
     std::optional<std::string> FEarlyStyle;
     bool FStyleReached = false;
     bool FLastExportOk = false;
+    bool FCloseAfterJob = false;
     TvgMessagePopup* FMessagePopup = nullptr;
     // Where the other programs' notices arrive; opened with the window.
     std::unique_ptr<InstanceWindow> FInstance;

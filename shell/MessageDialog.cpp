@@ -2,7 +2,10 @@
 // window while the page ignores the mouse and keyboard.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -20,6 +23,7 @@
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
 #include "vg_text_controls.h"
+#include "vg_text_image.h"
 #include "vg_textbox.h"
 #include "vg_timer.h"
 
@@ -90,6 +94,88 @@ public:
     }
 };
 
+// The message; drawn as Shown when that is set (its lines broken here, the layout wrapping none).
+class TMessageLabel final : public TvgLabel {
+public:
+    using TvgLabel::TvgLabel;
+    const std::string& Shown() const { return FShown; }
+    void SetShown(std::string Value)
+    {
+        FShown = std::move(Value);
+        SetWordWrap(FShown.empty());
+        if (TvgText* t = TextPart()) t->SetText(FShown.empty() ? Text() : FShown);
+    }
+
+protected:
+    void ApplyStyleParts() override
+    {
+        TvgLabel::ApplyStyleParts();
+        if (TvgText* t = TextPart(); t && !FShown.empty()) t->SetText(FShown);
+    }
+
+private:
+    std::string FShown;
+};
+
+// A word longer than the message's line would be broken anywhere by the text layout, which adds a
+// hyphen: a file name shown so is not the file's. When the text holds such a word, its lines are
+// broken here: between words, and inside such a word only after a path separator; a part without
+// one to break at stays whole, cut at the box's edge. Empty when the layout can wrap the text itself
+// (and for a text too long to measure word by word, which is cut anyway).
+std::string BreakLongWords(const std::string& Text, float Width, float FontSize,
+                           const std::function<float(const std::string&)>& WidthOf)
+{
+    if (Text.size() > 20000) return {};
+    // A word of fewer characters than the line has ems cannot be wider than it.
+    auto tooWide = [&](const std::string& w) { return float(w.size()) * FontSize > Width && WidthOf(w) > Width; };
+    bool any = false;
+    for (size_t i = 0; i < Text.size() && !any;) {
+        const size_t end = std::min(Text.find_first_of(" \n", i), Text.size());
+        any = tooWide(Text.substr(i, end - i));
+        i = end + 1;
+    }
+    if (!any) return {};
+    std::string out, line;
+    bool lineStarted = false;
+    auto put = [&](const std::string& part, const char* gap) {
+        const std::string joined = line + gap + part;
+        if (!lineStarted || WidthOf(joined) <= Width) {
+            line = lineStarted ? joined : part;
+        } else {
+            out += line + '\n';
+            line = part;
+        }
+        lineStarted = true;
+    };
+    size_t start = 0;
+    for (;;) {
+        const size_t eol = std::min(Text.find('\n', start), Text.size());
+        line.clear();
+        lineStarted = false;
+        for (size_t i = start; i <= eol;) {
+            const size_t end = std::min(Text.find(' ', i), eol);
+            const std::string word = Text.substr(i, end - i);
+            if (!tooWide(word)) {
+                put(word, " ");
+            } else {
+                const char* gap = " ";
+                for (size_t p = 0; p < word.size();) {
+                    const size_t cut = std::min(word.find_first_of("/\\", p), word.size() - 1) + 1;
+                    put(word.substr(p, cut - p), gap);
+                    gap = "";
+                    p = cut;
+                }
+            }
+            i = end + 1;
+        }
+        out += line;
+        if (eol >= Text.size()) break;
+        out += '\n';
+        start = eol + 1;
+    }
+    return out;
+}
+
 // The box's frame round its message: the title band above, the button row below, the icon's column
 // to the left; the message grows the box between them.
 constexpr float kBoxWidth = 500, kBoxMinHeight = 150, kTextLeft = 104, kTextRight = 30;
@@ -124,6 +210,9 @@ float WrappedHeight(const std::string& Text, const TvgFont& Font, float Width)
 
 int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text, const std::string& Selectable)
 {
+    // The program is ending (a page going on after a job stopped for the close): a box would only
+    // flash up and go with the window, answered Cancel as it would be.
+    if (TEventLoop::Instance().Quitting()) return mrCancel;
     std::string captions[11];
     for (int i = 0; i < 11; ++i)
         captions[i] = TextHandler.GetText("Common", kMessageButtons[i].Key, kMessageButtons[i].Default);
@@ -171,14 +260,21 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
     title->Font().SetSize(title->Font().Size() * 1.4f);
 
     // The box grows with its message up to its owner's height; a longer message scrolls inside it.
-    auto* message = new TvgLabel(popup.get());
+    auto* message = new TMessageLabel(popup.get());
     message->SetName("Message");
     message->SetText(Text);
     message->SetTextAlign(vgTextAlignNear);
+    // The lines as drawn at a width: broken here when the layout would break a word, else its own.
+    auto shownAt = [&](float width) {
+        message->SetShown(BreakLongWords(Text, width, message->Font().Size(),
+                                         [&](const std::string& s) { return MeasuredText(s, message->Font(), 0).X; }));
+        return message->Shown().empty() ? WrappedHeight(Text, message->Font(), width)
+                                        : WrappedHeight(message->Shown(), message->Font(), 0);
+    };
     const float frame = kAboveText + kBelowText + (Selectable.empty() ? 0 : kSelectableHeight);
     const float textWidth = kBoxWidth - kTextLeft - kTextRight;
     const float room = std::max(kBoxMinHeight, float(owner->ClientHeight()) - kOwnerMargin) - frame - kTextGap;
-    float textHeight = WrappedHeight(Text, message->Font(), textWidth);
+    float textHeight = shownAt(textWidth);
     if (textHeight <= room) {
         popup->SetHeight(std::max(kBoxMinHeight, frame + textHeight + kTextGap));
         message->SetParent(popup.get());
@@ -194,7 +290,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
         scroll->SetResource("ScrollBoxStyle");
         scroll->SetUseSmallScrollBars(true);
         popup->Scroll = scroll;
-        textHeight = WrappedHeight(Text, message->Font(), textWidth - kScrollBarRoom);
+        textHeight = shownAt(textWidth - kScrollBarRoom);
         message->SetParent(scroll);
         message->SetBounds(0, 0, textWidth - kScrollBarRoom, textHeight);
     }

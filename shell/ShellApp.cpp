@@ -14,6 +14,7 @@
 #include "QuitSignals.h"
 #include "SettingsForm.h"
 #include "SplashForm.h"
+#include "Window.h"
 #include "vg_backend.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -164,13 +165,23 @@ int WinMain(const std::vector<std::string>& Args)
     struct Cleanup {
         ~Cleanup() { DestroyShellForms(); }
     } cleanup;
-    // SIGTERM and SIGINT close the program as its window's close button does.
+    // SIGTERM and SIGINT close the program as its window's close button does; during a field job,
+    // once the job has stopped at a safe point, as the window manager's close then does too.
     TQuitSignals quitSignals(loop, [&loop](int) {
         if (MainForm)
-            MainForm->Close();
+            MainForm->CloseFromOutside();
         else
             loop.Quit(0);
     });
+    loop.Windows()->CloseWhileBusy = [](TWindow* w) {
+        if (MainForm && w == MainForm->Window()) MainForm->CloseFromOutside();
+    };
+    struct Unhook {
+        ~Unhook()
+        {
+            if (TWindowSystem* ws = TEventLoop::Instance().Windows()) ws->CloseWhileBusy = nullptr;
+        }
+    } unhook;
     CreateShellForms();
     MainForm->Show();
     int code = loop.Quitting() ? loop.ExitCode() : loop.Run();

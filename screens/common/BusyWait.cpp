@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EventLoop.h"
+#include "MainForm.h"
 #include "Window.h"
 #include "vg_form.h"
 #include "vg_timer.h"
@@ -166,29 +167,34 @@ void RunBusy(TvgForm* Page, const std::function<void()>& Job)
             }
             state->ended.notify_all();
         });
-    Busy busy;
-    HeldTimers timers(Page);
-    // The probe's task only finds this wait while the token lives, i.e. until the wait returns.
-    auto token = std::make_shared<int>(g_begun);
-    if (g_probe)
-        loop.Post([running = std::weak_ptr<int>(token)] {
-            if (auto wait = running.lock(); wait && g_probe) g_probe(*wait);
-        });
-    // The exception is taken out under the lock: the worker drops its share of the state later, and
-    // must not be the one that frees what the caller rethrows.
     std::exception_ptr error;
-    auto waitEnd = [&state, &error] {
-        std::unique_lock lock(state->mutex);
-        state->ended.wait(lock, [&state] { return state->finished; });
-        error = std::move(state->error);
-    };
-    try {
-        loop.RunUntil([&done] { return done->load(); });
-    } catch (...) {
-        // A posted task threw out of the loop: the job still ends before anything leaves here.
+    {
+        Busy busy;
+        HeldTimers timers(Page);
+        // The probe's task only finds this wait while the token lives, i.e. until the wait returns.
+        auto token = std::make_shared<int>(g_begun);
+        if (g_probe)
+            loop.Post([running = std::weak_ptr<int>(token)] {
+                if (auto wait = running.lock(); wait && g_probe) g_probe(*wait);
+            });
+        // The exception is taken out under the lock: the worker drops its share of the state later,
+        // and must not be the one that frees what the caller rethrows.
+        auto waitEnd = [&state, &error] {
+            std::unique_lock lock(state->mutex);
+            state->ended.wait(lock, [&state] { return state->finished; });
+            error = std::move(state->error);
+        };
+        try {
+            loop.RunUntil([&done] { return done->load(); });
+        } catch (...) {
+            // A posted task threw out of the loop: the job still ends before anything leaves here.
+            waitEnd();
+            throw;
+        }
         waitEnd();
-        throw;
     }
-    waitEnd();
+    // A close asked during the wait (it stopped the job early) runs once the outermost wait has
+    // ended and input reaches the windows again.
+    if (g_depth == 0 && MainForm) MainForm->FieldWorkEnded();
     if (error) std::rethrow_exception(error);
 }

@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "ModuleSets.h"
 #include "ScreenRegistry.h"
+#include "UiTextHandler.h"
 #include "vg_indicators.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
@@ -49,6 +50,12 @@ public:
             if (self) self->Show();
         });
     }
+    // The program ends once the job has stopped: said at once, the band made if it was not yet.
+    void Ending()
+    {
+        FEnding = true;
+        Show();
+    }
     void Close()
     {
         FClosed = true;
@@ -69,13 +76,17 @@ private:
             total = FTotal;
             pausing = FPausing;
         }
-        if (total == 0) return;
+        if (total == 0 && !FEnding) return;
         if (!FBand.Get()) {
-            if (DefaultClock().MonotonicMs() - FStartMs < kQuietMs) return;
+            if (!FEnding && DefaultClock().MonotonicMs() - FStartMs < kQuietMs) return;
             Make();
         }
         if (!FBand.Get()) return;
-        FLabel->SetText(FormatText(pausing && FTexts.Pause ? *FTexts.Pause : FTexts.Format, {done, total}));
+        if (FEnding)
+            FLabel->SetText(TextHandler.GetText("Procedures", "EndingAfterModule",
+                                                "Closing: the program ends once the current module is done."));
+        else
+            FLabel->SetText(FormatText(pausing && FTexts.Pause ? *FTexts.Pause : FTexts.Format, {done, total}));
         FBar->SetMax(float(total));
         FBar->SetValue(float(done));
     }
@@ -111,6 +122,7 @@ private:
     bool FPausing = false;
     std::atomic<bool> FPosted{false};
     bool FClosed = false;
+    bool FEnding = false;
     TWeakRef<TvgVisualObject> FBand;
     TvgLabel* FLabel = nullptr;
     TvgProgressBar* FBar = nullptr;
@@ -126,11 +138,13 @@ uint32_t RunWithProgressBand(TvgForm* Page, TvgVisualObject* Band, TJobProgressT
     ModuleSets.JobProgress = [note](uint32_t done, uint32_t total, bool pausing) {
         note->Report(done, total, pausing);
     };
+    if (MainForm) MainForm->OnEndingAfterJob = [note] { note->Ending(); };
     struct TDone {
         std::shared_ptr<TProgressNote> Note;
         ~TDone()
         {
             ModuleSets.JobProgress = nullptr;
+            if (MainForm) MainForm->OnEndingAfterJob = nullptr;
             Note->Close();
         }
     } done{note};

@@ -232,3 +232,37 @@ TEST_F(FieldExportTest, DiagnosticLedJob)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "LIGHT DIAGNOSTIC LED (COM port: " + port + ")"), jobs);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "RESULT: 0x03-0401"), lines.end());
 }
+
+// The program ending during an export: the module being written is written whole, the next is not
+// begun, and a job asked after it touches neither the field nor the log.
+TEST_F(FieldExportTest, AStopAskedMidWriteEndsBeforeTheNextModuleAndRefusesNewJobs)
+{
+    Start(ExportField(json{{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}));
+    TModuleSet* lights = AddSetOf(5, {0x2201});
+    lights->Modules[0]->FindVariable("Options 1")->SetUInt(9);
+    lights->Modules[0]->FindVariable("Options 3")->SetUInt(6);
+    AddSetOf(6, {0x3501});
+    TFieldStructure structure = ReadField();
+    struct ClearAfter {
+        ~ClearAfter() { ClearFieldStop(); }
+    } clear;
+    // Asked as the first module's first write reaches the field.
+    sim->SetLogSink([](const std::string& line) {
+        if (line.find("slave 5  fc 0x10") != std::string::npos)
+            RequestFieldStop();
+    });
+
+    EXPECT_EQ(project->ExportToField(structure, port), FieldResult(kExportStepModules, kMbStopped));
+    sim->SetLogSink(nullptr);
+    EXPECT_EQ(Holding(5, 0x1001), 9);
+    EXPECT_EQ(Holding(5, 0x1007), 6) << "the module begun is written whole";
+    EXPECT_EQ(Requests(6, 16), 0u) << "the next module is not begun";
+
+    sim->ClearLog();
+    const size_t lines = log.Lines().size();
+    TFieldStructure again;
+    EXPECT_EQ(project->ReadFieldStructure(again, port), FieldResult(1, kMbStopped));
+    EXPECT_EQ(project->LightDiagnosticLed(5, 0x2201, true, port), FieldResult(1, kMbStopped));
+    EXPECT_TRUE(sim->Log().empty());
+    EXPECT_EQ(log.Lines().size(), lines);
+}

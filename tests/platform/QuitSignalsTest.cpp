@@ -104,4 +104,27 @@ TEST_F(QuitSignalsTest, ASecondSignalBeforeTheEndEndsTheProcess)
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
+// A close the user refused (the program stays) rearms: the next signal asks again instead of ending
+// the process.
+TEST_F(QuitSignalsTest, ARearmedSignalAsksAgain)
+{
+    const int status = InChild([] {
+        ::signal(SIGTERM, SIG_DFL);
+        int got = 0;
+        TQuitSignals signals(TEventLoop::Instance(), [&](int) { ++got; });
+        if (!TQuitSignals::Armed())
+            return 3;
+        ::raise(SIGTERM);
+        if (!Handled(TEventLoop::Instance(), got) || TQuitSignals::Armed())
+            return 4;
+        TQuitSignals::Rearm();
+        ::raise(SIGTERM);  // handled: the process goes on
+        for (int i = 0; i < 200 && got < 2; ++i)
+            TEventLoop::Instance().ProcessOne(true, 50);
+        return got == 2 ? 0 : 5;
+    });
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << "wait status " << status << ": ended by the rearmed signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not armed at the start, 4: the first signal, 5: the second not handled";
+}
+
 }  // namespace

@@ -2,14 +2,18 @@
 // page, and an error that escapes start-up ends it with exit code 1 and a word on stderr.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "GuiDriver.h"
 #include "VirtualDisplay.h"
@@ -252,6 +256,136 @@ TEST_F(Program, StartsReadingFromUsbAgainstTheSimulatorAndEndsWithZeroWhenClosed
     ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
     EXPECT_EQ(Read(codeFile), "0\n") << Read(dir / "out");
     EXPECT_FALSE(fs::exists(fs::symlink_status(tty))) << "the simulator did not end";
+}
+
+// Quitting while the project is written to the field (an export as "edit online" starts it): the
+// window stays while the module being written is done, the writing stops before the next module,
+// and the program ends with 0, leaving the port free and sending nothing more. The third module's
+// answers come late, so that its writing lasts a while. Asked by SIGTERM, or by the window
+// manager's close button (under a window manager).
+struct ProgramQuitting : Program {};
+
+TEST_F(ProgramQuitting, DuringAWriteEndsAfterTheModuleBeingWritten)
+{
+    constexpr int kModules = 6, kSlowGroup = 4;  // groups 2 to 7
+    std::ostringstream scenario, project;
+    const std::string firmware =
+        R"("firmware": [{"kind": "0x11", "version_a": "1.0.0", "application": "2.0.2", "boot_loader": "1.0.0"}])";
+    scenario << R"({"interface": {"type": 21, "object_code": "0x2101", "address": 1, "rotary": 1, "id": "0x11", )"
+             << firmware << R"(}, "faults": [{"kind": "late", "slave": )" << kSlowGroup
+             << R"(, "function": 16, "delay_ms": 250, "times": 0}], "modules": [)";
+    project << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<devices>\n";
+    for (int i = 0; i < kModules; ++i) {
+        const int group = 2 + i;
+        scenario << (i ? "," : "") << R"({"type": 35, "object_code": "0x3501", "id": ")" << (0x1000 + i)
+                 << R"(", "group": )" << group << R"(, "rotary": )" << group << ", " << firmware << "}";
+        project << "<item><d_id /><model>21</model><name>Set " << group
+                << "</name><advanced_addr>0</advanced_addr><modbus_addr>" << group
+                << "</modbus_addr><interface_addr>1</interface_addr><jek_modules><item><id /><model>3501</model>"
+                   "</item></jek_modules></item>\n";
+    }
+    scenario << "]}";
+    project << "</devices>\n";
+    std::ofstream(dir / "field.json") << scenario.str();
+    std::ofstream(dir / "project.xml") << project.str();
+    fs::create_directories(dir / "config" / "JEK");
+
+    // A window manager sends its close to a program that cannot take input; without one, the signal.
+    const bool byWindowManager = std::getenv("JEK_WINDOW_MANAGER") != nullptr;
+    SCOPED_TRACE(byWindowManager ? "the window manager's close" : "SIGTERM");
+    const fs::path tty = dir / "tty", log = dir / "fieldsim.log", simOut = dir / "fieldsim.out";
+    const fs::path simPid = dir / "fieldsim.pid";
+    ASSERT_EQ(gui::Run("'" JEK_FIELDSIM "' '" + (dir / "field.json").string() + "' --pace --link '" + tty.string() +
+                       "' --log '" + log.string() + "' >'" + simOut.string() + "' 2>&1 & echo $! > '" +
+                       simPid.string() + "'"),
+              0);
+    const pid_t sim = pid_t(std::stol(Read(simPid)));
+    // Stopped before the folder goes: it removes its link as it ends.
+    struct StopSim {
+        pid_t pid;
+        fs::path link;
+        ~StopSim()
+        {
+            ::kill(pid, SIGTERM);
+            for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
+                ::usleep(50 * 1000);
+        }
+    } stopSim{sim, tty};
+    for (int i = 0; i < 600 && Read(simOut).empty(); ++i)
+        ::usleep(50 * 1000);
+    ASSERT_FALSE(Read(simOut).empty()) << "the simulator did not start";
+    std::ofstream(dir / "config" / "JEK" / "Configurator.conf") << "[Values]\nComPort=" << tty.string() << "\n";
+
+    const fs::path pidFile = dir / "pid", codeFile = dir / "code";
+    ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash -xml '" + (dir / "project.xml").string() +
+                       "' -start editonline >'" + (dir / "out").string() + "' 2>&1 & echo $! > '" + pidFile.string() +
+                       ".tmp'; mv '" + pidFile.string() + ".tmp' '" + pidFile.string() + "'; wait $!; echo $? > '" +
+                       codeFile.string() + ".tmp'; mv '" + codeFile.string() + ".tmp' '" + codeFile.string() + "') &"),
+              0);
+    for (int i = 0; i < 600 && !fs::exists(pidFile); ++i)
+        ::usleep(50 * 1000);
+    ASSERT_TRUE(fs::exists(pidFile));
+    const std::string pid = Read(pidFile).substr(0, Read(pidFile).find('\n'));
+    struct KillLeft {
+        pid_t pid;
+        ~KillLeft() { ::kill(pid, SIGKILL); }
+    } killLeft{pid_t(std::stol(pid))};
+    const fs::path idFile = dir / "id";
+    ASSERT_EQ(gui::Run("timeout 300 xdotool search --sync --onlyvisible --pid " + pid +
+                       " --name '^JEK - Configurator$' > '" + idFile.string() + "'"),
+              0);
+    const std::string id = Read(idFile).substr(0, Read(idFile).find('\n'));
+
+    // Writes (function 16) to each group, from the simulator's log.
+    auto writes = [&] {
+        std::vector<int> counts(2 + kModules, 0);
+        std::istringstream lines(Read(log));
+        for (std::string line; std::getline(lines, line);)
+            for (int g = 2; g < 2 + kModules; ++g)
+                if (line.find("slave " + std::to_string(g) + "  fc 0x10") != std::string::npos)
+                    ++counts[size_t(g)];
+        return counts;
+    };
+    for (int i = 0; i < 1200 && writes()[kSlowGroup] == 0 && !fs::exists(codeFile); ++i)
+        ::usleep(50 * 1000);
+    if (writes()[kSlowGroup] == 0) {
+        gui::TPicture shot;
+        if (gui::XScreenshot(std::stoull(id), shot))
+            gui::SavePng(shot, gui::ArtefactDir() / "shell-program-quitting-no-write.png");
+    }
+    ASSERT_GT(writes()[kSlowGroup], 0) << "the export did not reach the slow module\n"
+                                       << Read(dir / "out") << Read(log);
+    if (byWindowManager)
+        gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
+    else
+        ::kill(pid_t(std::stol(pid)), SIGTERM);
+    // The module being written takes its time: meanwhile the window is still there.
+    ::usleep(400 * 1000);
+    const bool stayed = gui::Run("xdotool search --onlyvisible --pid " + pid + " >/dev/null") == 0;
+    gui::TPicture shot;
+    if (stayed && gui::XScreenshot(std::stoull(id), shot))
+        gui::SavePng(shot, gui::ArtefactDir() / "shell-program-quitting-mid-write.png");
+    for (int i = 0; i < 600 && !fs::exists(codeFile); ++i)
+        ::usleep(50 * 1000);
+    ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
+    const std::string afterExit = Read(log);
+    // The port is free at once.
+    const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << "the port cannot be opened";
+    if (fd >= 0) {
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the port is still held";
+        ::close(fd);
+    }
+    ::usleep(500 * 1000);
+
+    EXPECT_TRUE(stayed) << "the window went before the module was written";
+    EXPECT_EQ(Read(codeFile), "0\n") << Read(dir / "out");
+    const std::vector<int> counts = writes();
+    EXPECT_EQ(counts[kSlowGroup], counts[kSlowGroup - 1]) << "the module being written is written whole";
+    for (int g = kSlowGroup + 1; g < 2 + kModules; ++g)
+        EXPECT_EQ(counts[size_t(g)], 0) << "group " << g << " written after the close";
+    EXPECT_EQ(Read(log), afterExit) << "requests after the program ended";
+    EXPECT_EQ(Read(log).find("OUTSIDE SESSION"), std::string::npos) << Read(log);
 }
 #endif
 #endif

@@ -3,7 +3,9 @@
 // compared against references made on this machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "MenuForm.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "QuitSignals.h"
 #include "SceneDriver.h"
 #include "SettingsStore.h"
 #include "ShellApp.h"
@@ -446,6 +449,61 @@ TEST_F(Shell, AMessageBoxGrowsWithItsTextUpToTheWindowAndScrollsBeyond)
     *TextHandler.Texts = saved;
 }
 
+// A file name too long for a line of the box breaks after a path separator or not at all: never
+// inside a name with a character added, so the name shown is the file's.
+TEST_F(Shell, ALongFileNameInAMessageBreaksOnlyAtItsSeparators)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    const std::string name = "quadro_generale_" + std::string(150, 'q') + "_rev3.xml";  // 180 characters
+    const std::string folders =
+        "/home/utente/Documenti/impianti_della_sede_centrale_di_milano/"
+        "configurazioni_salvate_dal_configuratore_2026/";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t lines;  // at least, as drawn
+    } cases[] = {
+        {"folders that break", "Errore durante l'importazione del file XML.\n" + folders + "quadro.xml", 3},
+        {"a name with nowhere to break", "Errore durante l'importazione del file XML.\n" + folders + name, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string drawn;
+        bool wraps = true;
+        OnDialog([&](TvgMessagePopup* popup) {
+            std::vector<TvgObject*> all;
+            gui::Find<TvgLabel>(*PopupScene(popup), "Message")->AddObjectsToList(all);
+            for (TvgObject* o : all)
+                if (auto* t = dynamic_cast<TvgText*>(o)) {
+                    drawn = t->Text();
+                    wraps = t->WordWrap();
+                }
+            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / (std::string("shell-message-long-name-") +
+                                                                 (c.lines == 3 ? "folders" : "name") + ".png"));
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+        MainForm->MessageDialog(mdError, mbOK, c.text);
+        // The lines are broken before the layout could: it breaks nothing itself.
+        EXPECT_FALSE(wraps) << drawn;
+        EXPECT_GE(size_t(std::count(drawn.begin(), drawn.end(), '\n')) + 1, c.lines) << drawn;
+        // Nothing added or lost but the breaks, and each break inside the path after a separator.
+        auto bare = [](std::string t) {
+            std::erase(t, '\n');
+            std::erase(t, ' ');
+            return t;
+        };
+        EXPECT_EQ(bare(drawn), bare(c.text));
+        const size_t path = drawn.find("/home");
+        for (size_t at = drawn.find('\n', path); path != std::string::npos && at != std::string::npos;
+             at = drawn.find('\n', at + 1))
+            EXPECT_EQ(drawn[at - 1], '/') << drawn;
+        if (c.lines == 4) {
+            EXPECT_NE(drawn.find("\n" + name), std::string::npos) << "the name whole on its own line: " << drawn;
+        }
+    }
+}
+
 TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
 {
     // The main window alone: its start sequence has no menu to show.
@@ -516,6 +574,53 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
         FileDialogHook = nullptr;
     }
     TEventLoop::Instance().ResetQuit();
+}
+
+// A quit signal on a changed project asks; after Cancel the program works on, and the next signal
+// asks again instead of ending the program at once.
+TEST_F(Shell, AQuitSignalAfterACancelledCloseAsksAgain)
+{
+    TEventLoop::Instance().ResetQuit();
+    Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
+    WaitForMenu();
+    ModuleSets.Modified = true;
+    struct sigaction started {};
+    ::sigaction(SIGTERM, nullptr, &started);
+    ::signal(SIGTERM, SIG_DFL);
+    {
+        TQuitSignals signals(TEventLoop::Instance(), [](int) { MainForm->CloseFromOutside(); });
+        int asked = 0;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            // Not armed, the signal would end this test program.
+            ASSERT_TRUE(TQuitSignals::Armed()) << "the next signal ends the program without asking";
+            OnDialog([&](TvgMessagePopup* popup) {
+                ++asked;
+                EXPECT_EQ(MessageOf(popup), "Do you want to save project to\n" + ProjectData.ProjectFile + "?");
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "CancelButton"));
+            });
+            ::raise(SIGTERM);
+            EXPECT_TRUE(gui::WaitFor([&] { return asked == round && MainForm->MessagePopup() == nullptr; }));
+            EXPECT_FALSE(TEventLoop::Instance().Quitting());
+            EXPECT_TRUE(MainForm->Visible());
+        }
+    }
+    ::sigaction(SIGTERM, &started, nullptr);
+    DestroyShellForms();
+}
+
+// Once the program is ending (a page going on after its job stopped for the close), a message would
+// only flash up on the way out: none is shown, and the answer is Cancel.
+TEST_F(Shell, NoMessageIsShownOnceTheProgramIsEnding)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    const uint64_t made = TEventLoop::Instance().Windows()->NativeWindowsMade();
+    TEventLoop::Instance().Quit(0);
+    EXPECT_EQ(MainForm->MessageDialog(mdError, mbOK, "Unable to write the configuration to the modules."), mrCancel);
+    EXPECT_EQ(TEventLoop::Instance().Windows()->NativeWindowsMade(), made);
+    TEventLoop::Instance().ResetQuit();
+    DestroyShellForms();
 }
 
 // Only a modified project is asked about, unless the command line says not to; a project that did
