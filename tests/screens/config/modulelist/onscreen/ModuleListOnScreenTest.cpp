@@ -55,6 +55,7 @@
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_control.h"
+#include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
@@ -648,6 +649,7 @@ TEST_F(ModuleListPage, AConfigurationWriteFailingInTheAddressingTableNamesItsMod
     mute.innerSub = 0x28;
     mute.times = 0;
     bench.AddFault(mute);
+    bench.CountTimeOutsOnTheLine();
     std::vector<std::string> messages;
     AnswerEveryMessage(messages);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
@@ -1534,7 +1536,10 @@ TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
         messages.push_back(MessageOf(popup));
         overPage.push_back(PageShown());
         OnDialog(answer);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), button)) << button;
+        if (!gui::ClickObject(*PopupScene(popup), button)) {
+            ADD_FAILURE() << "no " << button << " on: " << messages.back();
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        }
     };
     OnDialog(answer);
     Menu("EditOnlineButton");
@@ -1627,6 +1632,20 @@ TEST_F(ModuleListPage, AnInterfaceWithoutALinksTableIsImportedWithNoLinks)
     EXPECT_TRUE(ModuleSets.Links.empty());
     gui::WaitFor(gui::AnimationsAtRest);
     ASSERT_TRUE(gui::SaveWindowPng(*sets->vgScene, gui::ArtefactDir() / "modulesets-import-without-links-table.png"));
+    // The links page lists none, without a word.
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "LinksButton"));
+    auto* links = dynamic_cast<TPageForm*>(ScreenForm(TScreenSlot::Links));
+    ASSERT_NE(links, nullptr);
+    auto linksAsked = [&] {
+        for (const auto& r : bench.Simulator().Log())
+            if (r.slave == 248 && r.function == 0x68 && r.sub == 0x30)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == links && linksAsked(); }, 60000));
+    gui::RunFor(500);  // a message would have come by now
+    EXPECT_EQ(gui::Find<TvgListBox>(*links->vgScene, "ListBox")->Count(), 0);
 }
 
 // A holder of the group names that refuses them is named, and nothing is imported; a links table
