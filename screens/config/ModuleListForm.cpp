@@ -567,9 +567,15 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                                {m->DisplayName(), FormatIdCode(m->IdLow, m->IdHigh), int(m->GroupAddress())}));
             std::string text =
                 WithFailureCause(FormatText(UiFormat(kSection, writeKey, writeText), {r >> 16, r & 0xFFFF}), r);
-            if (!names.empty())
-                text += "\n\n" + Text("NotWrittenWhole", "Not every setting of these modules was written:") +
-                        ListedModules(names);
+            if (!names.empty()) {
+                // The table marks none of them: the first ones named, then how many more.
+                const size_t named = names.size() > 6 ? 5 : names.size();
+                text += "\n\n" + Text("NotWrittenWhole", "Not every setting of these modules was written:");
+                for (size_t k = 0; k < named; ++k) text += "\n\u2022 " + names[k];
+                if (named < names.size())
+                    text += "\n" + FormatText(UiFormat(kSection, "MoreNotWritten", "\u2026 and %u more."),
+                                              {unsigned(names.size() - named)});
+            }
             // Said over the page, whose Continue writes them again: an automatic Continue runs before it shows.
             ShowOnPage(text + "\n\n" + Text("ExportAgain", "Press \u201cContinue\u201d to write the project again."));
             return false;

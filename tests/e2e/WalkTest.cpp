@@ -950,6 +950,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         for (const std::string& m : messages) {
             std::printf("export, port gone: %s\n", m.c_str());
             EXPECT_EQ(m.rfind("Unable to write the configuration to the modules.", 0), 0u) << m;
+            EXPECT_EQ(m.find("marked in the table"), std::string::npos) << "the table marks none of them";
         }
         ASSERT_FALSE(messages.empty());
         EXPECT_TRUE(asked);
