@@ -14,6 +14,11 @@
 
 namespace {
 
+bool Persistent(const TModule& module, const TVariable& variable)
+{
+    return (variable.Descriptor->Flags & kFlagPersistent) && module.IsVariableUsed(&variable);
+}
+
 // The first field entry, from the Interface on, at the module's group address with its object code.
 int FindMatch(const TFieldStructure& structure, const TModule& module)
 {
@@ -30,13 +35,55 @@ int FindMatch(const TFieldStructure& structure, const TModule& module)
 uint16_t FirstWriteFailure(const TModule& module)
 {
     for (const auto& variable : module.Variables)
-        if ((variable->Descriptor->Flags & kFlagPersistent) && module.IsVariableUsed(variable.get()) &&
-            variable->WriteStatus == 2)
+        if (Persistent(module, *variable) && variable->WriteStatus == 2)
             return static_cast<uint16_t>(variable->WriteResult);
     return kMbOk;
 }
 
+// Each project module an export writes, in its order: matched, and its field entry not taken by an
+// earlier one.
+template <class F>
+void ForEachExported(const TModuleSets& project, const TFieldStructure& structure, F&& f)
+{
+    std::vector<bool> taken(structure.Entries.size(), false);
+    std::shared_lock lock(project.Lock);
+    for (const auto& set : project.Sets) {
+        std::shared_lock setLock(set->Lock);
+        for (const auto& module : set->Modules) {
+            const int match = FindMatch(structure, *module);
+            if (match < 0 || taken[static_cast<size_t>(match)])
+                continue;
+            taken[static_cast<size_t>(match)] = true;
+            f(*module);
+        }
+    }
+}
+
 }  // namespace
+
+TExportSize ExportSize(const TModuleSets& project, const TFieldStructure& structure)
+{
+    TExportSize size;
+    ForEachExported(project, structure, [&size](const TModule& module) {
+        ++size.Modules;
+        for (const auto& variable : module.Variables)
+            size.Settings += Persistent(module, *variable) ? 1 : 0;
+    });
+    return size;
+}
+
+std::vector<const TModule*> ModulesNotWrittenWhole(const TModuleSets& project, const TFieldStructure& structure)
+{
+    std::vector<const TModule*> modules;
+    ForEachExported(project, structure, [&modules](const TModule& module) {
+        for (const auto& variable : module.Variables)
+            if (Persistent(module, *variable) && variable->WriteStatus == 2) {
+                modules.push_back(&module);
+                return;
+            }
+    });
+    return modules;
+}
 
 uint32_t TModuleSets::ExportToField(TFieldStructure& structure, const std::string& port)
 {

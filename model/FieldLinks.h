@@ -17,6 +17,10 @@ struct TFieldLinks {
     uint32_t Count() const { return static_cast<uint32_t>(Items.size()); }
 };
 
+// The links read refused with exception 1 (step 3): the Interface keeps no links table, so the field
+// holds no links; asked again it answers the same.
+constexpr uint32_t kResultNoLinksTable = 0x00030301;
+
 // One item per 16-byte record. False, with links untouched and error naming the fault, when the
 // data ends inside a record.
 bool ParseLinkTable(const uint8_t* data, uint32_t length, TFieldLinks& links, std::string* error);

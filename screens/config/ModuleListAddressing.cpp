@@ -295,10 +295,16 @@ void TModuleListForm::UsbAddressingContinueButtonClick(TPersistent* Sender)
     FContinued = false;
     const std::string port = Port();
     uint32_t a = 0;
-    const bool taken = WriteDipSwitches(a);
+    std::string failedAt;
+    const bool taken = WriteDipSwitches(a, &failedAt);
     const uint32_t b = RunJob([&] { return ModuleSets.AssignAddresses(FFieldStructure, port); });
-    if (const uint32_t r = a != 0 ? a : b; r != 0) {
-        ShowSetAddressError(r);
+    if (a != 0) {
+        ShowFieldError("WriteModulesError", "Unable to write the configuration to the modules.\nError: %04X-%04X", a,
+                       failedAt);
+        return;
+    }
+    if (b != 0) {
+        ShowSetAddressError(b);
         return;
     }
     // A module that did not take its configuration has been named; the page stays.

@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
+#include "FieldExport.h"
 #include "FieldJob.h"
 #include "FirmwareUpdaterFactory.h"
 #include "Folders.h"
@@ -40,6 +41,41 @@
 #include "ModuleListParts.h"
 
 using namespace modulelist;
+
+namespace {
+
+// Who keeps the group names, as a failure names it: the Interface, or the module at the holder's
+// address.
+std::string GroupNameHolder()
+{
+    if (ModuleSets.HolderAddress == 0) return Text("InterfaceNamed", "The Interface");
+    const TModule* holder = nullptr;
+    ModuleSets.BeginRead();
+    for (const auto& set : ModuleSets.Sets)
+        for (const auto& m : set->Modules)
+            if (!holder && m->GroupAddress() == ModuleSets.HolderAddress &&
+                m->ObjectCode() == ModuleSets.HolderObjectCode)
+                holder = m.get();
+    ModuleSets.EndRead();
+    return ModuleNamed(holder);
+}
+
+// The import went on without the links: why, and where they are read again.
+std::string LinksNotReadText(uint32_t r)
+{
+    std::string text = WithFailureCause(
+        FormatText(UiFormat(kSection, "LinksNotRead",
+                            "The modules were imported, but their links could not be read.\nError: %04X-%04X"),
+                   {r >> 16, r & 0xFFFF}),
+        r, Text("InterfaceNamed", "The Interface"));
+    // A table that does not parse, or pages out of order: the answer came, it made no sense.
+    if ((r & 0xFF00) == 0x0400)
+        text += "\n\n" + Text("LinksTableDamaged", "The links table the Interface sent is damaged.");
+    return text + "\n\n" +
+           Text("LinksReadAgain", "The links are read again when the links page is opened from the module sets.");
+}
+
+}  // namespace
 
 const TClassInfo& TModuleListForm::StaticClassInfo()
 {
@@ -150,7 +186,10 @@ void TModuleListForm::PageCreate()
     // is on screen: OnShow runs inside ShowPage, before the page is the current one.
     OnShow = [this](TPersistent*) {
         TEventLoop::Instance().Post([self = TWeakRef<TModuleListForm>(this)] {
-            if (TModuleListForm* page = self.Get(); page && page->Visible()) page->ReportFirmwareCheck();
+            if (TModuleListForm* page = self.Get(); page && page->Visible()) {
+                page->ReportFirmwareCheck();
+                page->ShowOnPage({});
+            }
         });
     };
     HelpCalloutPanel->SetVisible(false);
@@ -170,15 +209,31 @@ uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job, const cha
 
 // ---- the dip switches ---------------------------------------------------------------------------
 
-bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
+bool TModuleListForm::WriteDipSwitches(uint32_t& Result, std::string* FailedAt)
 {
     const std::string port = Port();
+    auto stillToWrite = [this] {
+        std::vector<size_t> rows;
+        for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i)
+            if (FFieldStructure.Entries[i].DesiredConfiguration != FFieldStructure.Entries[i].Configuration)
+                rows.push_back(i);
+        return rows;
+    };
     const TConfigurationWrite w = WriteConfigurations(
         FFieldStructure,
         [&] {
-            return RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
-                          "Writing the configuration of the modules: module %u of %u", "ProgressDipSwitchesPause",
-                          "Pausing: module %u of %u keeps its configuration");
+            const uint32_t r =
+                RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
+                       "Writing the configuration of the modules: module %u of %u", "ProgressDipSwitchesPause",
+                       "Pausing: module %u of %u keeps its configuration");
+            // The job writes in table order and stops at the module whose write failed (step 3): the
+            // first one still to write.
+            if (const auto rows = stillToWrite(); FailedAt && r >> 16 == 3 && !rows.empty()) {
+                const TFieldModule& e = FFieldStructure.Entries[rows.front()];
+                *FailedAt = FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
+                                       {ModelReference(e), IdText(e), int(e.GroupAddress)});
+            }
+            return r;
         },
         [&](TFieldStructure& back) { return RunJob([&] { return ModuleSets.ReadFieldStructure(back, port); }); });
     Result = w.Write;
@@ -331,6 +386,13 @@ TSessionResult TModuleListForm::ShowStructure(bool autoContinue)
 
 // ---- Continue -----------------------------------------------------------------------------------
 
+void TModuleListForm::ShowOnPage(const std::string& Message)
+{
+    if (!Message.empty()) FPendingMessage = Message;
+    if (FPendingMessage.empty() || !MainForm || MainForm->CurrentPage != this) return;
+    ShowError(MainForm, "%s", {std::exchange(FPendingMessage, {})});
+}
+
 uint32_t TModuleListForm::ReadFieldLinks()
 {
     FFieldLinks.Items.clear();
@@ -372,8 +434,9 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     FConnectionLost = false;
     if (FMode == TSessionMode::Import) {
         uint32_t a = 0;
-        if (!WriteDipSwitches(a)) {
-            if (a != 0) ShowFieldError(writeKey, writeText, a);
+        std::string failedAt;
+        if (!WriteDipSwitches(a, &failedAt)) {
+            if (a != 0) ShowFieldError(writeKey, writeText, a, failedAt);
             return false;
         }
         if (ModuleSets.LoopRunning()) {
@@ -409,7 +472,21 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
             return false;
         };
         if (ModuleSets.FindGroupNameHolder())
-            if (const uint32_t r = RunJob([&] { return ModuleSets.ReadHolderGroupNames(); }); r != 0) return fail(r);
+            if (const uint32_t r = RunJob([&] { return ModuleSets.ReadHolderGroupNames(); }); r != 0) {
+                const std::string holder = GroupNameHolder();
+                fail(0);  // the message comes once the old project is back
+                if (IsPortError(uint16_t(r & 0xFFFF)))
+                    connectionLost();
+                else
+                    ShowError(MainForm, "%s",
+                              {WithFailureCause(FormatText(UiFormat(kSection, "ReadGroupNamesError",
+                                                                    "Unable to read the names of the module sets.\n"
+                                                                    "Error: %04X-%04X"),
+                                                           {r >> 16, r & 0xFFFF}),
+                                                r, holder) +
+                               kept});
+                return false;
+            }
         std::vector<TModule*> unread;
         bool lost = false;
         std::string leftOut;  // the modules still unread, named
@@ -463,12 +540,44 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                            {unsigned(rows.size())}) +
                 ListedModules(names);
         }
-        if (const uint32_t r = ReadFieldLinks(); r != 0) return fail(r);
-        ModuleSets.RebuildLinks(FFieldLinks);
+        const uint32_t links = ReadFieldLinks();
+        // A line gone takes the session with it: the import waits for the next Continue.
+        if (IsPortError(uint16_t(links & 0xFFFF))) return fail(links);
+        // Without a links table the field holds no links: the import has none.
+        if (links == 0) ModuleSets.RebuildLinks(FFieldLinks);
         if (!leftOut.empty() && MainForm) MainForm->MessageDialog(mdInformation, mbOK, leftOut);
+        // The rest goes in all the same; the links page reads the links again when it is opened.
+        if (links != 0 && links != kResultNoLinksTable) ShowError(MainForm, "%s", {LinksNotReadText(links)});
     } else if (FMode == TSessionMode::Export) {
+        // A project opened from a file takes the place of what the modules hold: asked first.
+        if (ModuleSets.LoadedFromFile) {
+            const TExportSize size = ExportSize(ModuleSets, FFieldStructure);
+            if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo,
+                            UiFormat(kSection, "ConfirmExport",
+                                     "%u settings of %u modules will be written to the field, in place of what the "
+                                     "modules hold.\n\nDo you want to write them?"),
+                            {size.Settings, size.Modules}) != mrYes)
+                return false;
+        }
         if (const uint32_t r = RunJob([&] { return ModuleSets.ExportToField(FFieldStructure, port); }); r != 0) {
-            ShowFieldError(writeKey, writeText, r);
+            std::vector<std::string> names;
+            for (const TModule* m : ModulesNotWrittenWhole(ModuleSets, FFieldStructure))
+                names.push_back(
+                    FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
+                               {m->DisplayName(), FormatIdCode(m->IdLow, m->IdHigh), int(m->GroupAddress())}));
+            std::string text =
+                WithFailureCause(FormatText(UiFormat(kSection, writeKey, writeText), {r >> 16, r & 0xFFFF}), r);
+            if (!names.empty()) {
+                // The table marks none of them: the first ones named, then how many more.
+                const size_t named = names.size() > 6 ? 5 : names.size();
+                text += "\n\n" + Text("NotWrittenWhole", "Not every setting of these modules was written:");
+                for (size_t k = 0; k < named; ++k) text += "\n\u2022 " + names[k];
+                if (named < names.size())
+                    text += "\n" + FormatText(UiFormat(kSection, "MoreNotWritten", "\u2026 and %u more."),
+                                              {unsigned(names.size() - named)});
+            }
+            // Said over the page, whose Continue writes them again: an automatic Continue runs before it shows.
+            ShowOnPage(text + "\n\n" + Text("ExportAgain", "Press \u201cContinue\u201d to write the project again."));
             return false;
         }
     } else if (const auto notRead = readValues()) {

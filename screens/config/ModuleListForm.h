@@ -136,8 +136,9 @@ private:
                     const char* PauseText = nullptr);
     // Writes the chosen dip-switch configurations and reads the structure back; Result gets the
     // write's field result. False when the page stays: the write failed (Result, for the caller to
-    // show) or a module did not take its configuration (said here, its row marked).
-    bool WriteDipSwitches(uint32_t& Result);
+    // show, with the module it stopped at in FailedAt) or a module did not take its configuration
+    // (said here, its row marked).
+    bool WriteDipSwitches(uint32_t& Result, std::string* FailedAt = nullptr);
     // The advice below the table, what failed first.
     std::string AdviceNow(bool Basic, TVerdict Verdict, uint32_t Count) const;
 
@@ -162,6 +163,8 @@ private:
     // True when both reads went through.
     bool CheckFirmware();
     void ReportFirmwareCheck();
+    // Shows the message now when the page is on screen, else once it is (empty: the one kept).
+    void ShowOnPage(const std::string& Message);
     void UsbImportAddressingFirmwareButtonClick(TPersistent* Sender);
     void UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* Sender);
     void UsbImportAddressingFirmwareCheckBoxChange(TPersistent* Sender);
@@ -206,7 +209,7 @@ private:
     bool FFirmwareCheckReported = false;
     std::string FHelpPage;
     // What a row says in place of its status, until the next read of the field.
-    enum class TRowNote { DipSwitchesUnread, ConfigurationRefused, SettingsUnread };
+    enum class TRowNote { DipSwitchesUnread, ConfigurationRefused, SettingsUnread, FirmwareUnread };
     std::map<size_t, TRowNote> FRowNotes;
     uint32_t FDipSwitchesError = 0;  // the last dip-switch read's failure (0: read whole)
     // The connection went during an import's reads: nothing was marked, Continue reads all again.
@@ -214,5 +217,6 @@ private:
     // Modules whose settings could not be read at an import, the user told: the next import reads them
     // again and leaves out those still silent.
     std::set<uint64_t> FLeftOut;
+    std::string FPendingMessage;  // a failure to say once the page is on screen
     size_t NotesOf(TRowNote Note) const;
 };

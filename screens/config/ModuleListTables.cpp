@@ -38,6 +38,19 @@
 
 using namespace modulelist;
 
+namespace {
+
+// The versions read gives every device one empty record before it asks: one still empty was never
+// answered.
+bool FirmwareRead(const TFieldModule& e)
+{
+    const TFieldFirmware& f = e.Firmware[0];
+    return !(e.FirmwareCount == 1 && f.Kind == 0 && f.VersionA == 0 && f.ApplicationVersion == 0 &&
+             f.BootLoaderVersion == 0);
+}
+
+}  // namespace
+
 // ---- tables -------------------------------------------------------------------------------------
 
 std::string TModuleListForm::ModelReference(const TFieldModule& Entry) const
@@ -360,6 +373,10 @@ void TModuleListForm::SetRowResult(TvgLabel* Cell, size_t Entry, int Code)
                       Text("ConfigurationRefusedHint",
                            "The module did not take the chosen configuration and keeps the one it has."));
         break;
+    case TRowNote::FirmwareUnread:
+        SetResultCell(Cell, TStatusIcon::Error, Text("FirmwareUnread", "Firmware not read"),
+                      Text("FirmwareUnreadHint", "The firmware of the module could not be read."));
+        break;
     case TRowNote::SettingsUnread:
         SetResultCell(Cell, TStatusIcon::Error, Text("SettingsUnread", "Configuration not read"),
                       Text("SettingsUnreadHint",
@@ -468,6 +485,12 @@ bool TModuleListForm::CheckFirmware()
     // The rows of the modules whose dip switches could not be read say so, until they are read.
     std::erase_if(FRowNotes, [](const auto& n) { return n.second == TRowNote::DipSwitchesUnread; });
     for (size_t i : unread) FRowNotes[i] = TRowNote::DipSwitchesUnread;
+    // A module the read never reached keeps the empty record it was given: its row says its firmware
+    // was not read (the first thing that failed), not that it is broken.
+    std::erase_if(FRowNotes, [](const auto& n) { return n.second == TRowNote::FirmwareUnread; });
+    for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i)
+        if (const TFieldModule& e = FFieldStructure.Entries[i]; e.Selected && !FirmwareRead(e))
+            FRowNotes[i] = TRowNote::FirmwareUnread;
     // A module left unread shows as such in the table (its firmware record is empty, or its row's
     // note), and the page says so once the table is up; nothing continues until a read goes through
     // whole.

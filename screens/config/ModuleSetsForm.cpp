@@ -336,10 +336,15 @@ void TModuleSetsForm::SaveSelected()
         set->Name = FirstChars(name, kMaxSetNameChars);
         if (Online()) {
             // Written even when unchanged; the loop serves it while the window keeps turning.
+            const uint32_t losses = ModuleSets.PortLosses.load();
             const bool written = BusyWait(this, [set] { return set->WriteNameNow(); });
             if (!written) {
                 set->Name = FirstChars(old, kMaxSetNameChars);
-                throw std::runtime_error(Text("UnableToWriteName", "Unable to transfer set name to display module."));
+                std::string text = Text("UnableToWriteName", "Unable to transfer set name to display module.");
+                if (ConnectionLostSince(losses))
+                    text += "\n\n" +
+                            TSectionText{"Modules"}("ConnectionLostCause", "The connection to the field was lost.");
+                throw std::runtime_error(text);
             }
         }
         set->Address = uint8_t(address);

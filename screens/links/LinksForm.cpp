@@ -103,11 +103,14 @@ bool TLinksForm::ReadLinks()
     FieldLinks.Items.clear();
     const std::string port = Preferences.ComPort;
     const uint32_t r = BusyWait(this, [this, port] { return ModuleSets.ReadFieldLinks(FieldLinks, port); });
-    if (r == 0) return true;
+    // An Interface without a links table holds no links: nothing to say.
+    if (r == 0 || r == kResultNoLinksTable) return true;
     const std::string text = FormatText(
         UiFormat(kSection, "GetLinksError", "Unable to read links configuration from USB.\n\nError: %04X-%04X."),
         {unsigned(r >> 16), unsigned(r & 0xFFFF)});
-    ShowError(MainForm, "%s", {WithFailureCause(text, r)});
+    ShowError(
+        MainForm, "%s",
+        {WithFailureCause(text, r) + "\n\n" + Text("ReadAgain", "Press \u201cRefresh\u201d to read them again.")});
     return false;
 }
 

@@ -909,8 +909,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     FileDialogHook = nullptr;
     MainForm->ShowMenu();
 
-    // Online editing of the imported project exports it to the field; the port vanishes at the
-    // export's first module write. The failure is told in a message, the project stays whole,
+    // Online editing of the imported project exports it to the field once the user agrees; the port
+    // vanishes at the export's first module write. The failure is told in a message, the project stays whole,
     // and the window turns in every wait (asserted below with the walk's other waits).
     {
         fieldsim::FaultRule vanish;
@@ -919,11 +919,19 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         vanish.times = 0;
         bench.AddFault(vanish);
         std::vector<std::string> messages;
+        bool asked = false;
         std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-            messages.push_back(MessageOf(popup));
+            const std::string message = MessageOf(popup);
+            OnDialog(answer);
+            // A project from a file goes to the field once the user says so.
+            if (message.find("will be written to the field") != std::string::npos) {
+                asked = true;
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+                return;
+            }
+            messages.push_back(message);
             if (messages.size() == 1)
                 Keep(WithPopup(popup), "export-port-gone", "ModuleListForm | the port gone during the export", false);
-            OnDialog(answer);
             gui::PressKey(*PopupWindow(popup), vk::Return);
         };
         OnDialog(answer);
@@ -942,8 +950,10 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         for (const std::string& m : messages) {
             std::printf("export, port gone: %s\n", m.c_str());
             EXPECT_EQ(m.rfind("Unable to write the configuration to the modules.", 0), 0u) << m;
+            EXPECT_EQ(m.find("marked in the table"), std::string::npos) << "the table marks none of them";
         }
         ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(asked);
         std::vector<std::string> kept;
         for (const auto& st : ModuleSets.Sets)
             kept.push_back(st->Name);

@@ -651,7 +651,7 @@ TEST_F(FieldJobsTest, LinksAreReadAndRebuiltAndATableMissingIsAskedOnce)
 
     scenario["interface"]["link_table"] = false;
     Start(scenario);
-    EXPECT_EQ(project.ReadFieldLinks(links, port), 0x00030301u);
+    EXPECT_EQ(project.ReadFieldLinks(links, port), kResultNoLinksTable);
     EXPECT_FALSE(project.LinksRead);
     EXPECT_EQ(links.Count(), 2u) << "the list stays as it was";
     EXPECT_EQ(project.Links.size(), 1u);

@@ -1074,6 +1074,20 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
         page, [&] { return icon(List(), 0) == "IconCommunicationOk" && icon(List(), 1) == "IconCommunicationOk"; }))
         << "the field is back: " << icon(List(), 0) << " " << icon(List(), 1);
 
+    // The line pulled: the rename fails and says why.
+    fieldsim::FaultRule pulled;
+    pulled.kind = fieldsim::FaultKind::Disappear;
+    pulled.times = 0;
+    bench.AddFault(pulled);
+    message.clear();
+    Answer("OkButton", &message);
+    TypeName("Pulled");
+    Click("SaveButton");
+    EXPECT_EQ(message,
+              "An error occurred saving module set configuration.\nUnable to transfer set name to display "
+              "module.\n\nThe connection to the field was lost.");
+    EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
+
     // View leaves with the question, then stops this page's loop for the live view's.
     Answer("YesButton");
     Click("ViewButton");

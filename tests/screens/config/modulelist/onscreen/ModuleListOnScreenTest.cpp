@@ -38,6 +38,7 @@
 #include "ModuleSets.h"
 #include "PageCalls.h"
 #include "ReleaseNotesView.h"
+#include "SafeFormat.h"
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellApp.h"
@@ -55,6 +56,7 @@
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_control.h"
+#include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
@@ -307,6 +309,23 @@ protected:
     }
     bool moduleSetsShown = false;
     bool moduleSetsOnline = false;
+    // The module-sets page and the links page it opens, the program's own, beside this one. Before
+    // Start.
+    static void WithModuleSetsPages()
+    {
+        ResetScreenSlots();
+        RegisterModuleListScreen();
+        RegisterModuleSetsScreen();
+        RegisterLinksScreen();
+        InstallScreenSlots();
+    }
+    static size_t ProjectModules()
+    {
+        size_t n = 0;
+        for (const auto& set : ModuleSets.Sets)
+            n += set->Modules.size();
+        return n;
+    }
 };
 
 // Registers (functions 3, 4) or bits (1, 2) of the simulated field, asked directly.
@@ -336,6 +355,9 @@ void ForEachPersistent(F&& f)
                 if ((v->Descriptor->Flags & kFlagPersistent) && module->IsVariableUsed(v.get()))
                     f(*module, *v);
 }
+
+// The text of the result cell of an entry's row on the import tab.
+std::string ResultOfRow(TvgCustomScene& scene, size_t entry);
 
 // small.json with every rotary switch at its device's address: rotary-switch addressing.
 fieldsim::Scenario RotaryField()
@@ -606,6 +628,44 @@ TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
     EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
     EXPECT_EQ(Page()->FieldStructure().Entries[1].DesiredGroupAddress, 9) << "the table as the user left it";
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
+}
+
+// A configuration the addressing table's Continue cannot write is said as such, naming its module,
+// not as addresses that could not be assigned.
+TEST_F(ModuleListPage, AConfigurationWriteFailingInTheAddressingTableNamesItsModule)
+{
+    FieldBench bench("universal.json");
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) { return kind == TUnivKind::State ? 11 : -1; };
+    ASSERT_TRUE(ReadOntoPage(bench));
+    ASSERT_EQ(Page()->TabPrefix(), "UsbAddressing");
+    size_t state = 1;
+    while (state < Page()->FieldStructure().Count() && Page()->FieldStructure().Entries[state].ObjectCode != 0x4201)
+        ++state;
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingActionButton" + std::to_string(state)));
+    ASSERT_TRUE(gui::WaitFor([&] { return Page()->FieldStructure().Entries[state].DesiredConfiguration == 11; }));
+    gui::RunFor(300);
+    fieldsim::FaultRule mute;
+    mute.kind = fieldsim::FaultKind::Silence;
+    mute.innerFunction = 0x67;
+    mute.innerSub = 0x28;
+    mute.times = 0;
+    bench.AddFault(mute);
+    bench.CountTimeOutsOnTheLine();
+    std::vector<std::string> messages;
+    AnswerEveryMessage(messages);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::RunFor(500);  // a second message, or a page shown, would have come by now
+    ASSERT_EQ(messages.size(), 1u) << messages.back();
+    const TFieldModule& e = Page()->FieldStructure().Entries[state];
+    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: 0003-0201", 0), 0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find("\n\n"), std::string::npos) << messages[0];
+    EXPECT_TRUE(messages[0].ends_with(", address " + std::to_string(e.GroupAddress) + ") does not answer."))
+        << messages[0];
+    EXPECT_TRUE(PageShown());
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_EQ(bench.Simulator().Module(state - 1).configuration, 255);
 }
 
 TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
@@ -1513,17 +1573,61 @@ TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
     refuse.value = 4;
     refuse.times = 3;
     bench.AddFault(refuse);
+    // The project stands for one opened from a file: the export asks first, saying how much it
+    // writes. Yes writes, and the refusal is said over the page, which can try again, naming the
+    // module not written whole.
+    ModuleSets.LoadedFromFile = true;
+    size_t settings = 0;
+    ForEachPersistent([&](TModule&, TVariable&) { ++settings; });
     expectDialog = true;
     std::vector<std::string> messages;
-    AnswerEveryMessage(messages);
+    std::vector<bool> overPage;
+    const char* answers[] = {"YesButton", "OkButton", "NoButton"};
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        const char* button = answers[std::min<size_t>(messages.size(), 2)];
+        messages.push_back(MessageOf(popup));
+        overPage.push_back(PageShown());
+        OnDialog(answer);
+        if (!gui::ClickObject(*PopupScene(popup), button)) {
+            ADD_FAILURE() << "no " << button << " on: " << messages.back();
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        }
+    };
+    OnDialog(answer);
     Menu("EditOnlineButton");
-    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: ", 0), 0u) << messages[0];
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown() && messages.size() >= 2; }, 60000));
+    gui::RunFor(300);  // a third message, or a page shown, would have come by now
+    ASSERT_EQ(messages.size(), 2u) << messages.back();
+    const std::string question = FormatText(
+        "%u settings of %u modules will be written to the field, in place of what the modules hold.\n\nDo "
+        "you want to write them?",
+        {unsigned(settings), unsigned(bench.Simulator().ModuleCount())});
+    EXPECT_EQ(messages[0], question);
+    EXPECT_EQ(messages[1].rfind("Unable to write the configuration to the modules.\nError: 0002-0304", 0), 0u)
+        << messages[1];
+    EXPECT_TRUE(overPage[1]);
+    std::vector<std::string> halfWritten;
+    ForEachPersistent([&](TModule& module, TVariable& v) {
+        if (v.WriteStatus == 2 && (halfWritten.empty() || halfWritten.back() != module.DisplayName()))
+            halfWritten.push_back(module.DisplayName());
+    });
+    ASSERT_EQ(halfWritten.size(), 1u);
+    EXPECT_NE(messages[1].find("\n\u2022 " + halfWritten[0] + " (Module ID "), std::string::npos) << messages[1];
     EXPECT_FALSE(moduleSetsShown);
     EXPECT_EQ(Page()->Mode(), TSessionMode::Export);
     EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found modules");
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+
+    // No at the page's Continue leaves the field as it is.
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 3; }, 60000));
+    EXPECT_EQ(messages[2], question);
+    gui::RunFor(300);
+    for (const auto& r : bench.Simulator().Log())
+        EXPECT_NE(r.innerFunction >= 0 ? r.innerFunction : r.function, 16) << "written after No";
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(PageShown());
 }
 
 TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
@@ -1562,6 +1666,98 @@ TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
     EXPECT_FALSE(next->Visible());
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
     Picture("modulelist-placeholder-rows");
+}
+
+// An Interface without a links table holds no links: the import takes every module without a word.
+TEST_F(ModuleListPage, AnInterfaceWithoutALinksTableIsImportedWithNoLinks)
+{
+    WithModuleSetsPages();
+    fieldsim::Scenario none = RotaryField();
+    none.interface.hasLinkTable = false;
+    FieldBench bench(none);
+    ASSERT_TRUE(ReadOntoPage(bench));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    auto* sets = dynamic_cast<TPageForm*>(ScreenForm(TScreenSlot::ModuleSets));
+    ASSERT_NE(sets, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == sets; }, 60000));
+    EXPECT_EQ(ProjectModules(), bench.Simulator().ModuleCount());
+    EXPECT_TRUE(ModuleSets.Links.empty());
+    gui::WaitFor(gui::AnimationsAtRest);
+    ASSERT_TRUE(gui::SaveWindowPng(*sets->vgScene, gui::ArtefactDir() / "modulesets-import-without-links-table.png"));
+    // The links page lists none, without a word.
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "LinksButton"));
+    auto* links = dynamic_cast<TPageForm*>(ScreenForm(TScreenSlot::Links));
+    ASSERT_NE(links, nullptr);
+    auto linksAsked = [&] {
+        for (const auto& r : bench.Simulator().Log())
+            if (r.slave == 248 && r.function == 0x68 && r.sub == 0x30)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == links && linksAsked(); }, 60000));
+    gui::RunFor(500);  // a message would have come by now
+    EXPECT_EQ(gui::Find<TvgListBox>(*links->vgScene, "ListBox")->Count(), 0);
+}
+
+// A holder of the group names that refuses them is named, and nothing is imported; a links table
+// that cannot be read lets the rest in, says why, and the links page reads it again.
+TEST_F(ModuleListPage, UnreadableNamesOrLinksAreSaidWithTheirCause)
+{
+    WithModuleSetsPages();
+    FieldBench bench(RotaryField());
+    ASSERT_TRUE(ReadOntoPage(bench));
+    std::vector<std::string> messages;
+    AnswerEveryMessage(messages);
+    fieldsim::FaultRule refused;
+    refused.kind = fieldsim::FaultKind::ModuleException;
+    refused.value = 4;
+    refused.times = 3;
+    refused.module = 0x1000000000000202;  // the display keeps the names
+    bench.AddFault(refused);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    EXPECT_NE(messages[0].find("Unable to read the names of the module sets.\nError: 0001-0504"), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find(" at address 6 refused the request."), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("Nothing was imported"), std::string::npos) << messages[0];
+    EXPECT_TRUE(PageShown());
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+
+    // The links table comes with its pages out of order.
+    fieldsim::FaultRule pages;
+    pages.kind = fieldsim::FaultKind::PageMismatch;
+    pages.slave = 248;
+    pages.function = 0x68;
+    pages.sub = 0x30;
+    pages.times = 0;
+    bench.AddFault(pages);
+    messages.clear();
+    auto* sets = dynamic_cast<TPageForm*>(ScreenForm(TScreenSlot::ModuleSets));
+    ASSERT_NE(sets, nullptr);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == sets; }, 60000));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "The modules were imported, but their links could not be read.\nError: 0003-0404\n\n"
+              "The links table the Interface sent is damaged.\n\n"
+              "The links are read again when the links page is opened from the module sets.");
+    EXPECT_EQ(ProjectModules(), bench.Simulator().ModuleCount());
+    EXPECT_TRUE(ModuleSets.Links.empty());
+
+    // The links page reads them, says how to try again while it cannot, and reads them on Refresh.
+    messages.clear();
+    ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "LinksButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    EXPECT_NE(messages[0].find("Error: 0003-0404.\n\nPress \u201cRefresh\u201d to read them again."), std::string::npos)
+        << messages[0];
+    bench.Simulator().ClearFaults();
+    auto* links = dynamic_cast<TPageForm*>(ScreenForm(TScreenSlot::Links));
+    ASSERT_NE(links, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == links && gui::AnimationsAtRest(); }));
+    ASSERT_TRUE(gui::ClickObject(*links->vgScene, "RefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return ModuleSets.Links.size() == 1; }, 60000));
+    EXPECT_EQ(messages.size(), 1u) << messages.back();
 }
 
 TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
@@ -1668,6 +1864,9 @@ TEST_F(ModuleListPage, PortLostDuringTheFirmwareCheckIsShownAndNothingIsImported
     EXPECT_EQ(page->FieldStructure().Entries[0].Status, fsOk) << "the Interface was read";
     for (size_t i = 1; i < page->FieldStructure().Count(); ++i)
         EXPECT_EQ(page->FieldStructure().Entries[i].Status, InvalidFw) << i;
+    // Their rows say the firmware was not read, not that it is broken.
+    for (size_t i = 1; i < page->FieldStructure().Count(); ++i)
+        EXPECT_EQ(ResultOfRow(Scene(), i), "Firmware not read") << i;
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
     EXPECT_EQ(Label("UsbImportResultLabel2").find("Continue"), std::string::npos) << "no Continue to press";
     // A click on the disabled Continue takes nothing over.
