@@ -75,6 +75,8 @@ public:
     // A live loop's presence check: reads one block when nothing of the module was read within the
     // presence period.
     void HearFrom(TCommThread& thread);
+    // The index of the due block head (live loop) read longest ago; the count of variables when none is due.
+    size_t LongestUnreadDue(uint32_t fastPollMask, int64_t nowMs) const;
     // Read count consecutive variables from index first on; the client's code.
     // Tries: the loop's steps try kStepTries times; a presence check once.
     uint16_t ReadRegisterBlock(TCommThread& thread, size_t first, size_t count, int tries = 0);
