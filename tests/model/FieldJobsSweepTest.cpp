@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -270,7 +271,7 @@ protected:
         lineClock.Attach(nullptr);
         server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
         server->Start();
-        lineClock.Attach(server.get());
+        StampExactly();
         port = server->SlavePath();
     }
 
@@ -356,18 +357,22 @@ TEST_F(FieldJobsSweep, EveryJobWithAFaultAtEachRequestEndsWholeAndSucceedsAgain)
             std::shuffle(ks.begin() + 1, ks.end() - 1, random);
             ks.resize(24);
         }
-        for (const char* kind : {"disappear", "silence", "exception"})
+        // A refusal hits its request and the one after, mostly its retry: the pause owed after a refused
+        // retry is kept too.
+        for (const auto& [kind, times] : {std::pair{"disappear", 1}, {"silence", 1}, {"exception", 2}})
             for (size_t k : ks) {
                 SCOPED_TRACE(std::string(job.name) + ", " + kind + " at request " + std::to_string(k) + " of " +
                              std::to_string(requests));
                 Prepare(job);
-                Fault(std::string(R"({"kind": ")") + kind + R"(", "occurrence": )" + std::to_string(k) + "}");
+                Fault(std::string(R"({"kind": ")") + kind + R"(", "occurrence": )" + std::to_string(k) +
+                      R"(, "times": )" + std::to_string(times) + "}");
                 const uint32_t result = job.run(port);
                 ++runs;
-                // The fault met the request it was set for, and only that one.
+                // The fault met the request it was set for first.
                 const auto log = sim->Log();
+                const auto first = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.faulted; });
                 const auto faulted = std::count_if(log.begin(), log.end(), [](const auto& r) { return r.faulted; });
-                EXPECT_TRUE(log.size() >= k && log[k - 1].faulted && faulted == 1)
+                EXPECT_TRUE(first - log.begin() == static_cast<std::ptrdiff_t>(k - 1) && faulted <= times)
                     << faulted << " faulted of " << log.size() << " requests";
                 EXPECT_TRUE(CauseFits(kind, result)) << std::hex << "result " << result;
                 if (result == 0)
