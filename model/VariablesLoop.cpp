@@ -516,6 +516,8 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
         const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count, tries)
                                                                             : ReadBitBlock(thread, i, count, tries);
         CommStatus = code != 0 ? 2 : 1;
+        if (code != 0)
+            LastReadFailure = code;
         if (code == kMbOk && project)
             ++project->BlocksAnswered;
         LastHeardTick = static_cast<uint32_t>(clock.MonotonicMs());
@@ -554,17 +556,17 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
                 continue;
             }
         }
-        // A module that did not answer costs one try at a time until it answers.
+        // A module that did not answer costs one try at a time until it answers. Its blocks not asked
+        // show the failure all the same: what they hold is no longer current.
         const bool silent = !readOnce && CommStatus.load() == 2;
         if (silent) {
             const uint32_t elapsed = static_cast<uint32_t>(now) - LastHeardTick;
-            if (Heard && elapsed < static_cast<uint32_t>(kSilentPresencePeriodMs)) {
-                thread.NextPassBy(now + (kSilentPresencePeriodMs - static_cast<int64_t>(elapsed)));
-                continue;
-            }
+            const bool wait = Heard && elapsed < static_cast<uint32_t>(kSilentPresencePeriodMs);
             // The block longest unread, so a block the module lacks does not keep its others unread.
-            if (i != LongestUnreadDue(mask, now)) {
-                thread.NextPassBy(now);  // looked at again once the try is made
+            if (wait || i != LongestUnreadDue(mask, now)) {
+                MarkUnanswered(i);
+                thread.NextPassBy(wait ? now + (kSilentPresencePeriodMs - static_cast<int64_t>(elapsed))
+                                       : now);  // looked at again once the try is made
                 continue;
             }
         }
@@ -579,6 +581,19 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
     if (!Requests.Empty())
         thread.NextPassBy(clock.MonotonicMs());
     return CycleMustStop(thread);
+}
+
+void TModule::MarkUnanswered(size_t first)
+{
+    const size_t end =
+        std::min(Variables.size(), first + static_cast<size_t>(Variables[first]->Descriptor->BlockLength));
+    if (Variables[first]->ReadStatus == 2)
+        return;
+    std::lock_guard lock(ValuesLock);
+    for (size_t i = first; i < end; ++i) {
+        Variables[i]->ReadStatus = 2;
+        Variables[i]->ReadResult = LastReadFailure != 0 ? LastReadFailure : kMbNoAnswer;
+    }
 }
 
 size_t TModule::LongestUnreadDue(uint32_t fastPollMask, int64_t nowMs) const
