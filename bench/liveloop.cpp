@@ -26,6 +26,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -113,7 +115,87 @@ void LoopCycle(benchmark::State& state)
     CloseCommLog();
 }
 
+// The breaker contacts of every set are read each second whatever the page shows. A field of five
+// sets, the first on screen with the measure tab's mask, each with a breaker; the fifth is silent in
+// one run and answers in the other. The figure is the mean period of the last set's contacts over a
+// few silent periods, and "ratio" that of the silent run to the other.
+constexpr char kSets[] = R"({
+  "interface": {"type": 21, "object_code": "0x2101", "address": 3},
+  "modules": [
+    {"type": 22, "object_code": "0x2201", "id": "0x101", "group": 5},
+    {"type": 35, "object_code": "0x3501", "id": "0x102", "group": 5},
+    {"type": 23, "object_code": "0x2301", "id": "0x103", "group": 5},
+    {"type": 23, "object_code": "0x2301", "id": "0x104", "group": 6},
+    {"type": 23, "object_code": "0x2301", "id": "0x105", "group": 7},
+    {"type": 23, "object_code": "0x2301", "id": "0x106", "group": 9},
+    {"type": 23, "object_code": "0x2301", "id": "0x107", "group": 10}
+  ]
+})";
+
+// The mean period of group 10's contacts over the window, in ms.
+double ContactsPeriodMs(bool oneSilent, int64_t windowMs)
+{
+    fieldsim::FieldSimulator sim(fieldsim::ParseScenario(kSets, "bench"));
+    if (oneSilent)
+        sim.AddFault(fieldsim::ParseFault(R"({"kind": "silence", "slave": 9, "times": 0})"));
+    fieldsim::PtyServer::Options options;
+    options.pace = true;
+    fieldsim::PtyServer server(sim, options);
+    server.Start();
+
+    TModuleSets project;
+    TModuleSet* focus = nullptr;
+    for (const auto& [address, codes] : std::vector<std::pair<uint8_t, std::vector<int32_t>>>{
+             {5, {0x2201, 0x3501, 0x2301}}, {6, {0x2301}}, {7, {0x2301}}, {9, {0x2301}}, {10, {0x2301}}}) {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = address;
+        TModuleSet* added = project.AddSet(std::move(set));
+        for (int32_t code : codes) {
+            auto module = std::make_unique<TModule>();
+            module->InitFromModel(ModuleModels.FindByObjectCode(code), false);
+            added->AddModule(std::move(module));
+        }
+        if (!focus)
+            focus = added;
+    }
+    project.SetPollFocus(focus, 0x2);
+    project.VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = server.SlavePath()});
+    // Past the first cycle, which tries the silent set three times.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    sim.ClearLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(windowMs));
+    project.StopVariablesLoop();
+    std::vector<int64_t> at;
+    for (const auto& r : sim.Log())
+        if (r.slave == 10 && r.function == 2)
+            at.push_back(r.timeMs);
+    if (at.size() < 2)
+        return static_cast<double>(windowMs);
+    return static_cast<double>(at.back() - at.front()) / static_cast<double>(at.size() - 1);
+}
+
+void ContactsBesideASilentSet(benchmark::State& state)
+{
+    LoadModels();
+    const auto logDir = std::filesystem::temp_directory_path() / "jek-bench-liveloop";
+    std::filesystem::create_directories(logDir);
+    Config.AppDataDir = logDir.string();
+    SetPseudoTerminalsPaced(true);
+    double none = 0, silent = 0;
+    for (auto _ : state) {
+        none += ContactsPeriodMs(false, 16000);
+        silent += ContactsPeriodMs(true, 16000);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["none_ms"] = none / runs;
+    state.counters["one_silent_ms"] = silent / runs;
+    state.counters["ratio"] = none > 0 ? silent / none : 0;
+    CloseCommLog();
+}
+
 }  // namespace
+
+BENCHMARK(ContactsBesideASilentSet)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Masks of the live view's tabs: states, states with measures and energies, harmonics with THD,
 // protection.

@@ -37,6 +37,7 @@ public:
     // The live loop's tick of the module's last read (any block, any result); the loop's thread only.
     uint32_t LastHeardTick = 0;
     bool Heard = false;
+    uint16_t LastReadFailure = 0;  // the live loop's last failed read of the module
     std::atomic<uint32_t> FastPollMask{0};
     std::atomic<bool> LedState{false};
     std::vector<std::unique_ptr<TVariable>> Variables;
@@ -75,6 +76,10 @@ public:
     // A live loop's presence check: reads one block when nothing of the module was read within the
     // presence period.
     void HearFrom(TCommThread& thread);
+    // The index of the due block head (live loop) read longest ago; the count of variables when none is due.
+    size_t LongestUnreadDue(uint32_t fastPollMask, int64_t nowMs) const;
+    // The block from index first on shows the module's last failed read, without asking it.
+    void MarkUnanswered(size_t first);
     // Read count consecutive variables from index first on; the client's code.
     // Tries: the loop's steps try kStepTries times; a presence check once.
     uint16_t ReadRegisterBlock(TCommThread& thread, size_t first, size_t count, int tries = 0);

@@ -510,12 +510,14 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
 
     TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
     Clock& clock = DefaultClock();
-    auto read = [&](size_t i) {
+    auto read = [&](size_t i, int tries) {
         const TVariable& variable = *Variables[i];
         const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
-        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
-                                                                            : ReadBitBlock(thread, i, count);
+        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count, tries)
+                                                                            : ReadBitBlock(thread, i, count, tries);
         CommStatus = code != 0 ? 2 : 1;
+        if (code != 0)
+            LastReadFailure = code;
         if (code == kMbOk && project)
             ++project->BlocksAnswered;
         LastHeardTick = static_cast<uint32_t>(clock.MonotonicMs());
@@ -544,7 +546,31 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
             thread.NextPassBy(due);
             continue;
         }
-        read(i);
+        // The bus is shared: what costs a time-out or the pause after a refusal each time is asked on the
+        // silent period, or it would hold up every other set's reads. A block the module lacks (its
+        // optional registers were refused) is asked again only then.
+        if (!readOnce && variable.Optional && variable.ReadStatus == 1 && !variable.Valid) {
+            const uint32_t elapsed = static_cast<uint32_t>(now) - variable.LastReadTick;
+            if (elapsed < static_cast<uint32_t>(kSilentPresencePeriodMs)) {
+                thread.NextPassBy(now + (kSilentPresencePeriodMs - static_cast<int64_t>(elapsed)));
+                continue;
+            }
+        }
+        // A module that did not answer costs one try at a time until it answers. Its blocks not asked
+        // show the failure all the same: what they hold is no longer current.
+        const bool silent = !readOnce && CommStatus.load() == 2;
+        if (silent) {
+            const uint32_t elapsed = static_cast<uint32_t>(now) - LastHeardTick;
+            const bool wait = Heard && elapsed < static_cast<uint32_t>(kSilentPresencePeriodMs);
+            // The block longest unread, so a block the module lacks does not keep its others unread.
+            if (wait || i != LongestUnreadDue(mask, now)) {
+                MarkUnanswered(i);
+                thread.NextPassBy(wait ? now + (kSilentPresencePeriodMs - static_cast<int64_t>(elapsed))
+                                       : now);  // looked at again once the try is made
+                continue;
+            }
+        }
+        read(i, silent ? 1 : kStepTries);
         if (!thread.Client().IsOpen())
             return true;  // lost: no pause owed to a bus that is not there
         PauseAfterAnswer(thread.Client(), kLoopPauseMs);
@@ -555,6 +581,36 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
     if (!Requests.Empty())
         thread.NextPassBy(clock.MonotonicMs());
     return CycleMustStop(thread);
+}
+
+void TModule::MarkUnanswered(size_t first)
+{
+    const size_t end =
+        std::min(Variables.size(), first + static_cast<size_t>(Variables[first]->Descriptor->BlockLength));
+    if (Variables[first]->ReadStatus == 2)
+        return;
+    std::lock_guard lock(ValuesLock);
+    for (size_t i = first; i < end; ++i) {
+        Variables[i]->ReadStatus = 2;
+        Variables[i]->ReadResult = LastReadFailure != 0 ? LastReadFailure : kMbNoAnswer;
+    }
+}
+
+size_t TModule::LongestUnreadDue(uint32_t fastPollMask, int64_t nowMs) const
+{
+    size_t longest = Variables.size();
+    uint32_t longestElapsed = 0;
+    for (size_t i = 0; i < Variables.size(); ++i) {
+        const TVariable& variable = *Variables[i];
+        if (variable.DueAtMs(fastPollMask, false, nowMs) > nowMs)
+            continue;
+        const uint32_t elapsed = static_cast<uint32_t>(nowMs) - variable.LastReadTick;
+        if (longest == Variables.size() || elapsed > longestElapsed) {
+            longest = i;
+            longestElapsed = elapsed;
+        }
+    }
+    return longest;
 }
 
 // ---- Due check and block reads ----

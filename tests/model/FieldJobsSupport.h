@@ -139,8 +139,17 @@ protected:
         sim = std::make_unique<fieldsim::FieldSimulator>(std::move(scenario), clock);
         server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
         server->Start();
-        lineClock.Attach(server.get());
+        StampExactly();
         port = server->SlavePath();
+    }
+    // The fake clock stands while the simulator holds bytes it has not handled, so a request is stamped
+    // where it came: the pause owed after it counts from there, not from a bound taken before the
+    // pause that led to it. The stamps lag the client's own by its looks before a write.
+    void StampExactly()
+    {
+        server->StampArrivalsOn(&clock);
+        sim->SetPauseSlack(HandledLineClock::kLooksBeforeWriteMs);
+        lineClock.Attach(server.get());
     }
     void Fault(const std::string& json) { sim->AddFault(fieldsim::ParseFault(json)); }
 

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +86,43 @@ protected:
         }
         return true;
     }
+    // A settings read starts from nothing known, so what it leaves valid it has read.
+    void ForgetValues()
+    {
+        for (const auto& set : project.Sets)
+            for (const auto& module : set->Modules)
+                for (const auto& v : module->Variables)
+                    v->Valid = false;
+    }
+    // Every configuration value of the project is valid, and the inputs' options are the field's.
+    bool ValuesOfTheField() const
+    {
+        for (const auto& set : project.Sets)
+            for (const auto& module : set->Modules)
+                for (const auto& v : module->Variables)
+                    if ((v->Descriptor->PollGroups & kPollConfiguration) && !v->Optional && !v->Snapshot().Valid)
+                        return false;
+        const std::vector<uint16_t> field = FieldOptions();
+        for (size_t i = 0; i < field.size(); ++i)
+            if (Inputs()->FindVariable(kSavedOptions[i])->Snapshot().Value.UInt != field[i])
+                return false;
+        return true;
+    }
+    // Every device of the last structure holds the firmware versions the field reports.
+    bool VersionsOfTheField() const
+    {
+        for (size_t i = 0; i < structure.Entries.size(); ++i) {
+            const TFieldModule& e = structure.Entries[i];
+            const auto field = sim->FirmwareOf(i == 0 ? 0 : e.GroupAddress, static_cast<uint16_t>(e.ObjectCode));
+            if (field.empty() || e.FirmwareCount != field.size())
+                return false;
+            for (size_t f = 0; f < field.size(); ++f)
+                if (e.Firmware[f].Kind != field[f].kind || e.Firmware[f].ApplicationVersion != field[f].application ||
+                    e.Firmware[f].BootLoaderVersion != field[f].bootLoader)
+                    return false;
+        }
+        return structure.Entries.size() == sim->ModuleCount() + 1;
+    }
     TModule* Inputs() const { return project.FindModuleById(0x101, 0x10000000); }
     TModule* Contactor() const { return project.FindModuleById(0x102, 0x10000000); }
     bool Linked() const
@@ -115,6 +154,7 @@ protected:
                         [&] { return ProjectHoldsTheField(); }, nullptr});
         jobs.push_back({"settings read",
                         [&](const std::string& p) {
+                            ForgetValues();
                             // The page tells a lost port by the project's count of losses.
                             const uint32_t losses = project.PortLosses.load();
                             std::vector<TModule*> unread;
@@ -124,14 +164,15 @@ protected:
                                        ? uint32_t{kMbNotOpen}
                                        : uint32_t{kMbNoAnswer};
                         },
-                        [&] { return ProjectHoldsTheField(); }, nullptr});
+                        [&] { return ProjectHoldsTheField() && ValuesOfTheField(); }, nullptr});
         jobs.push_back({"firmware check",
                         [&](const std::string& p) {
-                            TFieldStructure s;
+                            TFieldStructure& s = structure;
+                            s = TFieldStructure{};
                             uint32_t r = project.ReadFieldStructure(s, p);
                             return r ? r : project.ReadFieldVersions(s, p);
                         },
-                        [&] { return ProjectHoldsTheField(); }, nullptr});
+                        [&] { return ProjectHoldsTheField() && VersionsOfTheField(); }, nullptr});
         jobs.push_back({"clock",
                         [&](const std::string& p) {
                             return project.SetInterfaceRtc(TLocalTime{2026, 1, 31, 12, 45, 7}, p);
@@ -196,7 +237,7 @@ protected:
                         [&] { return OptionsWhole(true); }, [&] { return OptionsWhole(false); }});
         jobs.push_back({"link test",
                         [&](const std::string& p) { return project.TestLink(Inputs(), Contactor(), 0x1000, p); },
-                        [] { return true; }, nullptr});
+                        [&] { return sim->Module(0).lastTestTrigger == 0x1000; }, nullptr});
         return jobs;
     }
 
@@ -231,7 +272,7 @@ protected:
         lineClock.Attach(nullptr);
         server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
         server->Start();
-        lineClock.Attach(server.get());
+        StampExactly();
         port = server->SlavePath();
     }
 
@@ -280,7 +321,7 @@ protected:
         return result;
     }
 
-    TFieldStructure structure;  // the continue's
+    TFieldStructure structure;  // the continue's and the firmware check's
     std::vector<uint16_t> optionsBefore;
 };
 
@@ -317,14 +358,23 @@ TEST_F(FieldJobsSweep, EveryJobWithAFaultAtEachRequestEndsWholeAndSucceedsAgain)
             std::shuffle(ks.begin() + 1, ks.end() - 1, random);
             ks.resize(24);
         }
-        for (const char* kind : {"disappear", "silence", "exception"})
+        // A refusal hits its request and the one after, mostly its retry: the pause owed after a refused
+        // retry is kept too.
+        for (const auto& [kind, times] : {std::pair{"disappear", 1}, {"silence", 1}, {"exception", 2}})
             for (size_t k : ks) {
                 SCOPED_TRACE(std::string(job.name) + ", " + kind + " at request " + std::to_string(k) + " of " +
                              std::to_string(requests));
                 Prepare(job);
-                Fault(std::string(R"({"kind": ")") + kind + R"(", "occurrence": )" + std::to_string(k) + "}");
+                Fault(std::string(R"({"kind": ")") + kind + R"(", "occurrence": )" + std::to_string(k) +
+                      R"(, "times": )" + std::to_string(times) + "}");
                 const uint32_t result = job.run(port);
                 ++runs;
+                // The fault met the request it was set for first.
+                const auto log = sim->Log();
+                const auto first = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.faulted; });
+                const auto faulted = std::count_if(log.begin(), log.end(), [](const auto& r) { return r.faulted; });
+                EXPECT_TRUE(first - log.begin() == static_cast<std::ptrdiff_t>(k - 1) && faulted <= times)
+                    << faulted << " faulted of " << log.size() << " requests";
                 EXPECT_TRUE(CauseFits(kind, result)) << std::hex << "result " << result;
                 if (result == 0)
                     EXPECT_TRUE(job.done()) << "a job that reports success has done its work";

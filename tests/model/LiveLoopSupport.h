@@ -86,13 +86,21 @@ protected:
     {
         // The loop before the field it talks to, and before the clock it sleeps on.
         project.reset();
+        lineClock.Attach(nullptr);
         server.reset();
         sim.reset();
+        SetSerialTimeoutClock(nullptr);
         SetDefaultClock(nullptr);
     }
 
     // Before Start: the loop, the client and the simulator keep time on the fake clock.
     void UseFakeClock() { SetDefaultClock(&fakeClock); }
+    // ... and the client's time-outs too, so that a silent field costs no real time.
+    void UseFakeLine()
+    {
+        UseFakeClock();
+        SetSerialTimeoutClock(&lineClock);
+    }
 
     void Start(const nlohmann::json& scenario)
     {
@@ -101,12 +109,14 @@ protected:
                                                          DefaultClock());
         server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
         server->Start();
+        lineClock.Attach(server.get());
         port = server->SlavePath();
     }
     void Stop()
     {
         if (project)
             project->StopVariablesLoop();
+        lineClock.Attach(nullptr);
         server.reset();
         sim.reset();
     }
@@ -176,6 +186,7 @@ protected:
 
     peer::LogSandbox log;
     FakeClock fakeClock{1'000'000};
+    HandledLineClock lineClock{fakeClock};
     std::unique_ptr<fieldsim::FieldSimulator> sim;
     std::unique_ptr<fieldsim::PtyServer> server;
     std::string port;

@@ -249,8 +249,7 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         FakeClock program(c.startMs);
         FakeClock lineClock(c.startMs + 77);
         FakeClock& clock = c.lineClock ? lineClock : program;
-        SetDefaultClock(&program);
-        SetSerialTimeoutClock(c.lineClock ? &lineClock : nullptr);
+        const peer::ClocksInPlace clocks(program, c.lineClock ? &lineClock : nullptr);
         auto line = std::make_shared<peer::FakeLine>();
         TModbusClient client(peer::FakeOpener(line));
         client.SetPort("ttyFAKE0");
@@ -282,8 +281,6 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
             EXPECT_EQ(program.Elapsed(), 0) << "the program's clock slept the line's delay";
         }
         client.Close();
-        SetSerialTimeoutClock(nullptr);
-        SetDefaultClock(nullptr);
     }
 }
 

@@ -79,7 +79,7 @@ TEST(ModbusVendor, SendsEveryOperationByteForByte)
 {
     peer::LogSandbox log;
     FakeClock clock(5'000);  // takes the pauses after broadcasts
-    SetDefaultClock(&clock);
+    const peer::ClocksInPlace clocks(clock);
     TModbusClient client;
     uint16_t objectCode = 0;
     uint32_t versions[9] = {}, moduleVersions[3] = {};

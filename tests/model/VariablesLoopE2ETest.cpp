@@ -168,6 +168,71 @@ TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
     EXPECT_TRUE(reads(6).empty());
 }
 
+// A set gone silent, or a module of another type in the set on screen (its blocks are refused), costs
+// a try each silent period: the breaker contacts of the other sets are still read about each second.
+// The silent set, once it answers again, is read at its period.
+TEST_F(LiveLoopTest, ASilentOrRefusingModuleHoldsUpNoOtherSet)
+{
+    UseFakeLine();
+    const Block contacts{2, 0x4000, 3};
+    auto times = [this](uint8_t slave, const Block& block) {
+        std::vector<int64_t> at;
+        for (const auto& r : sim->Log())
+            if (r.slave == slave && r.request.size() >= 6 &&
+                Block{r.function, r.request[2] << 8 | r.request[3], r.request[4] << 8 | r.request[5]} == block)
+                at.push_back(r.timeMs);
+        return at;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> objectCodes;  // of the set at 7, the set on screen
+        std::vector<Block> costly;         // its blocks that fail or are refused
+        bool silent;
+    } cases[] = {
+        {"a set gone silent", {0x2301}, {contacts}, true},
+        {"a module of another type", {0x2201, 0x3501}, {{3, 0x5007, 6}, {2, 0x5000, 11}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(Field({Module(23, "0x2301", "0x101", 5),
+                     Module(c.silent ? 23 : 22, c.silent ? "0x2301" : "0x2201", "0x102", 7)}));
+        project = std::make_unique<TModuleSets>();
+        AddSetOf(5, {0x2301});
+        TModuleSet* focus = AddSetOf(7, {});
+        for (int32_t code : c.objectCodes) {
+            auto module = std::make_unique<TModule>();
+            module->InitFromModel(ModuleModels.FindByObjectCode(code), false);
+            focus->AddModule(std::move(module));
+        }
+        if (c.silent)
+            Fault(R"({"kind": "silence", "slave": 7, "times": 0})");
+        project->SetPollFocus(focus, 0x1);
+        ASSERT_TRUE(project->VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}));
+        // Past the first tries.
+        ASSERT_TRUE(WaitUntil([&] { return times(5, contacts).size() >= 2; }));
+
+        sim->ClearLog();
+        const int64_t from = fakeClock.MonotonicMs();
+        ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 6000; }));
+        const std::vector<int64_t> read = times(5, contacts);
+        ASSERT_GE(read.size(), 2u);
+        EXPECT_LE((read.back() - read.front()) / static_cast<int64_t>(read.size() - 1), 1200)
+            << read.size() << " reads of the contacts in 6 s";
+        for (const Block& costly : c.costly)
+            EXPECT_LE(times(7, costly).size(), 2u) << "one try a silent period";
+        if (c.silent) {
+            EXPECT_EQ(focus->Modules[0]->CommStatus.load(), 2);
+            // Back: heard at its next try and then read each second.
+            sim->ClearFaults();
+            ASSERT_TRUE(WaitUntil([&] { return times(7, contacts).size() >= 4; }));
+            const std::vector<int64_t> back = times(7, contacts);
+            EXPECT_LE(back.back() - back[back.size() - 2], 1200);
+            EXPECT_EQ(focus->Modules[0]->CommStatus.load(), 1);
+        }
+        project->StopVariablesLoop();
+    }
+}
+
 TEST_F(LiveLoopTest, OptionalBlockTheModuleLacksIsReadButNotValid)
 {
     UseFakeClock();

@@ -425,6 +425,7 @@ struct FieldSimulator::Impl {
         Context ctx;
         ctx.record = &record;
         ctx.fault = FindFault(record);
+        record.faulted = ctx.fault != nullptr;
         const FaultKind kind = ctx.fault ? ctx.fault->kind : FaultKind::Silence;
         Reply reply;
 

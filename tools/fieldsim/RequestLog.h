@@ -22,6 +22,7 @@ struct RequestRecord {
     bool failed = false;            // the client gets no success from this request
     bool sessionViolation = false;  // outside the session it needs: unanswered (but in the lenient mode)
     bool tooSoon = false;           // before the pause the client owes: unanswered (but in the lenient mode)
+    bool faulted = false;           // a fault rule fired on it
     Bytes request;                  // the frame as received (empty for a frame whose CRC failed)
     Bytes answer;                   // the frame as sent, all chunks, empty when silent
     std::string outcome;            // "answer", "exception 0x02", "silent", "fault bad_crc", ...

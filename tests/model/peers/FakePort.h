@@ -14,6 +14,25 @@
 
 namespace peer {
 
+// Fake clocks in place for a scope: the program's and, when given, the one the serial time-outs count
+// on. Both are taken back when the scope ends, also when a failed assertion leaves it early, so that
+// no later test meets a clock that is gone.
+class ClocksInPlace {
+public:
+    explicit ClocksInPlace(Clock& program, Clock* line = nullptr)
+    {
+        SetDefaultClock(&program);
+        SetSerialTimeoutClock(line);
+    }
+    ~ClocksInPlace()
+    {
+        SetSerialTimeoutClock(nullptr);
+        SetDefaultClock(nullptr);
+    }
+    ClocksInPlace(const ClocksInPlace&) = delete;
+    ClocksInPlace& operator=(const ClocksInPlace&) = delete;
+};
+
 struct FakeLine {
     std::vector<std::vector<uint8_t>> Written;
     std::deque<std::vector<uint8_t>> Answers;  // one per request; an empty one is silence

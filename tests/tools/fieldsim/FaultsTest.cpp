@@ -1,6 +1,8 @@
 // Fault injection, the request log and the check of the client's pauses.
 #include "FieldSimTestSupport.h"
 
+#include <vector>
+
 using namespace fieldsim;
 using namespace fieldsim::testing;
 
@@ -79,6 +81,13 @@ TEST_F(FieldSimFaults, MatchesSlaveFunctionSubFunctionAndOccurrence)
     EXPECT_TRUE(Ask(248, {0x68, 0x05}).empty());
     EXPECT_TRUE(Ask(248, {0x68, 0x05}).empty());
     EXPECT_FALSE(Ask(248, {0x68, 0x05}).empty()) << "after its two times";
+    // The log marks the requests it fired on, which a test checks its fault against.
+    const auto log = sim->Log();
+    ASSERT_GE(log.size(), 5u);
+    std::vector<bool> faulted;
+    for (size_t i = log.size() - 5; i < log.size(); ++i)
+        faulted.push_back(log[i].faulted);
+    EXPECT_EQ(faulted, (std::vector<bool>{false, false, true, true, false}));
 
     sim->ClearFaults();
     sim->AddFault(ParseFault(

@@ -121,6 +121,7 @@ TEST_F(FieldSimModules, DisplayModuleHoldsGroupNames)
         R"({"type": 47, "object_code": "0x0C2F", "id": "0x300", "group": 8, "holds_group_names": true,
             "group_names": {"5": "Hall"}})"));
     Load(scenario);
+    EXPECT_TRUE(Ask(248, Forwarded(8, 0x0C2F, {0x67, 0x08, 0x00, 0x05})).empty()) << "outside its sessions";
     EnterSessions();
     EXPECT_EQ(Ask(248, Forwarded(8, 0x0C2F, {0x67, 0x08, 0x00, 0x05})),
               ForwardAnswer(8, 0x0C2F,
