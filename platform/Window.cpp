@@ -18,6 +18,7 @@ bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int 
 void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog);
 void RaiseX11(void* sdlWindow);
 bool X11HasInputFocus(void* sdlWindow);
+bool X11KeyHeld(void* sdlWindow, int32_t sdlKeycode);
 }  // namespace jek_native
 
 // ---- rects
@@ -412,6 +413,7 @@ void TWindow::Show()
     if (visible_)
         return;
     visible_ = true;
+    sys_.ForgetKeysOf(this);
     if (parent_ && opt_.Layered)
         PlaceLayered(true);
     if (native_ && IsTopLevel() && (!opt_.Layered || !opt_.NoActivate)) {
@@ -1292,6 +1294,7 @@ std::unique_ptr<TWindow> TWindowSystem::CreateChild(TWindow& parent, const TWind
 void TWindowSystem::Unregister(TWindow* w)
 {
     all_.erase(std::remove(all_.begin(), all_.end(), w), all_.end());
+    ForgetKeysOf(w);
     if (focus_ == w)
         focus_ = nullptr;
     if (capture_ == w)
@@ -1440,9 +1443,41 @@ bool TWindowSystem::ReachesThroughPopups(TWindow* from, TWindow* top)
     return false;
 }
 
-void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t mods)
+void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, bool repeat, uint16_t mods)
 {
     TWindow* target = KeyTarget(top);
+    // A held key stays with the surface it went down on: a page, box or popup that took the
+    // keyboard under it (its press opened them) hears none of its repeats, its text nor its release.
+    auto held = std::find_if(keysDown_.begin(), keysDown_.end(), [&](const auto& k) { return k.first == keycode; });
+    if (!down && held != keysDown_.end() && KeyStillHeld(keycode))
+        return;
+    if (down && !repeat && held != keysDown_.end())
+        repeat = true;  // no release came between: the key is still held
+    if (down && !repeat) {
+        if (held != keysDown_.end())
+            held->second = target;
+        else
+            keysDown_.emplace_back(keycode, target);
+    } else {
+        TWindow* wentDownOn = held != keysDown_.end() ? held->second : nullptr;
+        if (!down) {
+            if (held != keysDown_.end())
+                keysDown_.erase(held);
+            textOf_ = nullptr;
+            textDropped_ = false;
+        }
+        if (wentDownOn != target) {
+            if (down) {
+                textOf_ = nullptr;
+                textDropped_ = true;
+            }
+            return;
+        }
+    }
+    if (down) {
+        textOf_ = target;
+        textDropped_ = false;
+    }
     IWindowClient* c = target->client_;
     if (down)
         CancelHint();
@@ -1455,11 +1490,47 @@ void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t
             c->KeyUp(key, shift);
         return;
     }
-    if (key)
-        c->KeyDown(key, shift);
+    if (key) {
+        if (repeat)
+            c->KeyRepeat(key, shift);
+        else
+            c->KeyDown(key, shift);
+    }
     if (const char32_t ch = ControlCharOf(key, shift))
         if (target->client_ == c)  // the key handler may have moved the focus or closed the window
             c->KeyChar(ch, shift);
+}
+
+// SDL makes up a release when its keyboard focus moves to another of our windows (a box shown),
+// and takes the next repeat of the key still held for a new press: the server tells them apart.
+bool TWindowSystem::KeyStillHeld(int32_t keycode) const
+{
+    for (TWindow* w : all_)
+        if (w->native_)
+            return jek_native::X11KeyHeld(w->native_, keycode);
+    return false;
+}
+
+// A release that reaches no window (one a modal window blocks, or while busy) still ends the key's
+// hold: the next press of it is a press.
+void TWindowSystem::KeyReleasedElsewhere(int32_t keycode)
+{
+    auto held = std::find_if(keysDown_.begin(), keysDown_.end(), [&](const auto& k) { return k.first == keycode; });
+    if (held != keysDown_.end() && !KeyStillHeld(keycode))
+        keysDown_.erase(held);
+}
+
+// A surface gone or shown anew takes no key that went down before: a later surface at its address,
+// or itself shown again under a held key, would otherwise hear its repeats.
+void TWindowSystem::ForgetKeysOf(TWindow* w)
+{
+    for (auto& k : keysDown_)
+        if (k.second == w)
+            k.second = nullptr;
+    if (textOf_ == w) {
+        textOf_ = nullptr;
+        textDropped_ = true;
+    }
 }
 
 void TWindowSystem::RaiseModal()
@@ -1614,11 +1685,21 @@ bool TWindowSystem::Dispatch(const void* event)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (TWindow* w = keyOpen(e.key.windowID))
-            RouteKey(w, e.key.keysym.scancode, e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.keysym.mod);
+            RouteKey(w, e.key.keysym.scancode, e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                     e.key.keysym.mod);
+        else if (e.type == SDL_KEYUP)
+            KeyReleasedElsewhere(e.key.keysym.sym);
         return true;
     case SDL_TEXTINPUT:
         if (TWindow* w = keyOpen(e.text.windowID)) {
             TWindow* target = KeyTarget(w);
+            // The text of a key press goes where the press went (a press whose click opened a box
+            // types nothing into it); text of no press (an input method's) goes to the focus.
+            const bool elsewhere = textDropped_ || (textOf_ && textOf_ != target);
+            textOf_ = nullptr;
+            textDropped_ = false;
+            if (elsewhere)
+                return true;
             if (IWindowClient* c = target->client_) {
                 const std::string text = e.text.text;
                 c->TextInput(text);
@@ -1711,8 +1792,11 @@ bool TWindowSystem::Dispatch(const void* event)
             }
             // Another program when none of ours has the keyboard once the desktop settled.
             TEventLoop::Instance().PostCoalesced("window-activation-lost", [this] {
-                if (!SDL_GetKeyboardFocus() && TEventLoop::Instance().Windows() == this)
+                if (!SDL_GetKeyboardFocus() && TEventLoop::Instance().Windows() == this) {
+                    // Keys held now are released where we do not hear of it.
+                    keysDown_.clear();
                     RaiseActivation(nullptr);
+                }
             });
             break;
         case SDL_WINDOWEVENT_LEAVE:
@@ -2070,13 +2154,14 @@ void ShowPlatformErrorBox(const std::string& title, const std::string& text)
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
-void TWindowSystem::InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift)
+void TWindowSystem::InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift, bool repeat)
 {
     int x = 0, y = 0;
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = NativeIdAt(w, x, y);
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = down && repeat ? 1 : 0;
     e.key.keysym.sym = SdlKeyOfVirtualKey(vkey);
     e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
     e.key.keysym.mod = ModsOfShift(shift);

@@ -70,6 +70,9 @@ public:
     }
     virtual void MouseLeave() {}
     virtual void KeyDown(uint16_t key, TShiftState shift) { (void)key, (void)shift; }
+    // The keyboard's repeat of a held key (its first press came as KeyDown); a press as any other
+    // unless the client tells them apart.
+    virtual void KeyRepeat(uint16_t key, TShiftState shift) { KeyDown(key, shift); }
     virtual void KeyUp(uint16_t key, TShiftState shift) { (void)key, (void)shift; }
     // One character: typed text, or a control character (8, 9, 13, 27, Ctrl+A 1, C 3, V 22, X 24, Z 26).
     virtual void KeyChar(char32_t ch, TShiftState shift) { (void)ch, (void)shift; }
@@ -327,7 +330,8 @@ public:
     void InjectMouseMove(TWindow& w, int x, int y);
     void InjectMouseButton(TWindow& w, TMouseButton button, bool down, int x, int y, int clicks = 1);
     void InjectWheel(TWindow& w, int notches);
-    void InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift = 0);
+    // repeat: a held key's repeat (down only).
+    void InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift = 0, bool repeat = false);
     void InjectText(TWindow& w, const std::string& utf8);
     // Files (or, with none, the text) dropped at a client point, as the desktop delivers them.
     void InjectDrop(TWindow& w, const std::vector<std::string>& files, const std::string& text, int x, int y);
@@ -396,7 +400,7 @@ private:
     void Unregister(TWindow* w);
     TWindow* FromNativeId(uint32_t id) const;
     void RouteMouse(TWindow* top, int kind, int x, int y, int button, int clicks, int wheel);
-    void RouteKey(TWindow* top, int scancode, int keycode, bool down, uint16_t mods);
+    void RouteKey(TWindow* top, int scancode, int keycode, bool down, bool repeat, uint16_t mods);
     void SetHover(TWindow* w);
     void ShowSystemCursor(int cursor);
     void RequestRepaint();
@@ -420,6 +424,16 @@ private:
     // The wait cursor is still on the screen after the last EndBusy; the next loop turn restores it.
     bool waitCursorShown_ = false;
     TShiftState buttons_ = 0;
+    // Keys held down and the surface each went down on: only that surface hears of the key's
+    // repeats and release, so a window, popup or page shown under a held key takes none of it.
+    std::vector<std::pair<int32_t, TWindow*>> keysDown_;
+    // The surface the last key press went to, until its typed text came (nullptr: none awaited);
+    // the text of a press that was dropped, or that went to another surface, is dropped too.
+    TWindow* textOf_ = nullptr;
+    bool textDropped_ = false;
+    void ForgetKeysOf(TWindow* w);
+    bool KeyStillHeld(int32_t keycode) const;
+    void KeyReleasedElsewhere(int32_t keycode);
     std::vector<std::string> dropFiles_;
     std::string dropText_;
     bool dropAtSet_ = false;  // an injected drop names its point

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 #include <cstdint>
 #include <vector>
@@ -116,5 +117,33 @@ void RaiseX11(void* sdlWindow)
         return;
     XRaiseWindow(display, window);
     XFlush(display);
+}
+}  // namespace jek_native
+
+namespace jek_native {
+// Whether the X server has the key down now. The layer's key releases include those SDL makes up
+// when its keyboard focus moves between windows, while the key is still held: the server knows.
+// Only keys with a plain X symbol are asked (Enter, Esc, the blank, printable characters); false
+// for the rest and where the window is no X11 window.
+bool X11KeyHeld(void* sdlWindow, int32_t sdlKeycode)
+{
+    KeySym sym = NoSymbol;
+    if (sdlKeycode == SDLK_RETURN)
+        sym = XK_Return;
+    else if (sdlKeycode == SDLK_KP_ENTER)
+        sym = XK_KP_Enter;
+    else if (sdlKeycode == SDLK_ESCAPE)
+        sym = XK_Escape;
+    else if (sdlKeycode >= 0x20 && sdlKeycode < 0x7F)
+        sym = KeySym(sdlKeycode);
+    Display* display = nullptr;
+    Window window = 0;
+    if (sym == NoSymbol || !X11Of(sdlWindow, display, window))
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    char keys[32] = {};
+    if (code == 0 || !XQueryKeymap(display, keys))
+        return false;
+    return (keys[code / 8] >> (code % 8)) & 1;
 }
 }  // namespace jek_native

@@ -47,6 +47,8 @@ public:
         return true;
     }
     void KeyDown(uint16_t k, TShiftState s) override { Add("key", k, s); }
+    void KeyRepeat(uint16_t k, TShiftState s) override { Add("repeat", k, s); }
+    void KeyUp(uint16_t k, TShiftState s) override { Add("keyup", k, s); }
     void KeyChar(char32_t c, TShiftState) override { Add("char", int(c)); }
     void FocusChanged(bool f) override { Add(f ? "focus" : "unfocus", 0); }
     void DropFiles(const std::vector<std::string>& files, int x, int y) override
@@ -1062,6 +1064,70 @@ TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
     gui::PressKey(*stranger, vk::Escape);  // another window's keys stay its own
     EXPECT_TRUE(other.Has("key 27 0")) << other.All();
     EXPECT_EQ(std::count(popup.Log.begin(), popup.Log.end(), "key 27 0"), 1) << popup.All();
+}
+
+// A key held on one surface: the surface that takes the keyboard under it (a page shown in its
+// place, a box its press opened), or that is shown again meanwhile, hears none of its repeats, its
+// typed blanks nor its release; the surface it went down on hears each repeat as a repeat.
+TEST_F(Windows, AHeldKeyStaysWithTheSurfaceItWentDownOn)
+{
+    Recorder top, first, second;
+    auto win = Top(top, 10, 10, 300, 200);
+    TWindowOptions o;
+    o.Width = 100;
+    o.Height = 100;
+    auto a = Child(first, *win, o);
+    o.Left = 150;
+    auto b = Child(second, *win, o);
+    a->SetFocus();
+    gui::Settle();
+    const auto keys = [](Recorder& r) {
+        std::vector<std::string> k;
+        for (const std::string& l : r.Log)
+            if (l.rfind("focus", 0) != 0 && l.rfind("unfocus", 0) != 0)
+                k.push_back(l);
+        r.Log.clear();
+        return k;
+    };
+    const auto repeat = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            ws_->InjectKey(*win, vk::Space, true, 0, true);
+            ws_->InjectText(*win, " ");
+        }
+        gui::Settle();
+    };
+    first.Log.clear();
+    ws_->InjectKey(*win, vk::Space, true);
+    ws_->InjectText(*win, " ");
+    repeat(1);
+    EXPECT_EQ(keys(first), (std::vector<std::string>{"key 32 0", "char 32 0", "repeat 32 0", "char 32 0"}));
+
+    b->SetFocus();
+    repeat(3);
+    ws_->InjectKey(*win, vk::Space, false);
+    gui::Settle();
+    EXPECT_EQ(keys(second), std::vector<std::string>{}) << "the surface focused under the held key";
+    EXPECT_EQ(keys(first), std::vector<std::string>{});
+
+    // Shown again under a held key, the surface it went down on takes nothing more of it.
+    a->SetFocus();
+    ws_->InjectKey(*win, vk::Return, true);
+    gui::Settle();
+    a->Hide();
+    a->Show();
+    a->SetFocus();
+    ws_->InjectKey(*win, vk::Return, true, 0, true);
+    ws_->InjectKey(*win, vk::Return, false);
+    gui::Settle();
+    EXPECT_EQ(keys(first), (std::vector<std::string>{"key 13 0", "char 13 0"}));
+
+    // The next press is the new surface's own, its repeats and release included.
+    b->SetFocus();
+    ws_->InjectKey(*win, vk::Space, true);
+    repeat(1);
+    ws_->InjectKey(*win, vk::Space, false);
+    gui::Settle();
+    EXPECT_EQ(keys(second), (std::vector<std::string>{"key 32 0", "repeat 32 0", "char 32 0", "keyup 32 0"}));
 }
 
 // A modal popup shown before its owner's first frame (an error at start-up): the owner, mapped

@@ -293,6 +293,31 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
         << "Tab after a click on the page reached no control";
 }
 
+// Enter held 1.5 s on "System configuration", through the X server with its own key repeat: the
+// sheet opens and its first entry takes the keyboard, yet the repeats press nothing on it (no field
+// read starts) and the release does nothing either.
+TEST_F(KeyboardAfterPopups, EnterHeldOnAMenuEntryOpensItsSheetAndPressesNothingThere)
+{
+    int reads = 0;
+    ShellPages.ReadFieldStructure = [&] {
+        ++reads;
+        return TReadResult::Failed;
+    };
+    ShellPages.StartModuleList = [](TSessionMode, bool) { return TSessionResult::Shown; };
+    ShellPages.ShowModuleList = [] {};
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    TvgCustomScene& scene = *MenuForm->Scene;
+    MenuControl("SystemCfgButton")->SetFocus();
+    ASSERT_EQ(gui::Run("xdotool keydown Return sleep 1.5 keyup Return &"), 0);
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem"); }));
+    gui::RunFor(2000);
+    EXPECT_EQ(scene.GetFocused(), MenuControl("UsbImportButton"));
+    EXPECT_EQ(reads, 0) << "a field read started";
+    EXPECT_TRUE(MenuShowsSheet("SystemCfgTabItem"));
+}
+
 // A page left by a click on its Home button comes back (through the menu, by the mouse) without a
 // ring on that button: a ring shows only where the keyboard is, and Tab then puts one on a control
 // of the page.

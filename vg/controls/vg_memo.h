@@ -113,6 +113,9 @@ public:
     void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
     void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
     bool TakesEnter() const override { return !FReadOnly; }
+    bool TakesKeyRepeat(uint16_t Key) const override {
+        return Key == 13 || Key == 32 ? !FReadOnly : TvgScrollBox::TakesKeyRepeat(Key);
+    }
     void ContextMenu(TvgPoint ScreenPosition) override;
     void EnterFocus() override;
     void KillFocus() override;

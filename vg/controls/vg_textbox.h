@@ -108,6 +108,9 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
     bool TakesEnter() const override { return true; }
+    bool TakesKeyRepeat(uint16_t Key) const override {
+        return Key == 32 ? !FReadOnly : TvgControl::TakesKeyRepeat(Key);
+    }
     void ContextMenu(TvgPoint ScreenPosition) override;
     void EnterFocus() override;
     void KillFocus() override;

@@ -10,6 +10,7 @@
 #include "Folders.h"
 #include "vg_animation.h"
 #include "vg_streams.h"
+#include "vg_visual.h"
 
 namespace {
 
@@ -517,6 +518,12 @@ void TvgForm::KeyDown(uint16_t k, TShiftState s) {
     char32_t c = 0;
     if (OnKeyDown) OnKeyDown(this, k, c, s);
     if (FContent && k != 0) FContent->KeyDown(k, s);
+}
+void TvgForm::KeyRepeat(uint16_t k, TShiftState s) {
+    char32_t c = 0;
+    // The form's own handler hears the repeats of keys that move, not of keys that act.
+    if (OnKeyDown && !vgKeyActsOnce(k)) OnKeyDown(this, k, c, s);
+    if (FContent && k != 0) FContent->KeyRepeat(k, s);
 }
 void TvgForm::KeyUp(uint16_t k, TShiftState s) {
     if (FContent) FContent->KeyUp(k, s);

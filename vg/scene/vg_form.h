@@ -203,6 +203,7 @@ private:
     bool MouseWheel(TShiftState s, int d, int x, int y) override;
     void MouseLeave() override;
     void KeyDown(uint16_t k, TShiftState s) override;
+    void KeyRepeat(uint16_t k, TShiftState s) override;
     void KeyUp(uint16_t k, TShiftState s) override;
     void KeyChar(char32_t c, TShiftState s) override;
     void TextInput(const std::string& t) override;

@@ -60,6 +60,10 @@ public:
         char32_t c = 0;
         s_.KeyDown(k, c, sh);
     }
+    void KeyRepeat(uint16_t k, TShiftState sh) override {
+        char32_t c = 0;
+        s_.KeyRepeat(k, c, sh);
+    }
     void KeyUp(uint16_t k, TShiftState sh) override {
         char32_t c = 0;
         s_.KeyUp(k, c, sh);

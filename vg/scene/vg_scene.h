@@ -182,6 +182,9 @@ public:
     bool FocusFirst(const std::function<bool(TvgVisualObject*)>& Accept = nullptr);
     virtual void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     virtual void KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
+    // A repeat of a held key: routed as a press, except that a key that acts once reaches only a
+    // focused object that takes its repeats (an editor), never a button, a box or a default button.
+    void KeyRepeat(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     // A typed character from the window: the control characters of Ctrl+A, C, V, X and Z come
     // back as their letters (a key-down and a key-up with key 0); Enter already came as a key.
     void CharTyped(char32_t Ch, TShiftState Shift);
@@ -302,6 +305,7 @@ private:
     std::vector<TvgRect> FUpdateRects;
     // input
     bool FDragging = false, FResizing = false;
+    bool FKeyRepeat = false;  // the key routed now is a held key's repeat
     TvgPoint FResizeSize{};
     TvgPoint FResizeFloor{};  // the smallest size this resize may reach
     TvgDragCarrier FCarrier;

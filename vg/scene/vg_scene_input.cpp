@@ -246,6 +246,18 @@ void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
     // button reads it; a memo breaks its line and the key ends there.
     bool enterSeen = false;
     if (Key != 0) gSpaceAnswered = false;
+    // A held key that acts acts once: its repeats reach only a focused editor that takes them, and
+    // never the dialog keys' default or cancel button. The blank a dropped Space types goes too.
+    if (FKeyRepeat && vgKeyActsOnce(Key)) {
+        const bool space = Key == vk::Space, taken = FFocused && FFocused->TakesKeyRepeat(Key);
+        if (taken) {
+            FFocused->KeyDown(Key, KeyChar, Shift);
+            UpdateTextInputRect();
+        }
+        gSpaceAnswered = space && !taken;
+        Key = 0;
+        return;
+    }
     if (Key == vk::Return && FFocused && FFocused->TakesEnter()) {
         FFocused->KeyDown(Key, KeyChar, Shift);
         UpdateTextInputRect();
@@ -289,6 +301,13 @@ void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
         gSpaceAnswered = space && Key == 0;
         UpdateTextInputRect();
     }
+}
+
+void TvgCustomScene::KeyRepeat(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+    TWeakRef<TvgCustomScene> alive(this);  // a key may close the form the scene is on
+    FKeyRepeat = true;
+    KeyDown(Key, KeyChar, Shift);
+    if (alive) FKeyRepeat = false;
 }
 
 void TvgCustomScene::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
@@ -379,6 +398,8 @@ bool TvgCustomScene::FocusFirst(const std::function<bool(TvgVisualObject*)>& Acc
 }
 
 bool vgFocusMovingByTab() { return gFocusMovingByTab; }
+
+bool vgKeyActsOnce(uint16_t Key) { return Key == vk::Return || Key == vk::Space || Key == vk::Escape; }
 
 void TvgCustomScene::UpdateTextInputRect() {
     if (!FWindow || !FFocused) return;

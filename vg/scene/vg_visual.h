@@ -74,6 +74,9 @@ using TvgKeyEvent = std::function<void(TPersistent* Sender, uint16_t& Key, char3
 extern bool vgDisableFocusEffects;
 // True while Tab or Shift+Tab moves the focus (a list keeps its selection then).
 bool vgFocusMovingByTab();
+// The keys that act (Enter, Space, Esc: a click, a check, an answer): held down, they act once, not
+// on their repeats.
+bool vgKeyActsOnce(uint16_t Key);
 
 // How a context popup is shown: the procedure clears the popup's StaysOpen and runs it modally at
 // the screen point. The popup unit installs it; without it a context popup shows nothing.
@@ -244,6 +247,9 @@ public:
     virtual void DialogKey(uint16_t& Key, TShiftState Shift);
     // Focused, it sees Enter before the dialog keys do (an editor commits or breaks a line).
     virtual bool TakesEnter() const { return false; }
+    // Focused, it takes a held key's repeats of a key that acts once (an editor types spaces, a memo
+    // breaks lines); the repeats of other keys (arrows, Backspace) reach every object.
+    virtual bool TakesKeyRepeat(uint16_t Key) const { return !vgKeyActsOnce(Key); }
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
     virtual void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);

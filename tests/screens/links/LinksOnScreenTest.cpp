@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -446,6 +447,27 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_EQ(lastTrigger, r);
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_EQ(pageframe::Hint(*editor), "Link tested");
+
+    // Enter held 1.5 s on Test, through the X server with its own key repeat: the warning that opens
+    // under the key, its ring on OK, takes none of the repeats nor the release, and stays until the
+    // user answers it. One test reaches the field.
+    sim.ClearLog();
+    Drive(editor).TestButton->SetFocus();
+    // Real time: the key's repeats come from the X server, whatever the program's clock says.
+    const auto released = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    bool answered = false;
+    gui::When([&] { return std::chrono::steady_clock::now() > released && MainForm->MessagePopup(); },
+              [&] { answered = gui::ClickObject(*PopupScene(MainForm->MessagePopup()), "OkButton"); });
+    ASSERT_EQ(gui::Run("xdotool keydown Return sleep 1.5 keyup Return &"), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return answered && !MainForm->MessagePopup() && BusyDepth() == 0; }, 15000))
+        << "the warning was gone before the key was up";
+    gui::RunFor(300);
+    const std::vector<fieldsim::RequestRecord> requests = sim.Log();
+    const uint8_t test[] = {0x66, 0x12, 0x12, 0x00, 0x02};  // the test itself, not the modules' preparation
+    const auto tests = std::count_if(requests.begin(), requests.end(), [&](const fieldsim::RequestRecord& q) {
+        return std::search(q.request.begin(), q.request.end(), std::begin(test), std::end(test)) != q.request.end();
+    });
+    EXPECT_EQ(tests, 1);
 
     // Back on the links page, the row's edit button opens the editor on the link.
     // Each read rebuilds the project's links.
