@@ -186,6 +186,9 @@ void TvgCustomTextBox::StoreText(const std::string& Value) {
 }
 
 void TvgCustomTextBox::SetText(const std::string& Value) {
+    // A new text, typed or given, ends the notice; one of a character refused since the last
+    // commit stays until the commit is done.
+    if (!FRefused) SetNotice(false);
     if (Value == FText) return;
     StoreText(Value);
     // The caret, kept within the new text, is drawn where its place in that text lies.
@@ -285,7 +288,6 @@ void TvgCustomTextBox::ClearSelection() {
     rest.erase(size_t(s), size_t(e - s));
     FSelLength = 0;
     FSelStart = s;
-    if (!FRefused) SetNotice(false);
     FCaretPosition = std::min(FCaretPosition, int(rest.size()));
     SetText(vgFromChars(rest));
     SetCaretPosition(s);
@@ -317,7 +319,6 @@ void TvgCustomTextBox::InsertText(const std::u32string& Typed) {
     }
     FSelLength = 0;
     FSelStart = s;
-    if (!FRefused) SetNotice(false);
     SetText(vgFromChars(next));
     SetCaretPosition(s + int(S.size()));
     FSelLength = 0;
@@ -580,11 +581,13 @@ void TvgCustomTextBox::SetData(const TVariant& Value) {
 }
 
 void TvgCustomTextBox::Change() {
-    // The notice of a refused character stays in sight; the next edit takes it away.
+    // The notice of a refused character stays in sight, also while the handlers rewrite the text;
+    // the next edit takes it away.
+    if (FNeedChange) {
+        if (BindingObjects() && !BindingObjects()->empty()) UpdateBindingObjects();
+        if (OnChange) OnChange(this);
+    }
     FRefused = false;
-    if (!FNeedChange) return;
-    if (BindingObjects() && !BindingObjects()->empty()) UpdateBindingObjects();
-    if (OnChange) OnChange(this);
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -647,7 +650,6 @@ void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shi
                     next.erase(size_t(FCaretPosition - 1), 1);
                     FCaretPosition -= 1;
                 }
-                if (!FRefused) SetNotice(false);
                 SetText(vgFromChars(next));
             }
             typed();
