@@ -484,11 +484,14 @@ void TModulesForm::SaveMeasure(TModule* M)
     if (MsCtRatioTextBox->Visible()) {
         TVariable* ratio = Var(M, "CT Ratio");
         if (!KeptAndUnchanged(ratio)) {
-            long r = ReadInteger(MsCtRatioTextBox->Text());
+            const long typed = ReadInteger(MsCtRatioTextBox->Text());
+            long r = typed;
             if (r < 0) r = 50;
             if (r < 1) r = 1;
             if (r > 10000) r = 10000;
             MsCtRatioTextBox->SetText(std::to_string(r));
+            // A ratio put in place of the typed one is shown as such, with the range as the hint.
+            if (r != typed) MsCtRatioTextBox->SetNotice(true, "1 \u2026 10000");
             StoreUInt(ratio, static_cast<uint32_t>(r));
         }
     }

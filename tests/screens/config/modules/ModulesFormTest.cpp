@@ -525,12 +525,14 @@ TEST_F(ModulesEditorsForm, MeasureNetworkSupplyAndCtRatio)
     struct Case {
         const char* typed;
         uint32_t stored;
-    } ratios[] = {{"0", 1}, {"", 50}, {"99999", 10000}, {"250", 250}};
+        bool said;  // put in place of what was typed, and the box shows it
+    } ratios[] = {{"0", 1, true}, {"", 50, true}, {"99999", 10000, true}, {"250", 250, false}};
     for (const Case& c : ratios) {
         Named<TvgTextBox>("MsCtRatioTextBox")->SetText(c.typed);
         page->SaveSelected();
         EXPECT_EQ(V(m44, "CT Ratio").AsUInt(), c.stored) << c.typed;
         EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Text(), std::to_string(c.stored));
+        EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Noticed(), c.said) << c.typed;
     }
     Click(Named<TvgButton>("AdvancedButton"));
     Pick(Named<TvgStringComboBox>("MsNetwork1Ph3PhComboBox"), 0);
