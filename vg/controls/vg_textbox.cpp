@@ -186,10 +186,10 @@ void TvgCustomTextBox::StoreText(const std::string& Value) {
 }
 
 void TvgCustomTextBox::SetText(const std::string& Value) {
-    // A new text, typed or given, ends the notice; one of a character refused since the last
-    // commit stays until the commit is done.
-    if (!FRefused) SetNotice(false);
     if (Value == FText) return;
+    // A new text, typed or given, ends the notice (the same one given again, as a commit's handler
+    // does, keeps it); one of a character refused since the last commit stays until the commit.
+    if (!FRefused) SetNotice(false);
     StoreText(Value);
     // The caret, kept within the new text, is drawn where its place in that text lies.
     if (IsFocused()) SetCaretPosition(FCaretPosition);

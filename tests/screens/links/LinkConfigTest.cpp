@@ -413,6 +413,9 @@ TEST_F(LinkEditor, AMeasureEventWritesWhatItShows)
     // in sight.
     EXPECT_TRUE(Type(ui->MsThresholdTextBox, "99999999"));
     EXPECT_TRUE(ui->MsThresholdTextBox->Noticed()) << ui->MsThresholdTextBox->Text();
+    // Leaving the box commits again: the limited value stays shown as limited.
+    EXPECT_TRUE(Click(ui->MsHysteresisSpinBox));
+    EXPECT_TRUE(ui->MsThresholdTextBox->Noticed());
     gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-threshold-limited.png");
     EXPECT_TRUE(Type(ui->MsThresholdTextBox, "12" + std::string(sep == "," ? "." : ",") + "55"));
     EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");
