@@ -399,12 +399,17 @@ void TModulesForm::FillPulseCounter(TModule* M)
 double TModulesForm::ReadWeight(TvgTextBox* Box, const TVariable* V) const
 {
     double w = -1;
-    if (!ParseLocaleNumber(Box->Text(), UserDecimalSeparator(), w)) w = -1;
+    const bool number = ParseLocaleNumber(Box->Text(), UserDecimalSeparator(), w);
+    if (!number) w = -1;
     // The setting's range, as the project file's reader has it; the editor's own bound without one.
     double lo = 0, hi = kMaxWeight;
     if (V && V->Descriptor) SettingLimits(*V->Descriptor, lo, hi);
+    const double typed = w;
     w = std::clamp(w, 0.0, hi);
-    Box->SetText(FormatFixed(w, 2, UserDecimalSeparator()));
+    const std::string sep = UserDecimalSeparator();
+    Box->SetText(FormatFixed(w, 2, sep));
+    // A weight the module cannot hold is limited in sight, with the range as the box's hint.
+    if (!number || w != typed) Box->SetNotice(true, FormatFixed(0, 2, sep) + " \u2026 " + FormatFixed(hi, 2, sep));
     return w;
 }
 
@@ -479,11 +484,14 @@ void TModulesForm::SaveMeasure(TModule* M)
     if (MsCtRatioTextBox->Visible()) {
         TVariable* ratio = Var(M, "CT Ratio");
         if (!KeptAndUnchanged(ratio)) {
-            long r = ReadInteger(MsCtRatioTextBox->Text());
+            const long typed = ReadInteger(MsCtRatioTextBox->Text());
+            long r = typed;
             if (r < 0) r = 50;
             if (r < 1) r = 1;
             if (r > 10000) r = 10000;
             MsCtRatioTextBox->SetText(std::to_string(r));
+            // A ratio put in place of the typed one is shown as such, with the range as the hint.
+            if (r != typed) MsCtRatioTextBox->SetNotice(true, "1 \u2026 10000");
             StoreUInt(ratio, static_cast<uint32_t>(r));
         }
     }
@@ -514,9 +522,11 @@ double TModulesForm::ReadThreshold(TModule* M)
 {
     // An emptied or unreadable box keeps the threshold it showed: as -1 it would shed at any load.
     double t = FThresholdShown;
-    if (!ParseLocaleNumber(LsThresholdTextBox->Text(), UserDecimalSeparator(), t)) t = FThresholdShown;
+    const bool number = ParseLocaleNumber(LsThresholdTextBox->Text(), UserDecimalSeparator(), t);
+    if (!number) t = FThresholdShown;
     double lo = 0, hi = 0;
     const bool ranged = M && M->MeasureRange("P", lo, hi);
+    const double typed = t;
     if (ranged) t = std::clamp(t, lo, hi);
     // The module holds the threshold times the factor in whole steps of its register: 40.5 kW
     // with a factor of 1 would be kept as 40 by the module and the project file while the page
@@ -529,7 +539,13 @@ double TModulesForm::ReadThreshold(TModule* M)
     double rlo = 0, rhi = 0;
     if (RegisterLimits(v, rlo, rhi)) raw = std::clamp(raw, rlo, rhi);
     FThresholdShown = raw / factor;
-    LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, PrecisionOfP(M), UserDecimalSeparator()));
+    const std::string sep = UserDecimalSeparator();
+    const int digits = PrecisionOfP(M);
+    LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, digits, sep));
+    // A threshold beyond the measure's range is limited in sight, with the range as the box's hint.
+    if (!number || t != typed)
+        LsThresholdTextBox->SetNotice(
+            true, ranged ? FormatFixed(lo, digits, sep) + " \u2026 " + FormatFixed(hi, digits, sep) : std::string());
     return raw;
 }
 

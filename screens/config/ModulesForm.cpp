@@ -217,6 +217,10 @@ void TModulesForm::PageCreate()
         c->OnChange = edit;
     MsCtRatioTextBox->OnChangeTracking = edit;
     MsCtRatioTextBox->SetFilterChar("0123456789");
+    // A point or a comma typed into a number is its separator, never dropped.
+    for (TvgCustomTextBox* t :
+         {MsCtRatioTextBox, LsThresholdTextBox, Pc[0].WeightTextBox, Pc[1].WeightTextBox, Pc[2].WeightTextBox})
+        t->SetNumberEntry(true);
 
     LoadSheddingEnableButton->OnClick = [this](TPersistent* s) { LoadSheddingEnableButtonClick(s); };
     // The button wears the header's dark look on the light page, where the header's white ring

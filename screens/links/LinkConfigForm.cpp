@@ -330,6 +330,7 @@ void TLinkConfigForm::FormShow(TPersistent*)
     LastTriggerModuleIndex = LastActionModuleIndex = -1;
     // The separator the threshold is read and shown with, taken where the page reads it.
     MsThresholdTextBox->SetFilterChar("-0123456789" + UserDecimalSeparator());
+    MsThresholdTextBox->SetNumberEntry(true);
     for (TvgControl* c : std::initializer_list<TvgControl*>{TriggerModuleLightCheckBox, ActionModuleLightCheckBox,
                                                             TriggerEntityComboBox, ActionEntityComboBox})
         c->SetEnabled(false);

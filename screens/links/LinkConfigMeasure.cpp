@@ -118,7 +118,9 @@ void TLinkConfigForm::MsThresholdChange(TPersistent* Sender)
     if (box->Enabled() && FThresholdSpec) {
         const std::string sep = UserDecimalSeparator();
         double value = FThresholdSpec->min;
-        if (!ParseLocaleNumber(box->Text(), sep, value)) value = FThresholdSpec->min;
+        const bool number = ParseLocaleNumber(box->Text(), sep, value);
+        if (!number) value = FThresholdSpec->min;
+        const double typed = value;
         value = std::clamp(value, FThresholdSpec->min, FThresholdSpec->max);
         // Shown as the module will hold it, on a step of its own units inside the range.
         const TModule* m = SelectedTriggerModule();
@@ -127,6 +129,10 @@ void TLinkConfigForm::MsThresholdChange(TPersistent* Sender)
         if (shown > FThresholdSpec->max) shown = ShownThreshold(m, *FThresholdSpec, stored - 1);
         if (shown < FThresholdSpec->min) shown = ShownThreshold(m, *FThresholdSpec, stored + 1);
         box->SetText(FormatFixed(shown, FThresholdDecimals, sep));
+        // Limited in sight, with the range as the box's hint.
+        if (!number || value != typed)
+            box->SetNotice(true, FormatFixed(FThresholdSpec->min, FThresholdDecimals, sep) + " \u2026 " +
+                                     FormatFixed(FThresholdSpec->max, FThresholdDecimals, sep));
     } else {
         box->SetText("");
     }

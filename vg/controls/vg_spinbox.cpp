@@ -37,6 +37,20 @@ float Shown(float X, const std::string& Text, float Min, float Max) {
     return ParseUser(Text, read) ? Clamped(read, Min, Max) : X;
 }
 
+// A commit of a text that is no number, or of a value beyond Min..Max, keeps or limits the value
+// as before but says so: the box's notice, with the range it takes as its hint.
+template <class Box>
+void CommitTyped(Box& B, float& Value, float Min, float Max) {
+    float parsed;
+    if (!ParseUser(B.Text(), parsed)) {
+        B.SetNotice(true, B.FormatValue(Min) + " \u2026 " + B.FormatValue(Max));
+        return;
+    }
+    const float limited = Clamped(parsed, Min, Max);
+    Value = Shown(limited, B.FormatValue(limited), Min, Max);
+    B.SetNotice(B.Refused() || limited != parsed, B.FormatValue(Min) + " \u2026 " + B.FormatValue(Max));
+}
+
 template <class C>
 void AddNumberProperties(TClassInfo& c) {
     c.AddProperty<C>(
@@ -89,6 +103,7 @@ const TClassInfo& TvgNumberBox::StaticClassInfo() {
 
 TvgNumberBox::TvgNumberBox(TComponent* AOwner) : TvgCustomTextBox(AOwner) {
     SetFilterChar("0123456789-+" + UserDecimalSeparator());
+    SetNumberEntry(true);
     StoreText("0");
     SetAutoCapture(true);
 }
@@ -102,6 +117,7 @@ void TvgNumberBox::SetValue(float X) {
     // A value that is no number would stick: no comparison could ever move it back into range.
     if (X == FValue || !std::isfinite(X)) return;
     FValue = Clamped(X, FMin, FMax);
+    SetNotice(false);
     StoreText(FormatValue(FValue));
     SetSelection(SelStart(), 0);
     Repaint();
@@ -121,9 +137,7 @@ void TvgNumberBox::SetData(const TVariant& Value) {
 }
 
 void TvgNumberBox::Change() {
-    float parsed;
-    if (ParseUser(Text(), parsed))
-        FValue = Shown(Clamped(parsed, FMin, FMax), FormatValue(Clamped(parsed, FMin, FMax)), FMin, FMax);
+    CommitTyped(*this, FValue, FMin, FMax);
     StoreText(FormatValue(FValue));
     Repaint();
     TvgCustomTextBox::Change();
@@ -220,6 +234,7 @@ const TClassInfo& TvgSpinBox::StaticClassInfo() {
 
 TvgSpinBox::TvgSpinBox(TComponent* AOwner) : TvgCustomTextBox(AOwner) {
     SetTextAlign(vgTextAlignCenter);
+    SetNumberEntry(true);
     StoreText("0");
     UpdateInputLimits();
 }
@@ -244,6 +259,7 @@ void TvgSpinBox::UpdateInputLimits() {
 void TvgSpinBox::SetValue(float X) {
     if (X == FValue || !std::isfinite(X)) return;
     FValue = Clamped(X, FMin, FMax);
+    SetNotice(false);
     StoreText(FormatValue(FValue));
     SetSelection(SelStart(), 0);
     Repaint();
@@ -289,9 +305,7 @@ void TvgSpinBox::StepBy(float D) {
 }
 
 void TvgSpinBox::Change() {
-    float parsed;
-    if (ParseUser(Text(), parsed))
-        FValue = Shown(Clamped(parsed, FMin, FMax), FormatValue(Clamped(parsed, FMin, FMax)), FMin, FMax);
+    CommitTyped(*this, FValue, FMin, FMax);
     StoreText(FormatValue(FValue));
     StoreCaretPosition(0);
     SetCaretPosition(0);

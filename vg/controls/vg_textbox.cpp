@@ -187,6 +187,9 @@ void TvgCustomTextBox::StoreText(const std::string& Value) {
 
 void TvgCustomTextBox::SetText(const std::string& Value) {
     if (Value == FText) return;
+    // A new text, typed or given, ends the notice (the same one given again, as a commit's handler
+    // does, keeps it); one of a character refused since the last commit stays until the commit.
+    if (!FRefused) SetNotice(false);
     StoreText(Value);
     // The caret, kept within the new text, is drawn where its place in that text lies.
     if (IsFocused()) SetCaretPosition(FCaretPosition);
@@ -319,6 +322,76 @@ void TvgCustomTextBox::InsertText(const std::u32string& Typed) {
     SetText(vgFromChars(next));
     SetCaretPosition(s + int(S.size()));
     FSelLength = 0;
+}
+
+char32_t TvgCustomTextBox::NumberChar(char32_t C) {
+    const auto takes = [this](char32_t c) { return FFilterChars.find(c) != std::u32string::npos; };
+    if (!FNumberEntry) return C;
+    if (C == U'.' || C == U',') {
+        const bool point = takes(U'.'), comma = takes(U',');
+        if (point && comma) return C;
+        // A whole number has no separator: dropped in silence, "2.5" would become 25.
+        if (!point && !comma) {
+            Refuse();
+            return 0;
+        }
+        // Both are read as the decimal separator, and a number holds one.
+        int s, e;
+        SelectionRange(s, e);
+        for (int i = 0; i < TextLength(); ++i)
+            if ((i < s || i >= e) && (FChars[size_t(i)] == U'.' || FChars[size_t(i)] == U',')) {
+                Refuse();
+                return 0;
+            }
+        return point ? U'.' : U',';
+    }
+    // A minus where no negative number fits would silently become its opposite.
+    if (C == U'-' && !takes(C)) {
+        Refuse();
+        return 0;
+    }
+    return C;
+}
+
+void TvgCustomTextBox::Refuse() {
+    FRefused = true;
+    SetNotice(true);
+}
+
+void TvgCustomTextBox::SetNotice(bool On, const std::string& Hint) {
+    if (On) {
+        if (!FNoticed) {
+            FHintBeforeNotice = this->Hint();
+            FShowHintBeforeNotice = ShowHint();
+        }
+        SetHint(Hint.empty() ? FHintBeforeNotice : Hint);
+        SetShowHint(!Hint.empty() || FShowHintBeforeNotice);
+    } else if (FNoticed) {
+        SetHint(FHintBeforeNotice);
+        SetShowHint(FShowHintBeforeNotice);
+    }
+    if (On == FNoticed) return;
+    FNoticed = On;
+    Repaint();
+}
+
+void TvgCustomTextBox::PaintChildren() {
+    TvgControl::PaintChildren();
+    TvgCanvas* C = Canvas();
+    if (!FNoticed || !C) return;
+    // The fault colour, as a frame just inside the field's own 1 px border.
+    C->SetMatrix(AbsoluteMatrix());
+    TvgRect R = LocalRect();
+    R.Left += 1;
+    R.Top += 1;
+    R.Right -= 1;
+    R.Bottom -= 1;
+    C->Stroke().SetStyle(vgBrushSolid);
+    C->Stroke().SetSolidColor(0xFFD23C3C);
+    const float thickness = C->StrokeThickness;
+    C->StrokeThickness = 2;
+    C->DrawRect(R, 4, 4, AllCorners, AbsoluteOpacity());
+    C->StrokeThickness = thickness;
 }
 
 // ---------------------------------------------------------------- measuring
@@ -508,9 +581,13 @@ void TvgCustomTextBox::SetData(const TVariant& Value) {
 }
 
 void TvgCustomTextBox::Change() {
-    if (!FNeedChange) return;
-    if (BindingObjects() && !BindingObjects()->empty()) UpdateBindingObjects();
-    if (OnChange) OnChange(this);
+    // The notice of a refused character stays in sight, also while the handlers rewrite the text;
+    // the next edit takes it away.
+    if (FNeedChange) {
+        if (BindingObjects() && !BindingObjects()->empty()) UpdateBindingObjects();
+        if (OnChange) OnChange(this);
+    }
+    FRefused = false;
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -596,6 +673,7 @@ void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shi
     // The clipboard letters come with Ctrl; a filter is for what a person types, so they pass it.
     const bool clipboardLetter =
         keys == ssCtrl && KeyChar != 0 && std::u32string_view(U"aAcCvVxXzZ").find(KeyChar) != std::u32string_view::npos;
+    if (KeyChar != 0 && !clipboardLetter) KeyChar = NumberChar(KeyChar);
     if (KeyChar != 0 && !clipboardLetter && !FFilterChars.empty() && FFilterChars.find(KeyChar) == std::u32string::npos)
         KeyChar = 0;
     if (keys == ssCtrl && KeyChar != 0) {

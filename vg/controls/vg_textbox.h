@@ -80,6 +80,17 @@ public:
     void SetShowCaret(bool Value) { FShowCaret = Value; }
     int FirstVisibleChar() const { return FFirstVisibleChar; }
     bool NeedChange() const { return FNeedChange; }
+    // What the box could not take as the user meant it (a character that would change the meaning
+    // of a number, a committed value beyond the range) is said: a fault frame round the box and,
+    // with a text, its hint, until the next edit or value.
+    bool Noticed() const { return FNoticed; }
+    // A box for one number (the number editors, and text boxes the pages give a number filter):
+    // a typed point or comma is its decimal separator, once; a minus it cannot take is said.
+    bool NumberEntry() const { return FNumberEntry; }
+    void SetNumberEntry(bool Value) { FNumberEntry = Value; }
+    void SetNotice(bool On, const std::string& Hint = {});
+    // A character was refused since the last commit: its notice stays until the next edit after it.
+    bool Refused() const { return FRefused; }
 
     TNotifyEvent OnChange, OnTyping, OnChangeTracking;
 
@@ -112,6 +123,7 @@ public:
         return Key == 32 ? !FReadOnly : TvgControl::TakesKeyRepeat(Key);
     }
     void ContextMenu(TvgPoint ScreenPosition) override;
+    void PaintChildren() override;
     void EnterFocus() override;
     void KillFocus() override;
     virtual void Change();
@@ -139,6 +151,10 @@ protected:
 
 private:
     float AlignShift(float W, float C) const;
+    // A typed character as a number box takes it: the point or the comma as the box's separator,
+    // 0 (and said) for one that would change the number's meaning.
+    char32_t NumberChar(char32_t C);
+    void Refuse();
     float WholeTextWidth();
     void BuildPopupMenu();
 
@@ -161,6 +177,11 @@ private:
     std::string FFilterChar;
     std::u32string FFilterChars;
     bool FShowCaret = true;
+    bool FNoticed = false;
+    bool FRefused = false;
+    bool FNumberEntry = false;
+    std::string FHintBeforeNotice;
+    bool FShowHintBeforeNotice = false;
 };
 
 class TvgTextBox : public TvgCustomTextBox {

@@ -431,6 +431,17 @@ TEST_F(LinkEditor, AMeasureEventWritesWhatItShows)
     EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 2, 2u);
     // Typed between two of the module's steps: stored on the nearer one and shown so, before Save
     // and after it.
+    // Typed with the other separator it means the same; beyond the measure's range it is limited
+    // in sight.
+    EXPECT_TRUE(Type(ui->MsThresholdTextBox, "99999999"));
+    EXPECT_TRUE(ui->MsThresholdTextBox->Noticed()) << ui->MsThresholdTextBox->Text();
+    // Leaving the box commits again: the limited value stays shown as limited.
+    EXPECT_TRUE(Click(ui->MsHysteresisSpinBox));
+    EXPECT_TRUE(ui->MsThresholdTextBox->Noticed());
+    gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-threshold-limited.png");
+    EXPECT_TRUE(Type(ui->MsThresholdTextBox, "12" + std::string(sep == "," ? "." : ",") + "55"));
+    EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");
+    EXPECT_FALSE(ui->MsThresholdTextBox->Noticed());
     EXPECT_TRUE(Type(ui->MsThresholdTextBox, "12" + sep + "55"));
     EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");
     EXPECT_TRUE(Type(ui->MsDelaySpinBox, Number(2.5f)));

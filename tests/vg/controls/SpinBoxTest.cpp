@@ -117,8 +117,9 @@ TEST_P(SpinBox, CommitsParseClampAndRewrite)
         {"more decimals than shown: the value is the one shown", "12.55", false, N("12.6"), 12.6f, 1},
         {"rounded down likewise", "0.04", false, N("0.0"), 0, 1},
         {"letters by paste restore the value", "abc", true, N("3.0"), 3, 1},
-        {"the other separator is no number", std::string("1") + (GetParam().sep[0] == ',' ? "." : ",") + "5", true,
-         N("3.0"), 3, 1},
+        {"the other separator is the decimal separator",
+         std::string("1") + (GetParam().sep[0] == ',' ? "." : ",") + "5", true, N("1.5"), 1.5f, 1},
+        {"two separators are no number", "1.2,5", true, N("3.0"), 3, 1},
     };
     for (const auto& c : cases) {
         auto* spin = FloatSpin();

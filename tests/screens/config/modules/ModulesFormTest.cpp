@@ -482,25 +482,30 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
             const char* typed;
             const char* shown;
             double stored;
-        } cases[] = {// The register holds hundredths up to 0x7FFF: above that is the "not available" marker.
-                     {"123456789", "327.67", 327.67},
-                     {"327.68", "327.67", 327.67},
-                     {"2.5", "2.50", 2.5},
-                     {"", "0.00", 0},
-                     {"abc", "0.00", 0}};
+            bool said;  // limited, and the box shows it
+        } cases[] = {   // The register holds hundredths up to 0x7FFF: above that is the "not available" marker.
+                     {"123456789", "327.67", 327.67, true},
+                     {"327.68", "327.67", 327.67, true},
+                     {"2.5", "2.50", 2.5, false},
+                     {"", "0.00", 0, true},
+                     {"abc", "0.00", 0, true}};
         for (const Case& c : cases) {
             Named<TvgTextBox>("Pc1WeightTextBox")->SetText(n(c.typed));
             if (Named<TvgStringComboBox>("Pc1UnitComboBox")->ItemIndex() != 9)
                 Pick(Named<TvgStringComboBox>("Pc1UnitComboBox"), 9);
             page->SaveSelected();
             EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n(c.shown)) << c.typed;
+            EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Noticed(), c.said) << c.typed;
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
             EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
             EXPECT_TRUE(V(m, "Weight 1").Valid);
         }
-        // The box takes the user's separator as typed and refuses the other one.
-        Type(Named<TvgTextBox>("Pc1WeightTextBox"), "1.5,5", false);
-        EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), sep == "." ? "1.55" : "15,5");
+        // The box takes a point or a comma as the user's separator, and only one of them.
+        Type(Named<TvgTextBox>("Pc1WeightTextBox"), "1.5,5");
+        EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n("1.55"));
+        EXPECT_TRUE(Named<TvgTextBox>("Pc1WeightTextBox")->Noticed()) << "the second separator is refused in sight";
+        page->SaveSelected();
+        EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), 1.55);
     }
 }
 
@@ -520,12 +525,14 @@ TEST_F(ModulesEditorsForm, MeasureNetworkSupplyAndCtRatio)
     struct Case {
         const char* typed;
         uint32_t stored;
-    } ratios[] = {{"0", 1}, {"", 50}, {"99999", 10000}, {"250", 250}};
+        bool said;  // put in place of what was typed, and the box shows it
+    } ratios[] = {{"0", 1, true}, {"", 50, true}, {"99999", 10000, true}, {"250", 250, false}};
     for (const Case& c : ratios) {
         Named<TvgTextBox>("MsCtRatioTextBox")->SetText(c.typed);
         page->SaveSelected();
         EXPECT_EQ(V(m44, "CT Ratio").AsUInt(), c.stored) << c.typed;
         EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Text(), std::to_string(c.stored));
+        EXPECT_EQ(Named<TvgTextBox>("MsCtRatioTextBox")->Noticed(), c.said) << c.typed;
     }
     Click(Named<TvgButton>("AdvancedButton"));
     Pick(Named<TvgStringComboBox>("MsNetwork1Ph3PhComboBox"), 0);
