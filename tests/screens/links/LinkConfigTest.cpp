@@ -766,6 +766,8 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_FALSE(ui->SaveButton->Enabled()) << "Space did not save";
     EXPECT_EQ(Scene().GetFocused(), ui->TriggerEntityComboBox)
         << "the ring went to " << (Scene().GetFocused() ? Scene().GetFocused()->Name() : "nowhere");
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-saved-by-keys.png");
     gui::PressKey(w, vk::Space);
     gui::Settle();
     EXPECT_FALSE(ui->TriggerModuleLightCheckBox->IsChecked());
