@@ -100,7 +100,7 @@ void TPageForm::ApplyTexts()
 
 void TPageForm::SetTitle(const std::string& Text) { HeaderTitleLabel->SetText(Text); }
 
-void TPageForm::EnsureFocus()
+void TPageForm::EnsureFocus(const std::function<bool(TvgVisualObject*)>& Skip)
 {
     if (!vgScene) return;
     if (TvgVisualObject* f = vgScene->GetFocused();
@@ -113,6 +113,7 @@ void TPageForm::EnsureFocus()
                 return true;
         return false;
     };
+    if (Skip && vgScene->FocusFirst([&](TvgVisualObject* o) { return !inHeader(o) && !Skip(o); })) return;
     if (!vgScene->FocusFirst([&](TvgVisualObject* o) { return !inHeader(o); })) vgScene->FocusFirst();
 }
 

@@ -14,6 +14,7 @@
 // Mind ShowPage's order: the new page's OnShow runs before the old page's OnHide. State shared
 // between pages (the live loop, fast-poll masks) is changed by the button that leaves, before
 // ShowPage, and never undone in an OnHide after the next page has set it.
+#include <functional>
 #include <string>
 
 #include "ScreenRegistry.h"
@@ -96,8 +97,9 @@ public:
     void SetTitle(const std::string& Text);
     // Work goes on where the keyboard is: when the focus is on nothing Tab could reach (a page just
     // shown, a control that went away or was disabled), the page's first control takes it; the
-    // header's buttons only when the page has none.
-    void EnsureFocus();
+    // header's buttons only when the page has none. Skip passes over controls the page would rather
+    // not hand a stray key to.
+    void EnsureFocus(const std::function<bool(TvgVisualObject*)>& Skip = nullptr);
 
 protected:
     // The header's controls, the pages' own to set.

@@ -7,6 +7,8 @@
 #include "ProjectTags.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
+#include "Window.h"
+#include "vg_boxes.h"
 #include "vg_timer.h"
 #include "vg_visual.h"
 
@@ -62,6 +64,14 @@ TvgTimer* NewPageTimer(TComponent* Owner, const std::string& Name, uint32_t Inte
     timer->SetInterval(Interval);
     timer->SetOnTimer(std::move(OnTimer));
     return timer;
+}
+
+void ClickOnKeys(TvgCheckBox* Box)
+{
+    Box->OnKeyDown = [Box](TPersistent*, uint16_t& Key, char32_t&, TShiftState Shift) {
+        if ((Key == vk::Space || Key == vk::Return) && !(Shift & (ssShift | ssCtrl | ssAlt)) && Box->OnClick)
+            Box->OnClick(Box);
+    };
 }
 
 void RunWithLoopPaused(const TVariablesLoopOptions& Restart, const std::function<void()>& Job)

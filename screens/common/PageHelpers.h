@@ -17,6 +17,7 @@ class TComponent;
 class TModule;
 class TPersistent;
 class TVariable;
+class TvgCheckBox;
 class TvgObject;
 class TvgTimer;
 struct TSetIcons;
@@ -45,6 +46,11 @@ void QuietlyCheck(C* Box, bool Checked)
 {
     Quietly(Box, [&] { Box->SetIsChecked(Checked); });
 }
+
+// Space and Enter on a check box whose click asks the field for something run that click, before
+// the box turns over as a click's box does: the box turned by the keys alone would show a state the
+// field was never asked for.
+void ClickOnKeys(TvgCheckBox* Box);
 
 // ---- the snapshot converters
 

@@ -99,8 +99,10 @@ void TLinkConfigForm::PageCreate()
         c->OnChange = [this](TPersistent* s) { ModuleComboBoxesChange(s); };
     for (TvgStringComboBox* c : {TriggerEntityComboBox, ActionEntityComboBox})
         c->OnChange = [this](TPersistent* s) { EntityComboBoxesChange(s); };
-    for (TvgCheckBox* c : {TriggerModuleLightCheckBox, ActionModuleLightCheckBox})
+    for (TvgCheckBox* c : {TriggerModuleLightCheckBox, ActionModuleLightCheckBox}) {
         c->OnClick = [this](TPersistent* s) { ModuleLightCheckBoxesClick(s); };
+        ClickOnKeys(c);
+    }
     TriggerSettingsTabControl->OnChange = [this](TPersistent* s) { TriggerSettingsTabControlChange(s); };
     AlarmCheckBox->OnChange = [this](TPersistent* s) { AlarmCheckBoxChange(s); };
     AlarmMessageTextBox->OnChangeTracking = edit;
@@ -136,8 +138,10 @@ void TLinkConfigForm::PageCreate()
     SaveButton->OnClick = [this](TPersistent* s) {
         SaveButtonClick(s);
         // A save disables the button that had the focus: the keyboard goes on to the editor's first
-        // control rather than nowhere, where the next Tab would start at "back".
-        EnsureFocus();
+        // control rather than nowhere, where the next Tab would start at "back". Not to a light box:
+        // a second Space (or a held one) would light the module's LED in the field.
+        EnsureFocus(
+            [this](TvgVisualObject* o) { return o == TriggerModuleLightCheckBox || o == ActionModuleLightCheckBox; });
     };
     TestButton->OnClick = [this](TPersistent* s) { TestButtonClick(s); };
     DeleteButton->OnClick = [this](TPersistent* s) { DeleteButtonClick(s); };

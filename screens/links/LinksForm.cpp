@@ -59,6 +59,7 @@ void TLinksForm::PageCreate()
 {
     FilterComboBox->OnChange = [this](TPersistent* s) { FilterComboBoxChange(s); };
     LightCheckBox->OnClick = [this](TPersistent* s) { LightCheckBoxClick(s); };
+    ClickOnKeys(LightCheckBox);
     RefreshButton->OnClick = [this](TPersistent* s) { RefreshButtonClick(s); };
     AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
     AddButton->SetEnabled(ScreenBuilt(TScreenSlot::LinkConfig));

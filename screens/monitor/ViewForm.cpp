@@ -97,8 +97,10 @@ void TViewForm::PageCreate()
     }
     BreakerCommandOpenButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
     BreakerCommandCloseButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
-    for (TvgCheckBox* b : {ContactorCommandCheckBox, GenericCommand1CheckBox, GenericCommand2CheckBox})
+    for (TvgCheckBox* b : {ContactorCommandCheckBox, GenericCommand1CheckBox, GenericCommand2CheckBox}) {
         b->OnClick = handler(&TViewForm::CommandCheckBoxesClick);
+        ClickOnKeys(b);
+    }
     // No row is selected yet, so the changes these fire do nothing.
     TabControl->SetItemIndex(0);
     StateTabControl->SetItemIndex(0);

@@ -72,6 +72,7 @@ void TViewGridForm::PageCreate()
     for (TvgCheckBox* b : {CommandContactorCheckBox, CommandGeneric1CheckBox, CommandGeneric2CheckBox}) {
         b->SetAutomatic(false);
         b->OnClick = handler(&TViewGridForm::CommandCheckBoxesClick);
+        ClickOnKeys(b);
     }
 }
 

@@ -292,7 +292,13 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     EXPECT_TRUE(Check(ui->TriggerModuleLightCheckBox, true));
     EXPECT_TRUE(Check(ui->TriggerModuleLightCheckBox, false));
     EXPECT_TRUE(Check(ui->TriggerModuleLightCheckBox, true));
-    for (TExtCommRequest expected : {reqLedOn, reqLedOff, reqLedOn}) {
+    // Space and Enter on the box ask as a click does.
+    ui->TriggerModuleLightCheckBox->SetFocus();
+    gui::PressKey(w, vk::Space);
+    EXPECT_FALSE(ui->TriggerModuleLightCheckBox->IsChecked());
+    gui::PressKey(w, vk::Return);
+    EXPECT_TRUE(ui->TriggerModuleLightCheckBox->IsChecked());
+    for (TExtCommRequest expected : {reqLedOn, reqLedOff, reqLedOn, reqLedOff, reqLedOn}) {
         TExtCommRequest r;
         ASSERT_TRUE(inputs->Requests.Take(r));
         EXPECT_EQ(r, expected);
@@ -758,17 +764,27 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_EQ(inputs->Links.size(), 1u);
     EXPECT_EQ(output->Links.size(), 1u);
     // Saved by the keyboard: the ring goes on to the editor's first control still enabled (the module
-    // boxes are fixed once saved), not nowhere, where the next Tab would start at "back".
+    // boxes are fixed once saved), not nowhere, where the next Tab would start at "back". Not to a
+    // light box: a second Space, as a held key sends, would light the module's LED.
     EXPECT_TRUE(Type(ui->Gc.Delay, Number(3)));
     TWindow& w = *MainForm->Window();
     for (int tabs = 0; tabs < 60 && Scene().GetFocused() != ui->SaveButton; ++tabs)
         gui::PressKey(w, vk::Tab);
     ASSERT_EQ(Scene().GetFocused(), ui->SaveButton);
+    inputs->Requests.Clear();
     gui::PressKey(w, vk::Space);
     gui::Settle();
     EXPECT_FALSE(ui->SaveButton->Enabled()) << "Space did not save";
-    EXPECT_EQ(Scene().GetFocused(), ui->TriggerModuleLightCheckBox)
+    EXPECT_EQ(Scene().GetFocused(), ui->TriggerEntityComboBox)
         << "the ring went to " << (Scene().GetFocused() ? Scene().GetFocused()->Name() : "nowhere");
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-saved-by-keys.png");
+    gui::PressKey(w, vk::Space);
+    gui::Settle();
+    EXPECT_FALSE(ui->TriggerModuleLightCheckBox->IsChecked());
+    EXPECT_TRUE(inputs->Requests.Empty()) << "the second Space asked for the LED";
+    gui::PressKey(w, vk::Escape);
+    gui::Settle();
 
     // A breaker-state trigger after an inputs trigger with the alarm checked: the box keeps its
     // state while its panel is hidden, and the link is saved with the alarm.

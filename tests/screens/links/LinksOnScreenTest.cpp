@@ -716,6 +716,11 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_TRUE(Links().LightCheckBox->IsChecked()) << "a failed job leaves the box as it was";
     EXPECT_TRUE(ledOf());
     bench.Simulator().ClearFaults();
+    // Space on the box switches the LED as a click does, not the box alone.
+    Links().LightCheckBox->SetFocus();
+    gui::PressKey(*LinksForm->vgScene->Window(), vk::Space);
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && !Links().LightCheckBox->IsChecked(); }, 30000));
+    EXPECT_FALSE(ledOf());
 
     // A Delete whose reset the module refuses (the alarm bit of input 3): the write named instead of
     // the hint, and the row goes (the link is out of the project all the same).

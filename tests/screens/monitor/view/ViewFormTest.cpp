@@ -52,6 +52,13 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The clock and queue live as long as the process: the animation clock, once made, keeps its queue.
+// A key on the control as the focus hands it over.
+void Press(TvgVisualObject* Control, uint16_t Key)
+{
+    char32_t ch = 0;
+    Control->KeyDown(Key, ch, 0);
+}
+
 FakeClock& Clock()
 {
     static auto* clock = new FakeClock(1'000'000);
@@ -1056,6 +1063,10 @@ TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
         {"grid Energize", "Energize", [&] { gridEnergize->Click(); }},
         {"grid Output 1", "Output 1", [&] { gridOutput1->Click(); }},
         {"grid Output 2", "Output 2", [&] { gridOutput2->Click(); }},
+        // Space and Enter on a box command as a click does, not the box alone.
+        {"live Energize by Space", "Energize",
+         [&] { Press(Named<TvgCheckBox>("ContactorCommandCheckBox"), vk::Space); }},
+        {"grid Output 1 by Enter", "Output 1", [&] { Press(gridOutput1, vk::Return); }},
     };
     PausingClock pausing(Clock());
     SetDefaultClock(&pausing);
