@@ -10,8 +10,11 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 using namespace fieldsim;
 using namespace fieldsim::testing;
@@ -86,15 +89,63 @@ std::string TempPath(const std::string& name)
     return (TestFolder() / name).string();
 }
 
+// The real clock, which also keeps the shortest real time that three reads in a row of it spanned.
+class WatchedClock final : public Clock {
+public:
+    int64_t MonotonicMs() const override
+    {
+        Note();
+        return real_.MonotonicMs();
+    }
+    int64_t MonotonicUs() const override
+    {
+        Note();
+        return real_.MonotonicUs();
+    }
+    TLocalTime LocalNow() const override { return real_.LocalNow(); }
+    int64_t UnixSeconds() const override { return real_.UnixSeconds(); }
+    void SleepMs(int64_t ms) override { real_.SleepMs(ms); }
+    void Forget()
+    {
+        std::lock_guard lock(mutex_);
+        reads_ = 0;
+        shortestUs_ = INT64_MAX;
+    }
+    int64_t ShortestSpanOfThreeReadsUs() const
+    {
+        std::lock_guard lock(mutex_);
+        return shortestUs_;
+    }
+
+private:
+    void Note() const
+    {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        std::lock_guard lock(mutex_);
+        if (reads_ >= 2)
+            shortestUs_ = std::min(shortestUs_, now - before_[0]);
+        before_[0] = before_[1];
+        before_[1] = now;
+        ++reads_;
+    }
+    SystemClock real_;
+    mutable std::mutex mutex_;
+    mutable int64_t before_[2] = {0, 0};
+    mutable int64_t reads_ = 0;
+    mutable int64_t shortestUs_ = INT64_MAX;
+};
+
 }  // namespace
 
 class FieldSimPty : public ::testing::Test {
 protected:
-    void Start(bool pace = false, const std::string& link = {}, int64_t quietResetMs = 50)
+    void Start(bool pace = false, const std::string& link = {}, int64_t quietResetMs = 50, Clock* lineClock = nullptr)
     {
         sim = std::make_unique<FieldSimulator>(ParseScenario(BaseScenario().dump(), "test"));
         sim->SetLenient(true);  // the line is under test here, not the rules of the field
-        server = std::make_unique<PtyServer>(*sim, PtyServer::Options{pace, link, quietResetMs});
+        server = std::make_unique<PtyServer>(*sim, PtyServer::Options{pace, link, quietResetMs, lineClock});
         server->Start();
     }
     std::unique_ptr<FieldSimulator> sim;
@@ -254,8 +305,9 @@ TEST_F(FieldSimPty, AllHandledOnlyOnceEveryFrameTakenIsAnsweredOrLeftUnanswered)
 // answered; the answer always follows the decision the log holds. A simulator thread held up between
 // its looks on a loaded machine leaves a looser bound: such a try tells nothing about an early
 // request, so each row takes tries until ten have a bound within a look of the write (a bound always
-// 10 ms early gets none), within a limit on the attempts. (The bound may come after the write: a
-// loaded kernel can hand the bytes to the pty's other side late.)
+// 10 ms early gets none), within a limit on the attempts; that the look itself is no longer than
+// 3 ms is checked on its own below. (The bound may come after the write: a loaded kernel can hand
+// the bytes to the pty's other side late.)
 TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
 {
     constexpr int64_t kLookMs = 3, kEarlyMs = 8, kTries = 10;
@@ -318,4 +370,54 @@ TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
         EXPECT_GE(conclusive, c.answered ? 1 : 3)
             << "too few tries had a bound within a look of the write (" << loose << " looser)";
     }
+}
+
+// While a client is at work the simulator stamps its line clock before every look for bytes and looks
+// every 3 ms: a stamp bounds the arrival of the request found after it, so a longer look would let a
+// request come that much too soon unseen (with a 10 ms look, one 8 ms too soon is answered whenever
+// the look before it came early). Each three reads in a row of the line clock hold one look's wait.
+// Real time through a pty: a loaded machine only makes a wait end later, never sooner, so the
+// shortest wait seen within the first second (the line counts as at work for two after the start)
+// is the look itself; below 7 ms needs one look of some hundreds whose thread is held up < 4 ms.
+TEST_F(FieldSimPty, ALineAtWorkIsLookedAtEveryFewMilliseconds)
+{
+    // Outlives the server's thread, which may still read it after the test body ends.
+    static WatchedClock line;
+    line.Forget();
+    Start(false, {}, 50, &line);
+    constexpr int64_t kLongestLookUs = 7000;
+    Clock& clock = DefaultClock();
+    const int64_t until = clock.MonotonicMs() + 1000;
+    while (line.ShortestSpanOfThreeReadsUs() >= kLongestLookUs && clock.MonotonicMs() < until)
+        clock.SleepMs(5);
+    EXPECT_LT(line.ShortestSpanOfThreeReadsUs(), kLongestLookUs) << "the shortest look at the line, in microseconds";
+}
+
+// A line quiet for less than the two seconds after which the simulator stops looking is still looked
+// at: a failed request that ends 700 ms of quiet is bounded within a look of its write, and a request
+// 300 ms after it is too soon. Were the line idle after 200 ms, the bound would be the start of the
+// wait for bytes, 500 ms before that write, and the short pause would pass. Real time through a pty:
+// 300 ms too soon leaves a simulator thread held up on a loaded machine almost that much.
+TEST_F(FieldSimPty, ALineQuietForLessThanTheIdleTimeBoundsTheNextRequestWithinALook)
+{
+    constexpr int64_t kQuietMs = 700, kProbeAfterMs = kFailureGapMs / 2;
+    Start();
+    sim->SetLenient(false);
+    Line line(server->SlavePath());
+    ASSERT_TRUE(line.Open());
+    Clock& clock = DefaultClock();
+    clock.SleepMs(kQuietMs);
+    line.Write(MakeFrame(77, {0x03, 0x00, 0x90, 0x00, 0x03}));  // nobody serves 77: a failure
+    const int64_t written = clock.MonotonicMs();
+    ASSERT_TRUE(server->WaitAllHandled(10000));
+    clock.SleepMs(std::max<int64_t>(0, written + kProbeAfterMs - clock.MonotonicMs()));
+    line.Write(MakeFrame(248, {0x03, 0x00, 0x90, 0x00, 0x03}));
+    ASSERT_TRUE(server->WaitAllHandled(10000));
+    EXPECT_EQ(line.Available(), 0) << "answered too soon after a failure";
+    const auto log = sim->Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[0].failed) << FormatRecord(log[0]);
+    EXPECT_TRUE(log[1].tooSoon) << "the failure's bound " << log[0].timeMs - log[0].earliestMs << " ms before it\n"
+                                << FormatRecord(log[0]) << "\n"
+                                << FormatRecord(log[1]);
 }
