@@ -49,7 +49,9 @@ TVariableValue Byte(uint8_t v)
 const Case kCases[] = {
     {"real with its decimals and unit", kValueReal, 2, Real(230.456), true, 1, "V", "230.46 V", "230,46 V"},
     {"real without decimals", kValueReal, 0, Real(49.6), true, 1, "", "50", "50"},
-    {"negative real", kValueReal, 1, Real(-0.04), true, 1, "kW", "-0.0 kW", "-0,0 kW"},
+    {"negative real", kValueReal, 1, Real(-0.4), true, 1, "kW", "-0.4 kW", "-0,4 kW"},
+    // A value that rounds to zero shows no sign, as a number box shows it.
+    {"negative real rounding to zero", kValueReal, 1, Real(-0.04), true, 1, "kW", "0.0 kW", "0,0 kW"},
     {"unsigned", kValueUnsigned, 0, UInt(4000000000u), true, 1, "Wh", "4000000000 Wh", "4000000000 Wh"},
     {"signed", kValueSigned, 0, Int(-12), true, 1, "", "-12", "-12"},
     {"byte", kValueBool, 0, Byte(1), true, 1, "", "1", "1"},
