@@ -237,6 +237,7 @@ private:
     int FThresholdDecimals = 0;                   // the text box's Tag
     std::string FailedReset;                      // the variable of the last DeleteLink's first failed reset
     const TModule* FFailedResetModule = nullptr;  // and its module
+    uint32_t FResetLosses = 0;                    // the port's losses before those resets
 };
 
 extern TLinkConfigForm* LinkConfigForm;

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "MainForm.h"
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
+#include "SafeFormat.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
 
@@ -444,6 +446,87 @@ std::vector<TLinkWrite> ResetWrites(int32_t Type, bool TriggerSide, int32_t Code
     // A bit write under no mask changes nothing.
     std::erase_if(out, [](const TLinkWrite& w) { return w.Kind == TLinkWrite::Bits && w.Mask == 0; });
     return out;
+}
+
+// ---- failure texts
+
+std::string ModuleOnPage(const TModule& Module)
+{
+    return FormatText(
+        UiFormat(kSection, "ModuleOnPage", "%s (%s, address %d)"),
+        {Module.DisplayName(), Module.Set ? Module.Set->Name : std::string(), int(Module.GroupAddress())});
+}
+
+namespace {
+// A label as beside its control, without its colon.
+std::string LabelText(const char* Key, const char* Default)
+{
+    std::string t = TextHandler.GetText(kSection, Key, Default);
+    while (!t.empty() && (t.back() == ':' || t.back() == ' ')) t.pop_back();
+    return t;
+}
+}  // namespace
+
+std::string SettingOnPage(const TModule& Module, const std::string& Variable)
+{
+    // The variable as stem and entity: "Delay 1", "Map position Open", "Threshold Ev1", "Time".
+    const size_t space = Variable.rfind(' ');
+    std::string stem = Variable, part;
+    if (space != std::string::npos) {
+        part = Variable.substr(space + 1);
+        const bool number =
+            !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (number || part == "Open" || part == "Close" || part == "Ev1")
+            stem = Variable.substr(0, space);
+        else
+            part.clear();
+    }
+    const TLinkTypeRule& rule = LinkRule(Module.ModelType());
+    std::string entity;
+    if (part == "Open")
+        entity = LabelText("BreakerOpen", "Open");
+    else if (part == "Close")
+        entity = LabelText("BreakerClose", "Close");
+    else if (part == "Ev1")
+        entity = LabelText(kMeasureEventEntity.Key, kMeasureEventEntity.Default);
+    else if (!part.empty()) {
+        // Numbered entities by the names the lists show, the module's own labels.
+        const auto lists = [&](TEntities e) { return rule.Trigger.Entities == e || rule.Action.Entities == e; };
+        const char* noun = lists(E::Inputs) || lists(E::InputMappings) ? "Input "
+                           : lists(E::Outputs)                         ? "Output "
+                                                                       : nullptr;
+        if (!noun) return Variable;
+        entity = Module.GetLabel(noun + part + " Tag");
+        if (entity.empty()) entity = noun + part;
+    }
+    // The settings row's texts by the panel the module's action shows.
+    const char* rows = rule.Action.Panel == P::BreakerCommand ? "Breaker"
+                       : rule.Action.Panel == P::Contactor    ? "Contactor"
+                                                              : "Output";
+    std::string setting;
+    if (stem == "Options" || stem == "Map position" || stem == "Automation") {
+        // Options, mapping and automation are the entity's settings as a whole: no one label.
+        if (entity.empty()) return Variable;
+        return FormatText(UiFormat(kSection, "EntitySettings", "settings of %s"), {entity});
+    }
+    if (stem == "Alarm time")
+        setting = LabelText("InputAlarmTime", "Time for alarm activation [s] :");
+    else if (stem == "Time")
+        setting = LabelText((std::string(rows) + "Time").c_str(), "Activation time [s] :");
+    else if (stem == "Delay")
+        setting = part == "Ev1" ? LabelText("MeasureDelay", "Delay [s] :")
+                                : LabelText((std::string(rows) + "Delay").c_str(), "Delay [s] :");
+    else if (stem == "Hysteresis")
+        setting = LabelText("MeasureHysteresis", "Hysteresis [%] :");
+    else if (stem == "Measure")
+        setting = LabelText("MeasureMeasure", "Measure :");
+    else if (stem == "Threshold") {
+        setting = FormatText(UiFormat(kSection, "MeasureThreshold", "Threshold %s:"), {std::string()});
+        while (!setting.empty() && (setting.back() == ':' || setting.back() == ' ')) setting.pop_back();
+    } else
+        return Variable;
+    if (entity.empty()) return setting;
+    return FormatText(UiFormat(kSection, "SettingOf", "%s of %s"), {setting, entity});
 }
 
 bool LoadSheddingConflict(TModule* Trigger, TModule* Action, const TModulesLink* Editing, bool EditingOwned)

@@ -176,6 +176,13 @@ std::vector<TLinkWrite> ActionWrites(int32_t Type, int32_t Code, uint16_t Trigge
 // What DeleteLink undoes in a side's module (a link without an action keeps the link bits).
 std::vector<TLinkWrite> ResetWrites(int32_t Type, bool TriggerSide, int32_t Code, bool HasAction);
 
+// What a failure text names: a module as the editor lists it, with its set and address, and what a
+// variable of it carries as the editor shows it: the entity as its list names it, with the setting
+// as labelled beside its control ("Delay [s] of Output 1"); the variable's own name for one the
+// editor does not show.
+std::string ModuleOnPage(const TModule& Module);
+std::string SettingOnPage(const TModule& Module, const std::string& Variable);
+
 // Whether saving a link of these modules may conflict with a load shedding (a measure module and
 // an output of type 30 in one set, the output's "Map position 1" on the measure's register page).
 // Editing: the link on the page; EditingOwned: not yet the project's.

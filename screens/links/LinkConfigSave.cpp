@@ -62,10 +62,28 @@ std::string FieldResultText(const char* Key, const char* Default, uint32_t Resul
         FormatText(UiFormat(kSection, Key, Default), {unsigned(Result >> 16), unsigned(Result & 0xFFFF)}), Result, Who);
 }
 
-// The failed write's text, as every page says it, with the module's variable of that name.
-std::string WriteFailedOf(const TModule* Module, const std::string& Variable, uint32_t LossesBefore)
+// A write of Save (Reset false) or of a Delete that unlinked (Reset true) that failed: the lost
+// connection (lost since LossesBefore), else what the module did with it, both in the page's terms.
+std::string WriteFailedOf(const TModule& Module, const std::string& Variable, uint32_t LossesBefore, bool Reset)
 {
-    return WriteFailedText(Module ? Module->FindVariable(Variable) : nullptr, Variable, LossesBefore);
+    const std::string what = SettingOnPage(Module, Variable), who = ModuleOnPage(Module);
+    if (ConnectionLostSince(LossesBefore))
+        return Reset ? FormatText(UiFormat(kSection, "ResetLost",
+                                           "The modules are unlinked, but the connection to the field was lost "
+                                           "before %s of %s was set back."),
+                                  {what, who})
+                     : FormatText(UiFormat(kSection, "WriteLost",
+                                           "The connection to the field was lost while %s of %s was written."),
+                                  {what, who});
+    const std::string text =
+        Reset ? FormatText(
+                    UiFormat(kSection, "ResetFailed", "The modules are unlinked, but %s of %s could not be set back."),
+                    {what, who})
+              : FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to %s."), {what, who});
+    // A write refused unsent (a masked write of a value never read) has no answer to tell.
+    const TVariable* v = Module.FindVariable(Variable);
+    const TVariableSnapshot s = v ? v->Snapshot() : TVariableSnapshot{};
+    return s.WriteStatus == 2 ? WithFailureCause(text, uint32_t(s.WriteResult), who) : text;
 }
 
 TSpinSetting SpinOf(const TvgSpinBox* Box, bool Known) { return {Box->Value(), Known, Box->Enabled()}; }
@@ -259,42 +277,46 @@ std::string TLinkConfigForm::UndoWrites(const TModuleWrites& Writes, const std::
     std::vector<TVariable*> vars;
     for (const TSetBack& b : field) vars.push_back(b.Variable);
     ReadBack(vars);
-    // What the modules answered now, not what the writes were told; what could not be read, a line
-    // per module.
-    std::string held;
-    std::vector<std::pair<const TModule*, std::string>> unread;
+    // What the modules answered now, not what the writes were told: a line per module for what is
+    // not as before, one for what could not be read, each setting named once as the page shows it.
+    struct TLine {
+        const TModule* Module;
+        bool Read;
+        std::vector<std::string> Settings;
+    };
+    std::vector<TLine> lines;
     for (const TSetBack& b : field) {
         bool read = b.Variable->Snapshot().Valid;
         {
             std::lock_guard lock(b.Module->ValuesLock);
             read = read && b.Variable->ReadSinceLoopStart;
         }
-        std::string value;
         if (b.Write.Kind == TLinkWrite::Float) {
             const double was = b.Write.Real, is = StoredFloat(b.Variable);
             if (read && std::fabs(is - was) <= 1e-6 * std::max(1.0, std::fabs(was))) continue;
-            value = FormatFixed(is, 1, UserDecimalSeparator());
         } else {
             const uint32_t is = StoredUInt(b.Variable);
             if (read && (is & b.Write.Mask) == (b.Write.Value & b.Write.Mask)) continue;
-            value = FormatText("0x%04X", {unsigned(is)});
         }
-        if (read) {
-            held += '\n';
-            held += FormatText(UiFormat(kSection, "FieldHolds", "%s: %s holds %s"),
-                               {b.Module->DisplayName(), b.Write.Variable, value});
-            continue;
+        auto it = std::find_if(lines.begin(), lines.end(),
+                               [&](const TLine& l) { return l.Module == b.Module && l.Read == read; });
+        if (it == lines.end()) {
+            lines.push_back({b.Module, read, {}});
+            it = lines.end() - 1;
         }
-        auto it = std::find_if(unread.begin(), unread.end(), [&](const auto& u) { return u.first == b.Module; });
-        if (it == unread.end())
-            unread.emplace_back(b.Module, b.Write.Variable);
-        else
-            it->second += ", " + b.Write.Variable;
+        const std::string setting = SettingOnPage(*b.Module, b.Write.Variable);
+        if (std::find(it->Settings.begin(), it->Settings.end(), setting) == it->Settings.end())
+            it->Settings.push_back(setting);
     }
-    for (const auto& [m, names] : unread) {
+    std::string held;
+    for (const TLine& l : lines) {
+        std::string names;
+        for (const std::string& n : l.Settings) names += (names.empty() ? "" : ", ") + n;
         held += '\n';
-        held +=
-            FormatText(UiFormat(kSection, "FieldUnknown", "%s: %s could not be read back"), {m->DisplayName(), names});
+        held += l.Read ? FormatText(UiFormat(kSection, "FieldHolds", "%s: %s not set back"),
+                                    {ModuleOnPage(*l.Module), names})
+                       : FormatText(UiFormat(kSection, "FieldUnknown", "%s: %s could not be read back"),
+                                    {ModuleOnPage(*l.Module), names});
     }
     return held;
 }
@@ -359,7 +381,7 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
     const std::vector<TPrior> priors = Remember(writes);
     for (size_t i = 0; i < writes.size(); ++i)
         if (!Apply(writes[i].first, writes[i].second, Online())) {
-            SetBack(writes, priors, i + 1, WriteFailedOf(writes[i].first, writes[i].second.Variable, losses));
+            SetBack(writes, priors, i + 1, WriteFailedOf(*writes[i].first, writes[i].second.Variable, losses, false));
             return;
         }
     Link->Trigger = trigger;
@@ -451,7 +473,7 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
         const TModule* who = step >= 4 && step <= 6 ? action : trigger;
         ShowError(MainForm, "%s",
                   {FieldResultText("TestLinkError", "Unable to test modules link.\nError: %04X-%04X", result,
-                                   ModuleNamed(who))});
+                                   who ? ModuleOnPage(*who) : std::string())});
     } else
         ShowHint(TextHandler.GetText(kSection, "Tested", "Link tested"), true);
 }
@@ -512,6 +534,7 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
         });
     }
     if (result == 0) {
+        FResetLosses = ModuleSets.PortLosses.load();
         FailedReset = ResetSide(L, true, true);
         const std::string actionReset = ResetSide(L, false, true);
         if (FailedReset.empty()) FailedReset = actionReset;
@@ -527,7 +550,8 @@ std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
     if (Result != 0)
         return FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", Result);
     // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
-    if (!FailedReset.empty()) return WriteFailedOf(FFailedResetModule, FailedReset, ModuleSets.PortLosses.load());
+    if (!FailedReset.empty() && FFailedResetModule)
+        return WriteFailedOf(*FFailedResetModule, FailedReset, FResetLosses, true);
     return {};
 }
 

@@ -9,6 +9,9 @@
 
 #include "LinkConfigLogic.h"
 #include "ModelTypes.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
 #include "Variable.h"
 
 namespace {
@@ -348,3 +351,48 @@ TEST(LinkConfigLogic, DeleteUndoesWhatSaveWrote)
 }
 
 }  // namespace
+
+// A failure text names the module as the editor lists it, and what a variable carries as the editor
+// shows it (the entity by its list's name, the setting by the label beside its control), so that
+// the two modules' "Options 1" or "Map position 1" are told apart; never a register's name.
+TEST(LinkConfigLogic, FailureTextsNameTheModuleAndTheSettingAsTheEditorShowsThem)
+{
+    struct Case {
+        int32_t type;
+        const char* variable;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kModelTypeInputs, "Options 2", "settings of Doorbell"},  // the input's own name
+        {kModelTypeInputs, "Map position 2", "settings of Doorbell"},
+        {kModelTypeInputs, "Alarm time 1", "Time for alarm activation [s] of Input 1"},
+        {kModelTypeInputs, "Map position 3", "settings of Input 3"},  // no name given
+        {kModelTypeGenericCommand, "Options 1", "settings of Output 1"},
+        {kModelTypeGenericCommand, "Time 2", "Activation time [s] of Output 2"},
+        {kModelTypeGenericCommand, "Delay 1", "Delay [s] of Output 1"},
+        {kModelTypeBreakerCommand, "Map position Close", "settings of Close"},
+        {kModelTypeBreakerCommand, "Delay Open", "Delay [s] of Open"},
+        {kModelTypeContactorCommand, "Time", "Activation time [s]"},
+        {kModelTypeMeasure3PN, "Threshold Ev1", "Threshold of Event"},
+        {kModelTypeMeasure3PN, "Hysteresis Ev1", "Hysteresis [%] of Event"},
+        {kModelTypeMeasure3PN, "Options Ev1", "settings of Event"},
+        {kModelTypeInputs, "Firmware", "Firmware"},  // not on the editor: its own name
+    };
+    TModuleSet set;
+    set.Name = "Pumps";
+    set.Address = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + " of type " + std::to_string(c.type));
+        TModuleModel model(std::to_string(c.type) + ";1;Unit;" + std::to_string(c.type) + ";1");
+        TModule m;
+        m.Model = &model;
+        m.Set = &set;
+        m.Name = "North board";
+        m.Labels["Input 1 Tag"] = "Input 1";
+        m.Labels["Input 2 Tag"] = "Doorbell";
+        m.Labels["Output 1 Tag"] = "Output 1";
+        m.Labels["Output 2 Tag"] = "Output 2";
+        EXPECT_EQ(SettingOnPage(m, c.variable), c.shown);
+        EXPECT_EQ(ModuleOnPage(m), "North board (Pumps, address 9)");
+    }
+}

@@ -191,6 +191,16 @@ protected:
         for (const char* n : names)
             V(m, n).Valid = false;
     }
+    // A module as the link editor's failure texts name it: as its lists show it, with set and address.
+    static std::string Shown(const TModule* m)
+    {
+        return m->DisplayName() + " (" + m->Set->Name + ", address " + std::to_string(m->GroupAddress()) + ")";
+    }
+    // A text that speaks of registers, not of what the page shows.
+    static bool NamesARegister(const std::string& text)
+    {
+        return text.find("Map position") != std::string::npos || text.find("Options ") != std::string::npos;
+    }
     // The row that shows the link.
     static TvgObject* RowOf(const TModulesLink* link)
     {
@@ -739,8 +749,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000))
         << pageframe::Hint(*LinksForm);
     gui::Settle();
-    EXPECT_EQ(message, "Unable to write Options 3 to the module.\n\n" + inputs->DisplayName() + " at address " +
-                           std::to_string(inputs->GroupAddress()) + " refused the request.");
+    EXPECT_EQ(message, "The modules are unlinked, but settings of " + inputs->GetLabel("Input 3 Tag") + " of " +
+                           Shown(inputs) + " could not be set back.\n\n" + Shown(inputs) + " refused the request.");
     EXPECT_NE(pageframe::Hint(*LinksForm), "Module link deleted");
     EXPECT_EQ(Links().ListBox->Count(), 2);
     EXPECT_EQ(ModuleSets.Links.size(), 2u);
@@ -878,8 +888,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     std::string message;
     OkInto(message);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
-    EXPECT_EQ(message, "Unable to write Map position Open to the module.\n\n" + command->DisplayName() +
-                           " at address " + std::to_string(command->GroupAddress()) +
+    EXPECT_EQ(message, "Unable to write settings of Open to " + Shown(command) + ".\n\n" + Shown(command) +
                            " refused the request.\n\nNothing of the link was kept: the modules hold what they held "
                            "before.");
     bench.Simulator().ClearFaults();
@@ -896,12 +905,14 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
     });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
-    EXPECT_EQ(message.rfind("Unable to write Options 1 to the module.\n\n" + inputs->DisplayName() + " at address " +
-                                std::to_string(inputs->GroupAddress()) + " does not answer.\n\n",
+    const std::string input1 = "settings of " + inputs->GetLabel("Input 1 Tag");
+    EXPECT_EQ(message.rfind("Unable to write " + input1 + " to " + Shown(inputs) + ".\n\n" + Shown(inputs) +
+                                " does not answer.\n\n",
                             0),
               0u)
         << message;
-    EXPECT_NE(message.find(inputs->DisplayName() + ": Options 1 could not be read back"), std::string::npos) << message;
+    EXPECT_NE(message.find(Shown(inputs) + ": " + input1 + " could not be read back"), std::string::npos) << message;
+    EXPECT_FALSE(NamesARegister(message)) << message;
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
     EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
@@ -1054,11 +1065,15 @@ TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
         ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
         const size_t shown = k.kind == fieldsim::FaultKind::Disappear ? 2 : 1;
         ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == shown && BusyDepth() == 0; }, 60000));
-        EXPECT_NE(messages.front().find("Map position 2"), std::string::npos) << messages.front();
+        const std::string output1 = "settings of " + outputs->GetLabel("Output 1 Tag"),
+                          output2 = "settings of " + outputs->GetLabel("Output 2 Tag");
+        EXPECT_NE(messages.front().find(output2), std::string::npos) << messages.front();
+        EXPECT_NE(messages.front().find(Shown(outputs)), std::string::npos) << messages.front();
         EXPECT_NE(messages.front().find(k.cause), std::string::npos) << messages.front();
+        for (const std::string& m : messages)
+            EXPECT_FALSE(NamesARegister(m)) << m;
         if (k.kind == fieldsim::FaultKind::Disappear)
-            EXPECT_NE(messages.front().find(outputs->DisplayName() + ": Map position 2, Map position 1, "),
-                      std::string::npos)
+            EXPECT_NE(messages.front().find(Shown(outputs) + ": " + output2 + ", " + output1 + ", "), std::string::npos)
                 << messages.front();
         EXPECT_NE(messages.back().find("Nothing of the link was kept"), std::string::npos) << messages.back();
         EXPECT_EQ(field(), before) << "every write set back";
@@ -1095,6 +1110,9 @@ TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
         ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));
         ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 60000));
         EXPECT_EQ(message.rfind("Unable to test modules link.\nError: ", 0), 0u) << message;
+        // The test request goes to the trigger, named as the page lists it.
+        if (k.kind != fieldsim::FaultKind::Disappear)
+            EXPECT_NE(message.find("\n\n" + Shown(inputs) + " " + k.cause), std::string::npos) << message;
         EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
         EXPECT_EQ(field(), linked);
         EXPECT_TRUE(ModuleSets.LoopRunning());
@@ -1225,8 +1243,10 @@ TEST_F(LinksOnScreen, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
     });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
-    EXPECT_EQ(message.rfind("The connection to the field was lost: ", 0), 0u) << message;
-    EXPECT_NE(message.find(" was not written."), std::string::npos) << message;
+    // What failed is said in the page's terms: the write met the lost line, the undo could not follow.
+    EXPECT_EQ(message.rfind("The connection to the field was lost while ", 0), 0u) << message;
+    EXPECT_NE(message.find(" was written."), std::string::npos) << message;
+    EXPECT_FALSE(NamesARegister(message)) << message;
     EXPECT_NE(message.find("\n\nThe modules could not all be set back."), std::string::npos) << message;
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
 }
