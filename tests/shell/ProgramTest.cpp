@@ -335,6 +335,14 @@ TEST_F(ProgramQuitting, DuringAWriteEndsAfterTheModuleBeingWritten)
                        " --name '^JEK - Configurator$' > '" + idFile.string() + "'"),
               0);
     const std::string id = Read(idFile).substr(0, Read(idFile).find('\n'));
+    // A project from a file takes the place of what the modules hold: the program asks first, No
+    // the default. Yes stands left of it.
+    ASSERT_EQ(gui::Run("for i in $(seq 600); do [ $(xdotool search --onlyvisible --pid " + pid +
+                       " | wc -l) -ge 2 ] && exit 0; sleep 0.05; done; exit 1"),
+              0)
+        << "no question before the export";
+    ::usleep(300 * 1000);
+    gui::Run("xdotool key Left; sleep 0.2; xdotool key Return");
 
     // Writes (function 16) to each group, from the simulator's log.
     auto writes = [&] {
