@@ -105,6 +105,9 @@ uint32_t TModuleSets::ExportToField(TFieldStructure& structure, const std::strin
 
         std::vector<bool> written(structure.Entries.size(), false);
         std::shared_lock lock(Lock);
+        uint32_t total = 0, done = 0;
+        for (const auto& set : Sets)
+            total += static_cast<uint32_t>(set->Modules.size());
         for (const auto& set : Sets) {
             std::shared_lock setLock(set->Lock);
             for (const auto& module : set->Modules) {
@@ -113,6 +116,8 @@ uint32_t TModuleSets::ExportToField(TFieldStructure& structure, const std::strin
                     note(kExportStepModules, kMbStopped);
                     return result;
                 }
+                if (JobProgress)
+                    JobProgress(++done, total, false);
                 const int match = FindMatch(structure, *module);
                 if (match < 0) {
                     // Not in the field: keeps its identity, nothing written; said, since the export

@@ -559,7 +559,9 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                             {size.Settings, size.Modules}) != mrYes)
                 return false;
         }
-        if (const uint32_t r = RunJob([&] { return ModuleSets.ExportToField(FFieldStructure, port); }); r != 0) {
+        if (const uint32_t r = RunJob([&] { return ModuleSets.ExportToField(FFieldStructure, port); }, "ProgressExport",
+                                      "Writing the project to the modules: module %u of %u");
+            r != 0) {
             std::vector<std::string> names;
             for (const TModule* m : ModulesNotWrittenWhole(ModuleSets, FFieldStructure))
                 names.push_back(

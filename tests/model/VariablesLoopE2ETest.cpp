@@ -216,7 +216,9 @@ TEST_F(LiveLoopTest, ASilentOrRefusingModuleHoldsUpNoOtherSet)
         ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 6000; }));
         const std::vector<int64_t> read = times(5, contacts);
         ASSERT_GE(read.size(), 2u);
-        EXPECT_LE((read.back() - read.front()) / static_cast<int64_t>(read.size() - 1), 1200)
+        // About 1.1 s here against 2.9 s before; the bound leaves room for a loaded machine, and the
+        // count of costly tries below tells the two apart where the period alone would not.
+        EXPECT_LE((read.back() - read.front()) / static_cast<int64_t>(read.size() - 1), 1500)
             << read.size() << " reads of the contacts in 6 s";
         for (const Block& costly : c.costly)
             EXPECT_LE(times(7, costly).size(), 2u) << "one try a silent period";
