@@ -132,6 +132,10 @@ void TLinkConfigForm::PageCreate()
     }
     MsThresholdTextBox->OnChange = [this](TPersistent* s) { MsThresholdChange(s); };
     MsThresholdTextBox->OnChangeTracking = edit;
+    // A value a box limits is said on the hint line too, where the user looks without hovering.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* t = dynamic_cast<TvgCustomTextBox*>(Component(i)))
+            t->OnNotice = [this, t](TPersistent*) { ShowHint(t->Hint(), true); };
     MsThresholdConflictPanel->OnClick = [this](TPersistent* s) { MsThresholdConflictPanelClick(s); };
     SaveButton->OnClick = [this](TPersistent* s) {
         SaveButtonClick(s);
