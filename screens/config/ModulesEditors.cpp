@@ -125,7 +125,11 @@ double TModulesForm::EditedSpinValue(const TVariable* V, TvgSpinBox* Box) const
     // An edit of a box widened for a kept value takes the setting's range again.
     LimitToRegister(V, Box);
     const float value = std::clamp(Box->Value(), Box->Min(), Box->Max());
-    if (value != Box->Value()) Box->SetValue(value);
+    if (value != Box->Value()) {
+        Box->SetValue(value);
+        // Limited in sight, not in silence.
+        Box->SetRangeNotice(Box->FormatValue(Box->Min()), Box->FormatValue(Box->Max()));
+    }
     return value;
 }
 

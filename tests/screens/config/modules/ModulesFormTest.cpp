@@ -336,6 +336,18 @@ TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
     probe.ValueToWrite = probe.Value;
     EXPECT_GT(probe.EncodeRegisters(words), 0);
     EXPECT_EQ(words[0], 0x7FFF);
+    // A box widened to show a time the module holds beyond the setting takes the setting's range
+    // again when edited: a typed value beyond it is limited in sight, not in silence.
+    V(m, "Delay Close").SetFloat(5000);
+    Select(m);
+    auto* delay = Named<TvgSpinBox>("BcCDelaySpinBox");
+    ASSERT_FLOAT_EQ(delay->Max(), 5000);
+    Type(delay, "4000");
+    page->SaveSelected();
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 3276.7, 1e-3);
+    EXPECT_EQ(delay->Text(), "3276.7");
+    EXPECT_TRUE(delay->Noticed());
+    EXPECT_EQ(delay->Hint(), "The value must be between 0.0 and 3276.7.");
 }
 
 TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
