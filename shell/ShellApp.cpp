@@ -14,6 +14,7 @@
 #include "QuitSignals.h"
 #include "SettingsForm.h"
 #include "SplashForm.h"
+#include "UiTextHandler.h"
 #include "Window.h"
 #include "vg_backend.h"
 #include "vg_boxes.h"
@@ -21,9 +22,11 @@
 #include "vg_control.h"
 #include "vg_layouts.h"
 #include "vg_registration.h"
+#include "vg_registry.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
+#include "vg_textbox.h"
 
 namespace {
 std::vector<std::string>& Arguments()
@@ -89,6 +92,11 @@ void RegisterShellClasses()
     RegisterFormClass<TSplashForm>();
     RegisterFormClass<TMenuForm>();
     RegisterFormClass<TSettingsForm>();
+    // The controls' own sentences come in the user's language from the common texts; every other
+    // text the controls hand over stays as the pages set it.
+    SetTranslateProc([](const std::string& Text, std::string& Result) {
+        if (Text == vgValueRangeText) Result = TextHandler.GetText("Common", "ValueOutOfRange", Text);
+    });
 }
 
 void CreateShellForms()

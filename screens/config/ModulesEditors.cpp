@@ -125,7 +125,11 @@ double TModulesForm::EditedSpinValue(const TVariable* V, TvgSpinBox* Box) const
     // An edit of a box widened for a kept value takes the setting's range again.
     LimitToRegister(V, Box);
     const float value = std::clamp(Box->Value(), Box->Min(), Box->Max());
-    if (value != Box->Value()) Box->SetValue(value);
+    if (value != Box->Value()) {
+        Box->SetValue(value);
+        // Limited in sight, not in silence.
+        Box->SetRangeNotice(Box->FormatValue(Box->Min()), Box->FormatValue(Box->Max()));
+    }
     return value;
 }
 
@@ -409,7 +413,7 @@ double TModulesForm::ReadWeight(TvgTextBox* Box, const TVariable* V) const
     const std::string sep = UserDecimalSeparator();
     Box->SetText(FormatFixed(w, 2, sep));
     // A weight the module cannot hold is limited in sight, with the range as the box's hint.
-    if (!number || w != typed) Box->SetNotice(true, FormatFixed(0, 2, sep) + " \u2026 " + FormatFixed(hi, 2, sep));
+    if (!number || w != typed) Box->SetRangeNotice(FormatFixed(0, 2, sep), FormatFixed(hi, 2, sep));
     return w;
 }
 
@@ -491,7 +495,7 @@ void TModulesForm::SaveMeasure(TModule* M)
             if (r > 10000) r = 10000;
             MsCtRatioTextBox->SetText(std::to_string(r));
             // A ratio put in place of the typed one is shown as such, with the range as the hint.
-            if (r != typed) MsCtRatioTextBox->SetNotice(true, "1 \u2026 10000");
+            if (r != typed) MsCtRatioTextBox->SetRangeNotice("1", "10000");
             StoreUInt(ratio, static_cast<uint32_t>(r));
         }
     }
@@ -543,9 +547,12 @@ double TModulesForm::ReadThreshold(TModule* M)
     const int digits = PrecisionOfP(M);
     LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, digits, sep));
     // A threshold beyond the measure's range is limited in sight, with the range as the box's hint.
-    if (!number || t != typed)
-        LsThresholdTextBox->SetNotice(
-            true, ranged ? FormatFixed(lo, digits, sep) + " \u2026 " + FormatFixed(hi, digits, sep) : std::string());
+    if (!number || t != typed) {
+        if (ranged)
+            LsThresholdTextBox->SetRangeNotice(FormatFixed(lo, digits, sep), FormatFixed(hi, digits, sep));
+        else
+            LsThresholdTextBox->SetNotice(true);
+    }
     return raw;
 }
 

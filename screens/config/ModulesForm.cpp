@@ -221,6 +221,10 @@ void TModulesForm::PageCreate()
     for (TvgCustomTextBox* t :
          {MsCtRatioTextBox, LsThresholdTextBox, Pc[0].WeightTextBox, Pc[1].WeightTextBox, Pc[2].WeightTextBox})
         t->SetNumberEntry(true);
+    // A value a box limits is said on the hint line too, where the user looks without hovering.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* t = dynamic_cast<TvgCustomTextBox*>(Component(i)))
+            t->OnNotice = [this, t](TPersistent*) { ShowHint(t->Hint(), true); };
 
     LoadSheddingEnableButton->OnClick = [this](TPersistent* s) { LoadSheddingEnableButtonClick(s); };
     // The button wears the header's dark look on the light page, where the header's white ring

@@ -36,6 +36,16 @@ constexpr const char* kSection = "Link config";
 
 constexpr TSectionText Text{kSection};
 
+// Whether Line is the words of a box of the form that still shows a value it limited.
+bool IsBoxNotice(const TComponent& Form, const std::string& Line)
+{
+    if (Line.empty()) return false;
+    for (int i = 0; i < Form.ComponentCount(); ++i)
+        if (auto* t = dynamic_cast<const TvgCustomTextBox*>(Form.Component(i)); t && t->Noticed() && t->Hint() == Line)
+            return true;
+    return false;
+}
+
 void* EntityObject(uint32_t Packed) { return reinterpret_cast<void*>(static_cast<uintptr_t>(Packed)); }
 
 TModule* ModuleAt(const TvgStringComboBox* Combo, int Index)
@@ -134,6 +144,10 @@ void TLinkConfigForm::PageCreate()
     }
     MsThresholdTextBox->OnChange = [this](TPersistent* s) { MsThresholdChange(s); };
     MsThresholdTextBox->OnChangeTracking = edit;
+    // A value a box limits is said on the hint line too, where the user looks without hovering.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* t = dynamic_cast<TvgCustomTextBox*>(Component(i)))
+            t->OnNotice = [this, t](TPersistent*) { ShowHint(t->Hint(), true); };
     MsThresholdConflictPanel->OnClick = [this](TPersistent* s) { MsThresholdConflictPanelClick(s); };
     SaveButton->OnClick = [this](TPersistent* s) {
         SaveButtonClick(s);
@@ -465,7 +479,8 @@ bool TLinkConfigForm::Validate()
         ShowHint(Text("TriggerConflict", "Selected module is already used as trigger for another link"), false);
         return false;
     }
-    ShowHint("", true);
+    // An edit takes the last message away, but not the words of a box that limited a value.
+    if (!HintLabel || !IsBoxNotice(*this, HintLabel->Text())) ShowHint("", true);
     bool measure = true;
     if (TriggerSettingsTabControl->Visible() && TriggerSettingsTabControl->ItemIndex() == 1)
         measure = MeasureCombo()->ItemIndex() >= 0;

@@ -131,8 +131,8 @@ void TLinkConfigForm::MsThresholdChange(TPersistent* Sender)
         box->SetText(FormatFixed(shown, FThresholdDecimals, sep));
         // Limited in sight, with the range as the box's hint.
         if (!number || value != typed)
-            box->SetNotice(true, FormatFixed(FThresholdSpec->min, FThresholdDecimals, sep) + " \u2026 " +
-                                     FormatFixed(FThresholdSpec->max, FThresholdDecimals, sep));
+            box->SetRangeNotice(FormatFixed(FThresholdSpec->min, FThresholdDecimals, sep),
+                                FormatFixed(FThresholdSpec->max, FThresholdDecimals, sep));
     } else {
         box->SetText("");
     }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "EventLoop.h"
+#include "LocaleFolder.h"
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
@@ -129,6 +130,67 @@ TEST_F(TextBoxWindow, SpinBoxButtonsStepUnderTheMouse)
     ASSERT_TRUE(gui::WaitFor([&] { return changes >= 3; }));
     EXPECT_EQ(spin->Value(), 1);
     spin->OnChange = nullptr;
+}
+
+TEST_F(TextBoxWindow, AMinusTypedIntoASignedSpinBoxKeepsItsSign)
+{
+    TvgForm form(nullptr);
+    TvgScene* scene = nullptr;
+    FormWithBox(form, scene);
+    auto* spin = new TvgSpinBox(&form);
+    spin->SetName("Offset");
+    spin->SetBounds(20, 2, 120, 22);
+    spin->SetValueType(vgValueFloat);
+    spin->SetDecimalDigits(1);
+    static_cast<TvgVisualObject*>(scene->Root())->AddObject(spin);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    TWindow& w = *form.Window();
+    const bool xdotool = gui::Run("command -v xdotool >/dev/null") == 0;
+    // The minus as the window layer hears a key: its press, the text it types, its release.
+    auto pressed = [&](uint16_t vkey) {
+        return [&w, this, vkey] {
+            ws_->InjectKey(w, vkey, true, 0);
+            ws_->InjectText(w, "-");
+            ws_->InjectKey(w, vkey, false, 0);
+            gui::Settle();
+        };
+    };
+    auto sent = [&w](const char* keysym) {
+        return [&w, keysym] {
+            gui::Run("xdotool windowfocus --sync " + std::to_string(w.NativeId()) + " key " + keysym);
+            gui::Settle();
+        };
+    };
+    const struct {
+        const char* how;
+        std::function<void()> minus;
+    } ways[] = {{"minus key", pressed(vk::OemMinus)},
+                {"keypad minus", pressed(vk::Subtract)},
+                {"minus from xdotool", sent("minus")},
+                {"keypad minus from xdotool", sent("KP_Subtract")}};
+    for (const char* language : {"en_US.UTF-8", "it_IT.UTF-8"}) {
+        testlocale::UserLocale locale(language);
+        if (!locale.Active()) {
+            ADD_FAILURE() << locale.Why();
+            continue;
+        }
+        spin->SetMin(-100);  // the filter takes the locale's separator
+        spin->SetMax(100);
+        for (const auto& way : ways) {
+            if (!xdotool && std::string(way.how).find("xdotool") != std::string::npos)
+                continue;
+            spin->SetValue(3);
+            ASSERT_TRUE(gui::ClickObject(*scene, "Offset"));
+            gui::PressKey(w, 'A', ssCtrl);
+            way.minus();
+            gui::TypeText(w, "5");
+            gui::PressKey(w, vk::Return);
+            EXPECT_TRUE(gui::WaitFor([&] { return spin->Value() == -5; }, 2000))
+                << language << ", " << way.how << ": " << spin->Text();
+            EXPECT_FALSE(spin->Noticed()) << language << ", " << way.how;
+        }
+    }
 }
 
 TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)

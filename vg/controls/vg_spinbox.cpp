@@ -38,17 +38,20 @@ float Shown(float X, const std::string& Text, float Min, float Max) {
 }
 
 // A commit of a text that is no number, or of a value beyond Min..Max, keeps or limits the value
-// as before but says so: the box's notice, with the range it takes as its hint.
+// as before but says so: the box's notice, with the range it takes in words as its hint.
 template <class Box>
 void CommitTyped(Box& B, float& Value, float Min, float Max) {
     float parsed;
     if (!ParseUser(B.Text(), parsed)) {
-        B.SetNotice(true, B.FormatValue(Min) + " \u2026 " + B.FormatValue(Max));
+        B.SetRangeNotice(B.FormatValue(Min), B.FormatValue(Max));
         return;
     }
     const float limited = Clamped(parsed, Min, Max);
     Value = Shown(limited, B.FormatValue(limited), Min, Max);
-    B.SetNotice(B.Refused() || limited != parsed, B.FormatValue(Min) + " \u2026 " + B.FormatValue(Max));
+    if (B.Refused() || limited != parsed)
+        B.SetRangeNotice(B.FormatValue(Min), B.FormatValue(Max));
+    else
+        B.SetNotice(false);
 }
 
 template <class C>

@@ -358,6 +358,18 @@ void TvgCustomTextBox::Refuse() {
     SetNotice(true);
 }
 
+std::string vgValueRangeSentence(const std::string& Lo, const std::string& Hi) {
+    std::string s = Translate(vgValueRangeText);
+    size_t at = 0;
+    for (const std::string* v : {&Lo, &Hi}) {
+        at = s.find("%s", at);
+        if (at == std::string::npos) break;
+        s.replace(at, 2, *v);
+        at += v->size();
+    }
+    return s;
+}
+
 void TvgCustomTextBox::SetNotice(bool On, const std::string& Hint) {
     if (On) {
         if (!FNoticed) {
@@ -370,9 +382,11 @@ void TvgCustomTextBox::SetNotice(bool On, const std::string& Hint) {
         SetHint(FHintBeforeNotice);
         SetShowHint(FShowHintBeforeNotice);
     }
-    if (On == FNoticed) return;
-    FNoticed = On;
-    Repaint();
+    if (On != FNoticed) {
+        FNoticed = On;
+        Repaint();
+    }
+    if (On && !Hint.empty() && OnNotice) OnNotice(this);
 }
 
 void TvgCustomTextBox::PaintChildren() {

@@ -28,6 +28,12 @@ bool vgClipboardHasText(TvgObject* Via = nullptr);
 std::string vgClipboardText(TvgObject* Via = nullptr);
 void vgSetClipboardText(const std::string& Text, TvgObject* Via = nullptr);
 
+// What a number box says of a value it limits, as a translation key: its "%s" are the lowest and
+// the highest value, in the order given.
+inline constexpr const char* vgValueRangeText = "The value must be between %s and %s.";
+// The sentence in the user's language (through Translate), with Lo and Hi in place.
+std::string vgValueRangeSentence(const std::string& Lo, const std::string& Hi);
+
 // ---- the built-in context menu: its items live in the box; how they are shown belongs to the
 // popup layer, which installs the procedure that shows them (none: the menu is not shown).
 struct TvgTextMenuItem {
@@ -89,10 +95,15 @@ public:
     bool NumberEntry() const { return FNumberEntry; }
     void SetNumberEntry(bool Value) { FNumberEntry = Value; }
     void SetNotice(bool On, const std::string& Hint = {});
+    // The notice of a value limited to Lo..Hi (as the box writes them), said in words as its hint.
+    void SetRangeNotice(const std::string& Lo, const std::string& Hi) { SetNotice(true, vgValueRangeSentence(Lo, Hi)); }
     // A character was refused since the last commit: its notice stays until the next edit after it.
     bool Refused() const { return FRefused; }
 
     TNotifyEvent OnChange, OnTyping, OnChangeTracking;
+    // A notice with words (its Hint) came on: a page shows them where the user looks, not only
+    // under the mouse.
+    TNotifyEvent OnNotice;
 
     // ---- operations
     void SelectAll();

@@ -444,6 +444,9 @@ TEST_F(LinkEditor, AMeasureEventWritesWhatItShows)
     // Leaving the box commits again: the limited value stays shown as limited.
     EXPECT_TRUE(Click(ui->MsHysteresisSpinBox));
     EXPECT_TRUE(ui->MsThresholdTextBox->Noticed());
+    // ... and said in words on the page's hint line, where the user looks.
+    EXPECT_EQ(ui->HintLabel->Text(), ui->MsThresholdTextBox->Hint());
+    EXPECT_NE(ui->HintLabel->Text().find("must be between"), std::string::npos) << ui->HintLabel->Text();
     gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-threshold-limited.png");
     EXPECT_TRUE(Type(ui->MsThresholdTextBox, "12" + std::string(sep == "," ? "." : ",") + "55"));
     EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");

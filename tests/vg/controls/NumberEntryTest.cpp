@@ -5,6 +5,7 @@
 #include "../../support/LocaleFolder.h"
 #include "NumberLocale.h"
 #include "TextBoxSupport.h"
+#include "vg_registry.h"
 #include "vg_spinbox.h"
 
 // Every kind of numeric box the pages and dialogs hold, typed into as a person types, in an
@@ -125,6 +126,53 @@ TEST_P(NumberEntry, TypedSeparatorsSignsAndBlanksKeepTheirMeaning)
         EXPECT_EQ(box->Noticed(), c.said) << what;
         box->SetVisible(false);
     }
+}
+
+TEST_P(NumberEntry, AValueTheBoxLimitsIsSaidInWords)
+{
+    const bool italian = GetParam().sep[0] == ',';
+    // The program's hook gives the sentence in the user's language; the box fills in the range.
+    const std::string sentence = italian ? "Il valore deve essere compreso tra %s e %s." : vgValueRangeText;
+    SetTranslateProc([sentence](const std::string& T, std::string& R) {
+        if (T == vgValueRangeText)
+            R = sentence;
+    });
+    struct {
+        Kind box;
+        const char* typed;
+        std::string said;  // "" for a value the box takes as it is; "." is the locale's separator
+    } cases[] = {
+        {Kind::Time, "7000", "0.0|6000.0"},
+        {Kind::Signed, "-", "-100.00|100.00"},
+        {Kind::Address, "-5", "1|247"},
+        {Kind::Hysteresis, "2.5", ""},
+    };
+    for (const auto& c : cases) {
+        auto* box = dynamic_cast<TvgSpinBox*>(Make(c.box));
+        ASSERT_NE(box, nullptr);
+        box->SetHint("the box's own hint");
+        int told = 0;
+        box->OnNotice = [&told](TPersistent*) { ++told; };
+        box->SetFocus();
+        Type(box, U(c.typed));
+        Key(box, vkReturn);
+        std::string expected = "the box's own hint";
+        if (!c.said.empty()) {
+            const size_t bar = c.said.find('|');
+            expected = sentence;
+            expected.replace(expected.find("%s"), 2, N(c.said.substr(0, bar)));
+            expected.replace(expected.find("%s"), 2, N(c.said.substr(bar + 1)));
+        }
+        EXPECT_EQ(box->Hint(), expected) << c.typed;
+        EXPECT_EQ(told, c.said.empty() ? 0 : 1) << c.typed << ": the page hears of words said, once";
+        EXPECT_EQ(box->ShowHint(), !c.said.empty()) << c.typed << ": shown under the mouse and on F1";
+        // The next value given ends the notice and gives the box its own hint back.
+        box->SetValue(box->Value() + 1);
+        EXPECT_EQ(box->Hint(), "the box's own hint") << c.typed;
+        box->OnNotice = nullptr;
+        box->SetVisible(false);
+    }
+    SetTranslateProc(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NumberEntry,

@@ -35,6 +35,7 @@
 #include "ProjectTags.h"
 #include "Rtu.h"
 #include "ShellApp.h"
+#include "UiTextHandler.h"
 #include "Variable.h"
 #include "VariablesLoop.h"
 #include "vg_boxes.h"
@@ -46,6 +47,7 @@
 #include "vg_scene.h"
 #include "vg_spinbox.h"
 #include "vg_tabs.h"
+#include "vg_text_controls.h"
 #include "vg_textbox.h"
 
 namespace {
@@ -334,6 +336,18 @@ TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
     probe.ValueToWrite = probe.Value;
     EXPECT_GT(probe.EncodeRegisters(words), 0);
     EXPECT_EQ(words[0], 0x7FFF);
+    // A box widened to show a time the module holds beyond the setting takes the setting's range
+    // again when edited: a typed value beyond it is limited in sight, not in silence.
+    V(m, "Delay Close").SetFloat(5000);
+    Select(m);
+    auto* delay = Named<TvgSpinBox>("BcCDelaySpinBox");
+    ASSERT_FLOAT_EQ(delay->Max(), 5000);
+    Type(delay, "4000");
+    page->SaveSelected();
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 3276.7, 1e-3);
+    EXPECT_EQ(delay->Text(), "3276.7");
+    EXPECT_TRUE(delay->Noticed());
+    EXPECT_EQ(delay->Hint(), "The value must be between 0.0 and 3276.7.");
 }
 
 TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
@@ -467,6 +481,12 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
                 s.replace(dot, 1, sep);
             return s;
         };
+        // A limited weight is said on the hint line in the program's language: English, or Italian.
+        TextHandler.Texts.reset();
+        if (sep == ",")
+            ASSERT_TRUE(TextHandler.LoadTextFile(JEK_SOURCE_DIR "/resources/Language/common.xml", "it-IT"));
+        const std::string limited = sep == "," ? "Il valore deve essere compreso tra 0,00 e 327,67."
+                                               : "The value must be between 0.00 and 327.67.";
         Clear();
         TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {34}, true);
         TModule* m = set->Modules[0].get();
@@ -496,10 +516,16 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
             page->SaveSelected();
             EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n(c.shown)) << c.typed;
             EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Noticed(), c.said) << c.typed;
+            if (c.said)
+                EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Hint(), limited) << c.typed;
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
             EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
             EXPECT_TRUE(V(m, "Weight 1").Valid);
         }
+        // A weight limited as it is typed is said on the page's hint line at once.
+        Type(Named<TvgTextBox>("Pc1WeightTextBox"), "400");
+        EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n("327.67"));
+        EXPECT_EQ(Named<TvgLabel>("HintLabel")->Text(), limited);
         // The box takes a point or a comma as the user's separator, and only one of them.
         Type(Named<TvgTextBox>("Pc1WeightTextBox"), "1.5,5");
         EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n("1.55"));
@@ -507,6 +533,7 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
         page->SaveSelected();
         EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), 1.55);
     }
+    TextHandler.Texts.reset();
 }
 
 TEST_F(ModulesEditorsForm, MeasureNetworkSupplyAndCtRatio)
