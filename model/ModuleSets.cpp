@@ -641,3 +641,18 @@ int CompareModuleSets(const TModuleSet* a, const TModuleSet* b)
 {
     return static_cast<int>(a->GroupAddress()) - static_cast<int>(b->GroupAddress());
 }
+
+TSetAddressFault SetAddressFault(const TModuleSets& project, const TModuleSet* set, int address)
+{
+    if (address < 1 || address > 247)
+        return TSetAddressFault::OutOfRange;
+    {
+        std::shared_lock lock(project.Lock);
+        for (const auto& other : project.Sets)
+            if (other.get() != set && other->Address == address)
+                return TSetAddressFault::TakenBySet;
+    }
+    if (project.InterfaceAddress != 0 && project.InterfaceAddress == address)
+        return TSetAddressFault::InterfaceAddress;
+    return TSetAddressFault::None;
+}

@@ -338,3 +338,10 @@ extern TModuleSets ModuleSets;
 // Sort orders of the pages: by model type, by group address.
 int CompareModules(const TModule* a, const TModule* b);
 int CompareModuleSets(const TModuleSet* a, const TModuleSet* b);
+
+// Where a set may stand: the one rule of the module-sets page's Save and of the project file.
+enum class TSetAddressFault { None, OutOfRange, TakenBySet, InterfaceAddress };
+// Why the set cannot have the group address in the project: outside 1..247, another set's (the set
+// itself never counts; none for a set still to be made), or the Interface's own address (while it is
+// known), where the Interface answers for itself.
+TSetAddressFault SetAddressFault(const TModuleSets& project, const TModuleSet* set, int address);
