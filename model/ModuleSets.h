@@ -241,7 +241,8 @@ public:
     TModule* FindModuleById(uint32_t low, uint32_t high) const;
 
     std::string NewSetName(uint8_t address) const;
-    // The group address to propose for a new set, always in 1..247; 0 when every address is taken.
+    // The group address to propose for a new set, always in 1..247 and never the Interface's; 0 when
+    // every address is taken.
     uint8_t NextFreeAddress() const;
     void SetPollFocus(const TModuleSet* set, uint32_t mask);
     // Has a read-once loop read each module's first due block again in its next cycle, so that a

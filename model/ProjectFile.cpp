@@ -719,7 +719,30 @@ void SetSaveFileCalls(TSaveFileCalls* calls)
     saveFileCalls = calls;
 }
 
-void SaveProjectFile(TModuleSets& project, const std::string& path)
+namespace {
+
+TProjectFileStamp StampOf(const struct stat& info)
+{
+    TProjectFileStamp stamp;
+    stamp.Exists = true;
+    stamp.Device = static_cast<uint64_t>(info.st_dev);
+    stamp.Inode = static_cast<uint64_t>(info.st_ino);
+    stamp.Size = static_cast<uint64_t>(info.st_size);
+    stamp.ModifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+}  // namespace
+
+TProjectFileStamp ProjectFileStampOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return StampOf(info);
+}
+
+void SaveProjectFile(TModuleSets& project, const std::string& path, TProjectFileStamp* stamp)
 {
     const bool wasModified = project.Modified;
     pugi::xml_document document;
@@ -735,6 +758,8 @@ void SaveProjectFile(TModuleSets& project, const std::string& path)
         project.Modified = wasModified;  // nothing was saved
         throw;
     }
+    if (stamp)
+        *stamp = ProjectFileStampOf(path);
 }
 
 namespace {
@@ -789,9 +814,8 @@ TBadReference BadReference(std::string_view bytes)
                             "itself",
                             {written})};
         if (value > 0x10FFFF)
-            return {at, Say("LoadReferenceBeyondUnicode", "the reference %s is to a number past U+10FFFF, the last "
-                                                          "character",
-                            {written})};
+            return {at, Say("LoadReferenceBeyondUnicode",
+                            "the reference %s is to a number past U+10FFFF, the last character", {written})};
     }
     return {};
 }
@@ -808,7 +832,9 @@ TBadReference FaultTheParserTakes(std::string_view bytes)
                            ~(pugi::parse_escapes | pugi::parse_eol);
     if (!raw.load_buffer(bytes.data(), bytes.size(), flags))
         return {};  // the parse proper says what is wrong
-    auto offsetOf = [](pugi::xml_node node) { return static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)); };
+    auto offsetOf = [](pugi::xml_node node) {
+        return static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0));
+    };
     pugi::xml_node root;
     for (const pugi::xml_node node : raw.children()) {
         const bool text = node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
@@ -819,8 +845,9 @@ TBadReference FaultTheParserTakes(std::string_view bytes)
         if (node.type() != pugi::node_element)
             continue;
         if (root)
-            return {offsetOf(node), Say("LoadElementAfterRoot", "an element <%s> after the end of the root element <%s>",
-                                        {Quoted(node.name()), Quoted(root.name())})};
+            return {offsetOf(node),
+                    Say("LoadElementAfterRoot", "an element <%s> after the end of the root element <%s>",
+                        {Quoted(node.name()), Quoted(root.name())})};
         root = node;
     }
     if (bytes.find("&#") == std::string_view::npos)
@@ -896,7 +923,7 @@ void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::s
     project.LoadXml(document);
 }
 
-void LoadProjectFile(TModuleSets& project, const std::string& path)
+void LoadProjectFile(TModuleSets& project, const std::string& path, TProjectFileStamp* stamp)
 {
     // Only a plain file is read: a FIFO, a device or a folder would block the program or never end.
     // It is looked at before it is opened (opening a device can act on it) and again once open, in
@@ -911,8 +938,8 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
     if (fd < 0)
         throw CannotRead(path);
     std::string bytes;
+    struct stat info {};
     try {
-        struct stat info {};
         if (::fstat(fd, &info) != 0)
             throw CannotRead(path);
         if (!S_ISREG(info.st_mode))
@@ -938,4 +965,6 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
     }
     ::close(fd);
     LoadProjectBytes(project, bytes, path);
+    if (stamp)
+        *stamp = StampOf(info);
 }

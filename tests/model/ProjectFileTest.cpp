@@ -437,13 +437,15 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {"<?xml version=\"1.0\"?>stray<devices>" + goodSet + "</devices>",
          "The project file p.xml is not well-formed XML (offset 21): text before the root element"},
         // Where the sets stand, whichever set names the Interface's address: one rule with the page.
-        {"<devices>" + goodSet + "<item><model>21</model><name>Again</name><modbus_addr>9</modbus_addr></item></devices>",
+        {"<devices>" + goodSet +
+             "<item><model>21</model><name>Again</name><modbus_addr>9</modbus_addr></item></devices>",
          "The module sets \"Fine\" and \"Again\" in the file are both at group address 9"},
-        {"<devices>" + goodSet + "<item><model>21</model><name>Top</name><modbus_addr>247</modbus_addr>"
+        {"<devices>" + goodSet +
+             "<item><model>21</model><name>Top</name><modbus_addr>247</modbus_addr>"
              "<interface_addr>9</interface_addr></item></devices>",
          "The module set \"Fine\" in the file is at group address 9, the interface's own address"},
         {"<devices><interface_addr>247</interface_addr><item><model>21</model><name>Top</name>"
-             "<modbus_addr>247</modbus_addr></item></devices>",
+         "<modbus_addr>247</modbus_addr></item></devices>",
          "The module set \"Top\" in the file is at group address 247, the interface's own address"},
         // A value between the steps its register counts in would be rounded on its way to the module.
         {FileWithModule("<model>3500</model><threshold_ev1>1.5</threshold_ev1>"),
