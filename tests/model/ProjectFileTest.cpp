@@ -596,6 +596,11 @@ TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
          "Il nome \"Lights\" del gruppo 1 nel file contiene caratteri di controllo o segni che invertono la direzione "
          "del testo"},
         {FileWithModule("<model>999</model>"), "Modello di modulo non definito (999)"},
+        {"<devices><item><name>&#xDFFF;</name></item></devices>",
+         "Il file di progetto p.xml non è XML ben formato (posizione 21): il riferimento &#xDFFF; indica un "
+         "surrogato, metà di una coppia UTF-16 e nessun carattere da solo"},
+        {"<devices><interface_addr>4</interface_addr>" + FileWithModule("<model>2200</model>").substr(9),
+         "Il gruppo \"\" nel file ha l'indirizzo di gruppo 4, l'indirizzo dell'interfaccia stessa"},
         {"<devices><item>",
          "Il file di progetto p.xml non è XML ben formato (posizione 14): tag di apertura e di chiusura non "
          "corrispondenti"},

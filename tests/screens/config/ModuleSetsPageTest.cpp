@@ -565,6 +565,8 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
         OnDialog([&](TvgMessagePopup* popup) {
             message = MessageOf(popup);
             hint = pageframe::Hint(*page);
+            if (std::string(c.address) == "247")
+                gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "modulesets-refused-interface-address.png");
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
         });
         Click("SaveButton");
