@@ -552,9 +552,10 @@ std::string TModuleSets::NewSetName(uint8_t address) const
 
 uint8_t TModuleSets::NextFreeAddress() const
 {
-    // No lock: sets are added only on the GUI thread, which is the caller.
+    // Taken as a save would find it: another set's or the Interface's, which would make a duplicated
+    // set one the project file refuses.
     auto taken = [this](unsigned address) {
-        return std::any_of(Sets.begin(), Sets.end(), [address](const auto& s) { return s->Address == address; });
+        return SetAddressFault(*this, nullptr, static_cast<int>(address)) != TSetAddressFault::None;
     };
     auto lowestFree = [&taken]() -> uint8_t {
         for (unsigned a = 1; a <= kMaxGroupAddress; ++a)
@@ -584,8 +585,11 @@ uint8_t TModuleSets::NextFreeAddress() const
                 }
         }
     }
+    // Only the Interface's address can be taken here: the next one up.
+    while (proposal >= 1 && proposal <= kMaxGroupAddress && taken(proposal))
+        ++proposal;
     // Past the top of the range the lowest free address is the only sound proposal.
-    if (proposal < 1 || proposal > kMaxGroupAddress || taken(proposal))
+    if (proposal < 1 || proposal > kMaxGroupAddress)
         return lowestFree();
     return static_cast<uint8_t>(proposal);
 }
@@ -640,4 +644,19 @@ int CompareModules(const TModule* a, const TModule* b)
 int CompareModuleSets(const TModuleSet* a, const TModuleSet* b)
 {
     return static_cast<int>(a->GroupAddress()) - static_cast<int>(b->GroupAddress());
+}
+
+TSetAddressFault SetAddressFault(const TModuleSets& project, const TModuleSet* set, int address)
+{
+    if (address < 1 || address > 247)
+        return TSetAddressFault::OutOfRange;
+    {
+        std::shared_lock lock(project.Lock);
+        for (const auto& other : project.Sets)
+            if (other.get() != set && other->Address == address)
+                return TSetAddressFault::TakenBySet;
+    }
+    if (project.InterfaceAddress != 0 && project.InterfaceAddress == address)
+        return TSetAddressFault::InterfaceAddress;
+    return TSetAddressFault::None;
 }

@@ -241,7 +241,8 @@ public:
     TModule* FindModuleById(uint32_t low, uint32_t high) const;
 
     std::string NewSetName(uint8_t address) const;
-    // The group address to propose for a new set, always in 1..247; 0 when every address is taken.
+    // The group address to propose for a new set, always in 1..247 and never the Interface's; 0 when
+    // every address is taken.
     uint8_t NextFreeAddress() const;
     void SetPollFocus(const TModuleSet* set, uint32_t mask);
     // Has a read-once loop read each module's first due block again in its next cycle, so that a
@@ -338,3 +339,10 @@ extern TModuleSets ModuleSets;
 // Sort orders of the pages: by model type, by group address.
 int CompareModules(const TModule* a, const TModule* b);
 int CompareModuleSets(const TModuleSet* a, const TModuleSet* b);
+
+// Where a set may stand: the one rule of the module-sets page's Save and of the project file.
+enum class TSetAddressFault { None, OutOfRange, TakenBySet, InterfaceAddress };
+// Why the set cannot have the group address in the project: outside 1..247, another set's (the set
+// itself never counts; none for a set still to be made), or the Interface's own address (while it is
+// known), where the Interface answers for itself.
+TSetAddressFault SetAddressFault(const TModuleSets& project, const TModuleSet* set, int address);

@@ -246,6 +246,25 @@ std::string NotCarried(const TVariable& variable)
     return Say("LoadModuleHoldsBut", "the module holds %s to %s but %s, its \"not available\"", {low, high, marked});
 }
 
+// A value that falls between the steps its register counts in would be rounded on its way to the
+// module ("1.5" of a setting in whole steps sent as 2): refused instead. Empty when it is on a step,
+// else the step.
+std::string BetweenSteps(const TVariable& variable)
+{
+    const TVariableDescriptor& descriptor = *variable.Descriptor;
+    // Only settings of plain steps: a value divided by another (a dependency) is written rounded
+    // to its decimals, and so reads back off its steps by design.
+    if (variable.ValueType() != kValueReal || descriptor.Dependency || RegisterCount(descriptor.DataFormat) == 0 ||
+        descriptor.DataFormat == kFormatComputed || descriptor.Scale <= 0)
+        return {};
+    const double steps = variable.Value.Real / descriptor.Scale;
+    if (std::fabs(steps - std::round(steps)) <= 1e-6 * std::max(1.0, std::fabs(steps)))
+        return {};
+    char step[48];
+    std::snprintf(step, sizeof step, "%.*f", std::clamp(descriptor.Decimals, 0, 6), descriptor.Scale);
+    return Say("LoadBetweenSteps", "the module holds it in steps of %s", {step});
+}
+
 // An Interface address of the file; 0 for an empty element (saved while the address was unknown).
 uint8_t InterfaceAddressOf(const std::string& text)
 {
@@ -347,6 +366,8 @@ void TModule::ReadXml(pugi::xml_node item)
             // What the register carries is read as it is, inside the editor's range or not: the
             // program saves what a field holds. The rest is refused, naming the module.
             std::string why = variable->Parse(text) == 1 ? NotCarried(*variable) : " ";
+            if (why.empty())
+                why = BetweenSteps(*variable);
             if (!why.empty())
                 throw TValueError(Say("LoadInvalidValueOf", "Invalid value of <%s> (%s) of the module %s",
                                       {name, Quoted(TextOf(child)), Model->DisplayName()}),
@@ -470,6 +491,7 @@ void TModuleSets::SaveXml(pugi::xml_document& document)
     pugi::xml_node root = document.append_child("devices");
     // The project's own, kept also without sets; each set carries it too, for readers of older files.
     AppendText(root, "interface_addr", InterfaceAddress ? std::to_string(InterfaceAddress) : "");
+    AppendText(root, "advanced_addr", SoftwareAddressing ? "1" : "0");
     {
         std::shared_lock lock(Lock);
         for (const auto& set : Sets)
@@ -502,6 +524,8 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
         // The project's own before the sets' (older files have only those): the last one read wins.
         if (EqualsNoCase(node.name(), "interface_addr"))
             loaded.InterfaceAddress = InterfaceAddressOf(TextOf(node));
+        if (EqualsNoCase(node.name(), "advanced_addr"))
+            loaded.SoftwareAddressing = ReadInt(TextOf(node), 0) != 0;
         if (!EqualsNoCase(node.name(), "item"))
             continue;
         if (loaded.Sets.size() >= static_cast<size_t>(kMaxProjectSets))
@@ -509,6 +533,25 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
                                          "The project holds more than %s module sets, more than an installation can",
                                          {std::to_string(kMaxProjectSets)}));
         loaded.AddSet(std::make_unique<TModuleSet>())->ReadXml(node);
+    }
+
+    // Where the sets stand is checked once the Interface's address is final: the last set's wins.
+    for (const auto& set : loaded.Sets) {
+        const TSetAddressFault fault = SetAddressFault(loaded, set.get(), set->Address);
+        if (fault == TSetAddressFault::TakenBySet) {
+            const TModuleSet* other = nullptr;
+            for (const auto& later : loaded.Sets)
+                if (later != set && later->Address == set->Address)
+                    other = later.get();
+            throw std::runtime_error(Say("LoadSetsAtOneAddress",
+                                         "The module sets \"%s\" and \"%s\" in the file are both at group address %s",
+                                         {Quoted(set->Name), Quoted(other->Name), std::to_string(set->Address)}));
+        }
+        if (fault == TSetAddressFault::InterfaceAddress)
+            throw std::runtime_error(Say("LoadSetAtInterfaceAddress",
+                                         "The module set \"%s\" in the file is at group address %s, the interface's "
+                                         "own address",
+                                         {Quoted(set->Name), std::to_string(set->Address)}));
     }
 
     std::vector<std::unique_ptr<TModuleSet>> replaced;
@@ -676,7 +719,30 @@ void SetSaveFileCalls(TSaveFileCalls* calls)
     saveFileCalls = calls;
 }
 
-void SaveProjectFile(TModuleSets& project, const std::string& path)
+namespace {
+
+TProjectFileStamp StampOf(const struct stat& info)
+{
+    TProjectFileStamp stamp;
+    stamp.Exists = true;
+    stamp.Device = static_cast<uint64_t>(info.st_dev);
+    stamp.Inode = static_cast<uint64_t>(info.st_ino);
+    stamp.Size = static_cast<uint64_t>(info.st_size);
+    stamp.ModifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+}  // namespace
+
+TProjectFileStamp ProjectFileStampOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return StampOf(info);
+}
+
+void SaveProjectFile(TModuleSets& project, const std::string& path, TProjectFileStamp* stamp)
 {
     const bool wasModified = project.Modified;
     pugi::xml_document document;
@@ -692,6 +758,8 @@ void SaveProjectFile(TModuleSets& project, const std::string& path)
         project.Modified = wasModified;  // nothing was saved
         throw;
     }
+    if (stamp)
+        *stamp = ProjectFileStampOf(path);
 }
 
 namespace {
@@ -704,51 +772,105 @@ std::runtime_error TooLarge(const std::string& path)
                                   {path, std::to_string(kMaxProjectFileBytes / (1024 * 1024))}));
 }
 
-// The offset of a character reference to NUL ("&#0;", "&#x00;") in the text; npos when there is none.
-size_t NulReference(std::string_view bytes)
+// A character reference no text can hold: to NUL, to a surrogate or past U+10FFFF. The parser
+// counts the number in 32 bits and takes what is left ("&#x100000041;" read as "A", "&#4294967296;"
+// as NUL, which cuts the text there), and writes a surrogate or a number past the last character
+// as bytes that are no UTF-8.
+struct TBadReference {
+    size_t Offset = std::string_view::npos;  // in the text looked at; npos: none
+    std::string Why;
+};
+
+TBadReference BadReference(std::string_view bytes)
 {
     for (size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
         size_t i = at + 2;
-        if (i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X'))
+        const bool hex = i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X');
+        if (hex)
             ++i;
         const size_t digits = i;
-        while (i < bytes.size() && bytes[i] == '0')
-            ++i;
-        if (i > digits && i < bytes.size() && bytes[i] == ';')
-            return at;
+        uint64_t value = 0;  // held at 0x110000 once past it, so no run of digits wraps
+        for (; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                break;
+            value = std::min<uint64_t>(value * (hex ? 16 : 10) + static_cast<uint64_t>(digit), 0x110000);
+        }
+        if (i == digits || i >= bytes.size() || bytes[i] != ';')
+            continue;  // no reference: the parser leaves it as it is written
+        const std::string written = Quoted(bytes.substr(at, i + 1 - at));
+        if (value == 0)
+            return {at, Say("LoadNulReference", "a reference to the NUL character, which no text can hold")};
+        if (value >= 0xD800 && value <= 0xDFFF)
+            return {at, Say("LoadSurrogateReference",
+                            "the reference %s is to a surrogate, one half of a UTF-16 pair and no character by "
+                            "itself",
+                            {written})};
+        if (value > 0x10FFFF)
+            return {at, Say("LoadReferenceBeyondUnicode",
+                            "the reference %s is to a number past U+10FFFF, the last character", {written})};
     }
-    return std::string_view::npos;
+    return {};
 }
 
-// The offset of a reference to NUL in an element's text or an attribute's value, which XML allows
-// nowhere: the parser would take it and cut the text there ("Li&#0;ghts" read as "Li"). Looked for in
-// the document as parsed with its references left as written, so one inside a comment or a CDATA
-// section, where it is no reference, is none. npos when there is none.
-size_t NulReferenceInText(std::string_view bytes)
+// The first fault of the file that the parser would take without a word: a reference no text can
+// hold in an element's text or an attribute's value (XML allows them nowhere), or text or an element
+// outside the root element, which the parser drops or keeps beside it. Looked for in the document as
+// parsed with its references left as written and its top level kept, so a reference inside a
+// comment or a CDATA section, where it is no reference, is none. Offset npos when there is none.
+TBadReference FaultTheParserTakes(std::string_view bytes)
 {
-    // The bytes' own scan first: most files hold no reference at all (one in UTF-16 holds NUL bytes).
-    if (bytes.find("&#") == std::string_view::npos && bytes.find('\0') == std::string_view::npos)
-        return std::string_view::npos;
     pugi::xml_document raw;
-    const unsigned flags =
-        (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~(pugi::parse_escapes | pugi::parse_eol);
+    const unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment) &
+                           ~(pugi::parse_escapes | pugi::parse_eol);
     if (!raw.load_buffer(bytes.data(), bytes.size(), flags))
-        return std::string_view::npos;  // the parse proper says what is wrong
+        return {};  // the parse proper says what is wrong
+    auto offsetOf = [](pugi::xml_node node) {
+        return static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0));
+    };
+    pugi::xml_node root;
+    for (const pugi::xml_node node : raw.children()) {
+        const bool text = node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+        if (text && !IsBlankText(node.value()))
+            return {offsetOf(node), root ? Say("LoadTextAfterRoot", "text after the end of the root element <%s>",
+                                               {Quoted(root.name())})
+                                         : Say("LoadTextBeforeRoot", "text before the root element")};
+        if (node.type() != pugi::node_element)
+            continue;
+        if (root)
+            return {offsetOf(node),
+                    Say("LoadElementAfterRoot", "an element <%s> after the end of the root element <%s>",
+                        {Quoted(node.name()), Quoted(root.name())})};
+        root = node;
+    }
+    if (bytes.find("&#") == std::string_view::npos)
+        return {};
     std::vector<pugi::xml_node> pending{raw};
     while (!pending.empty()) {
         const pugi::xml_node node = pending.back();
         pending.pop_back();
         if (node.type() == pugi::node_pcdata) {
-            if (const size_t at = NulReference(node.value()); at != std::string_view::npos)
-                return static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)) + at;
+            if (TBadReference bad = BadReference(node.value()); bad.Offset != std::string_view::npos) {
+                bad.Offset += offsetOf(node);
+                return bad;
+            }
         }
         for (const pugi::xml_attribute attribute : node.attributes())
-            if (NulReference(attribute.value()) != std::string_view::npos)
-                return static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0));
+            if (TBadReference bad = BadReference(attribute.value()); bad.Offset != std::string_view::npos) {
+                bad.Offset = offsetOf(node);
+                return bad;
+            }
         for (const pugi::xml_node child : node.children())
             pending.push_back(child);
     }
-    return std::string_view::npos;
+    return {};
 }
 
 // The parser's reason in the chosen language.
@@ -787,9 +909,8 @@ void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::s
 {
     if (bytes.size() > kMaxProjectFileBytes)
         throw TooLarge(path);
-    if (const size_t at = NulReferenceInText(bytes); at != std::string_view::npos)
-        throw NotWellFormed(path, at,
-                            Say("LoadNulReference", "a reference to the NUL character, which no text can hold"));
+    if (const TBadReference bad = FaultTheParserTakes(bytes); bad.Offset != std::string_view::npos)
+        throw NotWellFormed(path, bad.Offset, bad.Why);
     pugi::xml_document document;
     // A whitespace-only text is kept where it is an element's only content (a name of blanks).
     const pugi::xml_parse_result result =
@@ -802,7 +923,7 @@ void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::s
     project.LoadXml(document);
 }
 
-void LoadProjectFile(TModuleSets& project, const std::string& path)
+void LoadProjectFile(TModuleSets& project, const std::string& path, TProjectFileStamp* stamp)
 {
     // Only a plain file is read: a FIFO, a device or a folder would block the program or never end.
     // It is looked at before it is opened (opening a device can act on it) and again once open, in
@@ -817,8 +938,8 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
     if (fd < 0)
         throw CannotRead(path);
     std::string bytes;
+    struct stat info {};
     try {
-        struct stat info {};
         if (::fstat(fd, &info) != 0)
             throw CannotRead(path);
         if (!S_ISREG(info.st_mode))
@@ -844,4 +965,6 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
     }
     ::close(fd);
     LoadProjectBytes(project, bytes, path);
+    if (stamp)
+        *stamp = StampOf(info);
 }

@@ -4,6 +4,7 @@
 // labels. TModuleSets::SaveXml and LoadXml and the set and module readers and writers live in
 // ProjectFile.cpp; these two functions move the document to and from a file.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,26 @@
 
 class TModuleSets;
 
+// The project file as the program last read or wrote it. A save that finds the file otherwise was
+// changed meanwhile by another program (another instance of this one, most likely), whose work a
+// save would undo. A save through rename gives the file a new inode, so two saves in the same clock
+// tick still differ.
+struct TProjectFileStamp {
+    bool Exists = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    uint64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const TProjectFileStamp&) const = default;
+};
+// The file's stamp now; Exists false when there is no such file.
+TProjectFileStamp ProjectFileStampOf(const std::string& path);
+
 // Saves the project into the file: written beside it under a temporary name and renamed over it, so
 // a failure never leaves a cut-off project. A file made read-only is refused, not replaced. Throws std::runtime_error; the project then keeps its
 // modified flag.
-void SaveProjectFile(TModuleSets& project, const std::string& path);
+// Stamp, when given, receives the written file's stamp.
+void SaveProjectFile(TModuleSets& project, const std::string& path, TProjectFileStamp* stamp = nullptr);
 
 // What a project file may hold: only what no installation can exceed. The pages' own limits (the
 // module-sets page adds sets up to 32, the modules page keeps six modules to a set) are no limits of
@@ -30,8 +47,8 @@ inline constexpr size_t kMaxProjectFileBytes = 4 * 1024 * 1024;
 
 // Reads and parses the file and loads it into the project. Throws std::runtime_error (the file
 // cannot be read, is larger than kMaxProjectFileBytes, the XML is malformed, or the project does not
-// read); the project is then as it was.
-void LoadProjectFile(TModuleSets& project, const std::string& path);
+// read); the project is then as it was. Stamp, when given, receives the stamp of the file as read.
+void LoadProjectFile(TModuleSets& project, const std::string& path, TProjectFileStamp* stamp = nullptr);
 // The same for the file's bytes; path names the file in the messages.
 void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::string& path);
 

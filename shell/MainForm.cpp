@@ -386,8 +386,26 @@ bool TMainForm::ImportXmlDialog()
 void TMainForm::ImportXml(const std::string& Path)
 {
     // The project changes only when the whole file reads; the file name follows the project.
-    LoadProjectFile(ModuleSets, Path);
+    LoadProjectFile(ModuleSets, Path, &FProjectFileStamp);
     ProjectData.ProjectFile = Path;
+}
+
+bool TMainForm::OverwriteSettled(const std::string& Path)
+{
+    if (ProjectData.ProjectFile.empty()) return true;
+    std::error_code ignored;
+    if (std::filesystem::weakly_canonical(Path, ignored) !=
+        std::filesystem::weakly_canonical(ProjectData.ProjectFile, ignored))
+        return true;  // another file: the file dialog asked before replacing it
+    const TProjectFileStamp now = ProjectFileStampOf(Path);
+    if (!now.Exists || now == FProjectFileStamp) return true;
+    const int answer =
+        AskQuestion(this, mbYes | mbNo,
+                    UiFormat("Procedures", "AskOverwriteChangedProject",
+                             "The project file\n%s\nwas changed by another program since it was opened or saved "
+                             "here.\nYes writes this project over it; No keeps the file's change and saves nothing."),
+                    {Path});
+    return answer == mrYes;
 }
 
 bool TMainForm::ExportXml()
@@ -398,8 +416,9 @@ bool TMainForm::ExportXml()
     if (const THeldPageTimers held(CurrentPage); !RunFileDialog(CurrentScene, SaveDialog)) return false;
     std::string path = SaveDialog.Path;
     if (!std::filesystem::path(path).has_extension()) path += ".xml";
+    if (!OverwriteSettled(path)) return true;
     try {
-        SaveProjectFile(ModuleSets, path);
+        SaveProjectFile(ModuleSets, path, &FProjectFileStamp);
         ProjectData.ProjectFile = path;
         FLastExportOk = true;
     } catch (const std::exception& e) {

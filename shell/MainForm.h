@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ModuleListSession.h"
+#include "ProjectFile.h"
 #include "SafeFormat.h"
 #include "vg_form.h"
 
@@ -160,6 +161,11 @@ private:
     std::optional<std::string> FEarlyStyle;
     bool FStyleReached = false;
     bool FLastExportOk = false;
+    // The project file as this program last read or wrote it.
+    TProjectFileStamp FProjectFileStamp;
+    // Saving over the project's own file that another program changed meanwhile: asks whether to
+    // write over that change; true when the save may go on.
+    bool OverwriteSettled(const std::string& Path);
     bool FCloseAfterJob = false;
     TvgMessagePopup* FMessagePopup = nullptr;
     // Where the other programs' notices arrive; opened with the window.

@@ -45,16 +45,15 @@ TSetSaveRefusal CheckSetSave(const TModuleSets& Project, const TModuleSet* Selec
                              int Address)
 {
     if (Name.empty()) return TSetSaveRefusal::InvalidName;
-    if (Address < 1 || Address > 247) return TSetSaveRefusal::InvalidAddress;
-    const auto address = static_cast<uint8_t>(Address);
-    if (Selected) {
-        if (Name != Selected->Name && Project.FindSetByNameIC(Name)) return TSetSaveRefusal::DuplicatedName;
-        if (address != Selected->Address && Project.FindSetByAddress(address))
-            return TSetSaveRefusal::DuplicatedAddress;
-    } else {
-        if (Project.FindSetByNameIC(Name)) return TSetSaveRefusal::DuplicatedName;
-        if (Project.FindSetByAddress(address)) return TSetSaveRefusal::DuplicatedAddress;
-    }
+    // The project file holds sets to the same rule, so what is saved here opens again.
+    const bool addressChanged = !Selected || Address != Selected->Address;
+    const TSetAddressFault fault =
+        addressChanged ? SetAddressFault(Project, Selected, Address) : TSetAddressFault::None;
+    if (fault == TSetAddressFault::OutOfRange) return TSetSaveRefusal::InvalidAddress;
+    if (Selected ? Name != Selected->Name && Project.FindSetByNameIC(Name) : Project.FindSetByNameIC(Name) != nullptr)
+        return TSetSaveRefusal::DuplicatedName;
+    if (fault == TSetAddressFault::TakenBySet) return TSetSaveRefusal::DuplicatedAddress;
+    if (fault == TSetAddressFault::InterfaceAddress) return TSetSaveRefusal::InterfaceAddress;
     return TSetSaveRefusal::None;
 }
 
@@ -65,6 +64,7 @@ const char* RefusalKey(TSetSaveRefusal Refusal)
     case TSetSaveRefusal::InvalidAddress: return "InvalidAddress";
     case TSetSaveRefusal::DuplicatedName: return "DuplicatedName";
     case TSetSaveRefusal::DuplicatedAddress: return "DuplicatedAddress";
+    case TSetSaveRefusal::InterfaceAddress: return "InterfaceAddressTaken";
     case TSetSaveRefusal::None: break;
     }
     return "";
@@ -79,6 +79,8 @@ const char* RefusalDefault(TSetSaveRefusal Refusal)
         return "A module set with the same name is already present.\nPlease insert a different name.";
     case TSetSaveRefusal::DuplicatedAddress:
         return "A module set with the same address is already present.\nPlease insert a different address.";
+    case TSetSaveRefusal::InterfaceAddress:
+        return "The interface has the same address.\nPlease insert a different address.";
     case TSetSaveRefusal::None: break;
     }
     return "";

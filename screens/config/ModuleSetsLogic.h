@@ -35,10 +35,11 @@ std::string FirstChars(std::string_view Text, size_t Count);
 std::string TrimSpaces(std::string_view Text);
 
 // Why a save is refused, in the order it is checked.
-enum class TSetSaveRefusal { None, InvalidName, InvalidAddress, DuplicatedName, DuplicatedAddress };
+enum class TSetSaveRefusal { None, InvalidName, InvalidAddress, DuplicatedName, DuplicatedAddress, InterfaceAddress };
 // The checks of a save: Name trimmed already, Address as typed. With Selected the set is renamed
 // or readdressed (its own name and address never count as taken, but a name that differs from its
-// own only in letter case does); without it a new set is made.
+// own only in letter case does); without it a new set is made. A new or changed address is held to
+// SetAddressFault, the project file's rule: in 1..247, no other set's, not the Interface's.
 TSetSaveRefusal CheckSetSave(const TModuleSets& Project, const TModuleSet* Selected, const std::string& Name,
                              int Address);
 // The refusal's text key and English default (section "Module sets").

@@ -128,6 +128,7 @@ TEST_F(ModuleSetsTest, NextFreeAddressStaysInTheValidRange)
         bool software;
         std::vector<uint8_t> addresses;
         uint8_t expected;
+        uint8_t interfaceAddress = 0;  // 0: not known
     };
     auto range = [](unsigned from, unsigned to) {
         std::vector<uint8_t> v;
@@ -153,14 +154,21 @@ TEST_F(ModuleSetsTest, NextFreeAddressStaysInTheValidRange)
         {false, {247}, 1},
         {false, topDecades, 1},
         {true, all, 0},  // nothing left
+        // The Interface's own address is no set's: passed over, as a save would refuse it.
+        {true, {246}, 1, 247},
+        {true, {1, 2}, 4, 3},
+        {false, {11}, 13, 12},
+        {false, {}, 12, 11},
     };
     for (const Case& c : cases) {
         TModuleSets project;
         project.SoftwareAddressing = c.software;
+        project.InterfaceAddress = c.interfaceAddress;
         for (uint8_t a : c.addresses)
             AddSetOf(project, a, "", {});
         EXPECT_EQ(project.NextFreeAddress(), c.expected)
-            << (c.software ? "software" : "rotary") << " with " << c.addresses.size() << " sets";
+            << (c.software ? "software" : "rotary") << " with " << c.addresses.size() << " sets, interface "
+            << int(c.interfaceAddress);
     }
 }
 

@@ -109,6 +109,17 @@ std::string LoadFailure(TModuleSets& project, const std::string& xml)
     return "(loaded)";
 }
 
+// The same for the file's bytes, through the checks made before the XML is read.
+std::string LoadBytesFailure(TModuleSets& project, const std::string& bytes)
+{
+    try {
+        LoadProjectBytes(project, bytes, "p.xml");
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
 std::string Repeat(const std::string& text, int times)
 {
     std::string out;
@@ -285,7 +296,7 @@ TEST_F(ProjectFileTest, ElementNamesAreReadWithoutRegardToCase)
     project.LoadXml(Parse(
         "<devices><ITEM><D_ID/><Model>21</Model><NAME>Upper</NAME><Advanced_Addr>1</Advanced_Addr>"
         "<MODBUS_ADDR>42</MODBUS_ADDR><INTERFACE_ADDR>17</INTERFACE_ADDR><JEK_MODULES><Item><ID/><MODEL>4400</MODEL>"
-        "<CT_RATIO>150</CT_RATIO><Threshold_EV1>12.5</Threshold_EV1><EVENT_1_TAG>Hot</EVENT_1_TAG></Item>"
+        "<CT_RATIO>150</CT_RATIO><Threshold_EV1>12</Threshold_EV1><EVENT_1_TAG>Hot</EVENT_1_TAG></Item>"
         "</JEK_MODULES></ITEM></devices>"));
     ASSERT_EQ(project.Sets.size(), 1u);
     const TModuleSet& set = *project.Sets[0];
@@ -295,7 +306,7 @@ TEST_F(ProjectFileTest, ElementNamesAreReadWithoutRegardToCase)
     EXPECT_EQ(project.InterfaceAddress, 17);
     ASSERT_EQ(set.Modules.size(), 1u);
     EXPECT_EQ(set.Modules[0]->FindVariable("CT Ratio")->AsUInt(), 150u);
-    EXPECT_DOUBLE_EQ(set.Modules[0]->FindVariable("Threshold Ev1")->AsFloat(), 12.5);
+    EXPECT_DOUBLE_EQ(set.Modules[0]->FindVariable("Threshold Ev1")->AsFloat(), 12);
     EXPECT_EQ(set.Modules[0]->GetLabel("Event 1 Tag"), "Hot");
     EXPECT_EQ(set.Modules[0]->Set, &set);
 }
@@ -386,6 +397,66 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {FileWithModule("<model>2200</model><input_1_tag>T\xFCr</input_1_tag>"),
          "A module label is not text in the file's encoding: the file declares no encoding, or one that cannot be "
          "read (UTF-8 and ISO-8859-1 can)"},
+        // References the parser would count in 32 bits: 2^32 read as NUL cut "247" to "2" and a name
+        // at the reference, 2^32 + 0x41 read as "A". Any spelling of NUL, surrogates and numbers past
+        // the last character are refused where they stand.
+        {"<devices><item><model>21</model><modbus_addr>2&#x100000000;47</modbus_addr></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 46): the reference &#x100000000; is to a number "
+         "past U+10FFFF, the last character"},
+        {"<devices><item><model>21</model><name>Main&#4294967296; board</name></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 42): the reference &#4294967296; is to a number past "
+         "U+10FFFF, the last character"},
+        {"<devices><item><name>B&#x100000041;</name></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 22): the reference &#x100000041; is to a number past "
+         "U+10FFFF, the last character"},
+        {"<devices><item><name>&#x110000;" + std::string(40, '0') + "</name></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 21): the reference &#x110000; is to a number past "
+         "U+10FFFF, the last character"},
+        {"<devices><item><name>&#x" + std::string(40, '0') + "110000;</name></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 21): the reference &#x000000000000000000000\u2026 is "
+         "to a number past U+10FFFF, the last character"},
+        {"<devices><item><name>A&#xD800;</name></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 22): the reference &#xD800; is to a surrogate, one "
+         "half of a UTF-16 pair and no character by itself"},
+        {"<devices><item note=\"&#57343;\"><model>21</model></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 10): the reference &#57343; is to a surrogate, one "
+         "half of a UTF-16 pair and no character by itself"},
+        {"<devices><item><name>L&#0000;</name></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 22): a reference to the NUL character, which no text "
+         "can hold"},
+        {"<devices><item><name>L&#X0;</name></item></devices>",
+         "The project file p.xml is not well-formed XML (offset 22): a reference to the NUL character, which no text "
+         "can hold"},
+        // Outside the root element: dropped or kept beside it by the parser, refused here.
+        {"<devices>" + goodSet + "</devices>\n<!-- end -->\nleft over",
+         "The project file p.xml is not well-formed XML (offset 107): text after the end of the root element "
+         "<devices>"},
+        {"<devices/><devices>" + goodSet + "</devices>",
+         "The project file p.xml is not well-formed XML (offset 11): an element <devices> after the end of the root "
+         "element <devices>"},
+        {"<?xml version=\"1.0\"?>stray<devices>" + goodSet + "</devices>",
+         "The project file p.xml is not well-formed XML (offset 21): text before the root element"},
+        // Where the sets stand, whichever set names the Interface's address: one rule with the page.
+        {"<devices>" + goodSet +
+             "<item><model>21</model><name>Again</name><modbus_addr>9</modbus_addr></item></devices>",
+         "The module sets \"Fine\" and \"Again\" in the file are both at group address 9"},
+        {"<devices>" + goodSet +
+             "<item><model>21</model><name>Top</name><modbus_addr>247</modbus_addr>"
+             "<interface_addr>9</interface_addr></item></devices>",
+         "The module set \"Fine\" in the file is at group address 9, the interface's own address"},
+        {"<devices><interface_addr>247</interface_addr><item><model>21</model><name>Top</name>"
+         "<modbus_addr>247</modbus_addr></item></devices>",
+         "The module set \"Top\" in the file is at group address 247, the interface's own address"},
+        // A value between the steps its register counts in would be rounded on its way to the module.
+        {FileWithModule("<model>3500</model><threshold_ev1>1.5</threshold_ev1>"),
+         "Invalid value of <threshold_ev1> (1.5) of the module Device 0x3500 in module set at address 4: the module "
+         "holds it in steps of 1"},
+        {FileWithModule("<model>3500</model><delay_ev1>0.5</delay_ev1>"),
+         "Invalid value of <delay_ev1> (0.5) of the module Device 0x3500 in module set at address 4: the module "
+         "holds it in steps of 1"},
+        {FileWithModule("<model>2200</model><alarm_time_1>12.55</alarm_time_1>"),
+         "Invalid value of <alarm_time_1> (12.55) of the module Device 0x2200 in module set at address 4: the "
+         "module holds it in steps of 0.1"},
     };
     for (const Case& c : cases) {
         TModuleSets project;
@@ -397,7 +468,7 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         project.Modified = true;
         project.LoadedFromFile = false;
 
-        EXPECT_EQ(LoadFailure(project, c.xml), c.message);
+        EXPECT_EQ(LoadBytesFailure(project, c.xml), c.message);
         EXPECT_TRUE(project.Modified) << c.message;
         EXPECT_FALSE(project.LoadedFromFile) << c.message;
         EXPECT_EQ(project.Sets[0].get(), firstSet) << c.message;
@@ -478,17 +549,21 @@ TEST_F(ProjectFileTest, AReferenceToNulCountsOnlyWhereItIsOne)
     }
 }
 
-// The Interface's address is the project's, kept also when it has no sets; a file of an older writer
-// holds it only in its sets, and the last one read wins.
+// The Interface's address and the software addressing are the project's, kept also when it has no
+// sets; a file of an older writer holds them only in its sets, and the last one read wins.
 TEST_F(ProjectFileTest, TheInterfaceAddressIsKeptWithoutSets)
 {
     TModuleSets project;
     project.InterfaceAddress = 7;
+    project.SoftwareAddressing = true;
     const std::string saved = SaveToText(project, dir / "empty.xml");
     TModuleSets opened;
     LoadProjectFile(opened, (dir / "empty.xml").string());
     EXPECT_EQ(opened.InterfaceAddress, 7) << saved;
     EXPECT_TRUE(opened.Sets.empty());
+    // Software addressing numbers new sets from 1, the rotary switches from 11.
+    EXPECT_TRUE(opened.SoftwareAddressing) << saved;
+    EXPECT_EQ(opened.NextFreeAddress(), 1);
 
     opened.LoadXml(
         Parse("<devices><interface_addr>5</interface_addr><item><interface_addr>6</interface_addr>"
@@ -521,6 +596,11 @@ TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
          "Il nome \"Lights\" del gruppo 1 nel file contiene caratteri di controllo o segni che invertono la direzione "
          "del testo"},
         {FileWithModule("<model>999</model>"), "Modello di modulo non definito (999)"},
+        {"<devices><item><name>&#xDFFF;</name></item></devices>",
+         "Il file di progetto p.xml non è XML ben formato (posizione 21): il riferimento &#xDFFF; indica un "
+         "surrogato, metà di una coppia UTF-16 e nessun carattere da solo"},
+        {"<devices><interface_addr>4</interface_addr>" + FileWithModule("<model>2200</model>").substr(9),
+         "Il gruppo \"\" nel file ha l'indirizzo di gruppo 4, l'indirizzo dell'interfaccia stessa"},
         {"<devices><item>",
          "Il file di progetto p.xml non è XML ben formato (posizione 14): tag di apertura e di chiusura non "
          "corrispondenti"},
@@ -582,8 +662,8 @@ TEST_F(ProjectFileTest, TheLastSetDecidesTheProjectWideValues)
     TModuleSets project;
     project.LoadXml(
         Parse("<devices><item><advanced_addr>1</advanced_addr><interface_addr>4</interface_addr></item>"
-              "<item><advanced_addr>0</advanced_addr><interface_addr>6</interface_addr></item>"
-              "<item><advanced_addr>x</advanced_addr></item></devices>"));
+              "<item><modbus_addr>2</modbus_addr><advanced_addr>0</advanced_addr><interface_addr>6</interface_addr>"
+              "</item><item><modbus_addr>3</modbus_addr><advanced_addr>x</advanced_addr></item></devices>"));
     EXPECT_FALSE(project.SoftwareAddressing);  // "x" reads as 0
     EXPECT_EQ(project.InterfaceAddress, 6);
 }
@@ -834,7 +914,7 @@ TEST_F(ProjectFileTest, TheLargestProjectLoads)
     }
     std::sort(bySize.rbegin(), bySize.rend());
     TModuleSets largest;
-    largest.InterfaceAddress = 247;
+    largest.InterfaceAddress = 0;  // not known yet: a known one would take a group address from the sets
     std::string longLabel;
     for (int i = 0; i < 32; ++i)
         longLabel += "Ä";

@@ -21,6 +21,7 @@
 #include "MenuForm.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "ProjectFile.h"
 #include "QuitSignals.h"
 #include "SceneDriver.h"
 #include "SettingsStore.h"
@@ -739,6 +740,68 @@ TEST_F(Shell, ImportAsksBeforeReplacingAChangedProject)
         EXPECT_EQ(ModuleSets.Sets.size(), c.sets);
         EXPECT_EQ(fs::exists(saved), c.dialogs.size() == 2);
     }
+    FileDialogHook = nullptr;
+    ModuleSets.Modified = false;
+}
+
+// Two instances on one project file: a save that finds the file changed since this one opened or
+// saved it asks before it undoes the other's work. No keeps the file as the other left it, Yes writes
+// this project over it; a save after one's own save asks nothing. Through the menu's Export entry,
+// each outcome read back from the file.
+TEST_F(Shell, SavingOverAProjectFileChangedElsewhereAsksFirst)
+{
+    const std::string path = dir + "/shared.xml";
+    fs::copy_file(Fixtures() / "project-small.xml", path);
+    Start({"-nosplash", "-xml", path});
+    WaitForMenu();
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = path;
+        return true;
+    };
+    auto firstSetInFile = [&] {
+        TModuleSets file;
+        LoadProjectFile(file, path);
+        return file.Sets.empty() ? std::string("(no set)") : file.Sets[0]->Name;
+    };
+    auto exportThroughMenu = [] {
+        MainForm->ShowMenu();
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "FileExportButton"));
+        gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; });
+    };
+    ModuleSets.Sets[0]->Name = "Mine";
+    ModuleSets.Modified = true;
+    exportThroughMenu();  // nobody else wrote it: no question
+    EXPECT_EQ(firstSetInFile(), "Mine");
+    EXPECT_FALSE(ModuleSets.Modified);
+
+    {
+        TModuleSets other;  // the other instance opens the file, renames the set and saves
+        LoadProjectFile(other, path);
+        other.Sets[0]->Name = "Theirs";
+        SaveProjectFile(other, path);
+    }
+    ModuleSets.Modified = true;
+    for (const char* answer : {"NoButton", "YesButton"}) {
+        SCOPED_TRACE(answer);
+        std::string question;
+        OnDialog([&](TvgMessagePopup* popup) {
+            question = MessageOf(popup);
+            if (std::string(answer) == "NoButton")
+                gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "shell-save-over-changed-file.png");
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), answer));
+        });
+        exportThroughMenu();
+        EXPECT_EQ(question, "The project file\n" + path +
+                                "\nwas changed by another program since it was opened or saved here.\nYes writes this "
+                                "project over it; No keeps the file's change and saves nothing.");
+        const bool written = std::string(answer) == "YesButton";
+        EXPECT_EQ(firstSetInFile(), written ? "Mine" : "Theirs");
+        EXPECT_EQ(ModuleSets.Modified, !written) << "a save not made leaves the changes unsaved";
+    }
+    ModuleSets.Modified = true;
+    exportThroughMenu();  // written over by this one last: no question again
+    EXPECT_EQ(firstSetInFile(), "Mine");
     FileDialogHook = nullptr;
     ModuleSets.Modified = false;
 }

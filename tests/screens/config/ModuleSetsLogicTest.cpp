@@ -56,6 +56,7 @@ TEST(ModuleSetsLogic, SaveRefusesInTheOrderOfItsChecks)
     };
     TModuleSet* hall = add("Hall", 5);
     add("Yard", 7);
+    project.InterfaceAddress = 247;
     using R = TSetSaveRefusal;
     struct Case {
         const char* what;
@@ -67,7 +68,10 @@ TEST(ModuleSetsLogic, SaveRefusesInTheOrderOfItsChecks)
         {"empty name before a bad address", true, "", 0, R::InvalidName},
         {"address 0", true, "Hall", 0, R::InvalidAddress},
         {"address 248", false, "Shed", 248, R::InvalidAddress},
-        {"address 247", false, "Shed", 247, R::None},
+        {"address 246", false, "Shed", 246, R::None},
+        {"new set at the interface's address", false, "Shed", 247, R::InterfaceAddress},
+        {"readdressed to the interface's address", true, "Hall", 247, R::InterfaceAddress},
+        {"a duplicated name before the interface's address", true, "Yard", 247, R::DuplicatedName},
         {"own name and address", true, "Hall", 5, R::None},
         {"own name in other letter case", true, "HALL", 5, R::DuplicatedName},
         {"another set's name in other letter case", true, "yard", 5, R::DuplicatedName},

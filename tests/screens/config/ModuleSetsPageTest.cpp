@@ -525,6 +525,7 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
 
     AddSetOf(ModuleSets, 5, "Hall", {22, 30, 35}, true);
     AddSetOf(ModuleSets, 7, "Yard");
+    ModuleSets.InterfaceAddress = 247;
     OpenOffline();
     struct Case {
         const char* what;
@@ -541,6 +542,9 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
          "A module set with the same name is already present.\nPlease insert a different name."},
         {"another set's address", "Hall", "7",
          "A module set with the same address is already present.\nPlease insert a different address."},
+        // A project file refuses a set there, so the page does not make one.
+        {"the interface's address", "Hall", "247",
+         "The interface has the same address.\nPlease insert a different address."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -561,6 +565,8 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
         OnDialog([&](TvgMessagePopup* popup) {
             message = MessageOf(popup);
             hint = pageframe::Hint(*page);
+            if (std::string(c.address) == "247")
+                gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "modulesets-refused-interface-address.png");
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
         });
         Click("SaveButton");
