@@ -399,8 +399,9 @@ bool TMainForm::OverwriteSettled(const std::string& Path)
         return true;  // another file: the file dialog asked before replacing it
     const TProjectFileStamp now = ProjectFileStampOf(Path);
     if (!now.Exists || now == FProjectFileStamp) return true;
+    // Enter keeps the other program's change: writing over it is the choice that loses work.
     const int answer =
-        AskQuestion(this, mbYes | mbNo,
+        AskQuestion(this, mbYes | mbNo | mbDefaultNo,
                     UiFormat("Procedures", "AskOverwriteChangedProject",
                              "The project file\n%s\nwas changed by another program since it was opened or saved "
                              "here.\nYes writes this project over it; No keeps the file's change and saves nothing."),
