@@ -1,11 +1,11 @@
 // The window layer over SDL and X11. Its sections, in order (each begins with a "// ----" line):
 //   rects                       Intersect, Union
 //   keys                        SDL keys to virtual keys, control characters
-//   TWindow                     construction
+//   TWindow                     construction, centring
 //   TWindow: the native window  creation, show, hide, bounds, layered placement, stacking
 //   TWindow: painting           invalidation, present, blits of kept surfaces, composing children
 //   TWindow: focus              focus and its heir, text input rect, capture, cursor
-//   TWindowSystem               windows by native id, repaint of all
+//   TWindowSystem               windows made, found by native id, repainted
 //   TWindowSystem: routing      hover, mouse and key targets, held keys
 //   TWindowSystem: modal        modal stack, busy wait, blocked input
 //   TWindowSystem: events       Dispatch of SDL events, drops
