@@ -1,3 +1,18 @@
+// The window layer over SDL and X11. Its sections, in order (each begins with a "// ----" line):
+//   rects                       Intersect, Union
+//   keys                        SDL keys to virtual keys, control characters
+//   TWindow                     construction, centring
+//   TWindow: the native window  creation, show, hide, bounds, layered placement, stacking
+//   TWindow: painting           invalidation, present, blits of kept surfaces, composing children
+//   TWindow: focus              focus and its heir, text input rect, capture, cursor
+//   TWindowSystem               windows made, found by native id, repainted
+//   TWindowSystem: routing      hover, mouse and key targets, held keys
+//   TWindowSystem: modal        modal stack, busy wait, blocked input
+//   TWindowSystem: events       Dispatch of SDL events, drops
+//   hints, the hint window      hover hints and the window that shows them
+//   activation                  hooks run when a top-level window is activated
+//   clipboard, displays         clipboard and primary selection, display list, pointer position
+//   synthetic input             injected mouse, wheel, keys, text and drops
 #include "Window.h"
 #include "WindowPresses.h"
 
@@ -317,6 +332,8 @@ TWindow::~TWindow()
     sys_.Unregister(this);
 }
 
+// ---- TWindow: the native window, showing and placing
+
 TWindow* TWindow::TopLevel()
 {
     TWindow* w = this;
@@ -619,6 +636,8 @@ void TWindow::BringToFront()
         stackOrder_ = ++sys_.stackCount_;
     }
 }
+
+// ---- TWindow: painting and composing
 
 void TWindow::Invalidate(const TWinRect& rect)
 {
@@ -1130,6 +1149,8 @@ TWindow* TWindow::ChildAt(int& x, int& y)
     return this;
 }
 
+// ---- TWindow: focus, text input, capture and cursor
+
 void TWindow::SetFocus()
 {
     TakeFocus(true);
@@ -1343,6 +1364,8 @@ void TWindowSystem::RepaintAll()
     }
 }
 
+// ---- TWindowSystem: mouse and keys routed to their windows
+
 void TWindowSystem::SetHover(TWindow* w)
 {
     if (hover_ == w)
@@ -1533,6 +1556,8 @@ void TWindowSystem::ForgetKeysOf(TWindow* w)
     }
 }
 
+// ---- TWindowSystem: modal windows and the busy wait
+
 void TWindowSystem::RaiseModal()
 {
     for (TWindow* m : modal_) {
@@ -1635,6 +1660,8 @@ bool TWindowSystem::InputBlocked(TWindow* top) const
             return false;
     return true;
 }
+
+// ---- TWindowSystem: events dispatched
 
 bool TWindowSystem::Dispatch(const void* event)
 {
@@ -2054,6 +2081,8 @@ void TWindowSystem::RaiseActivation(TWindow* top)
             h.second(top);
 }
 
+// ---- clipboard, displays and the pointer
+
 std::string TWindowSystem::ClipboardText() const
 {
     char* t = SDL_GetClipboardText();
@@ -2096,6 +2125,8 @@ void TWindowSystem::CursorPos(int& x, int& y) const
 {
     SDL_GetGlobalMouseState(&x, &y);
 }
+
+// ---- synthetic input
 
 // A synthetic event names the SDL window that shows the point; child coordinates go up to it.
 uint32_t TWindowSystem::NativeIdAt(TWindow& w, int& x, int& y)

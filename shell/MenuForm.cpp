@@ -5,7 +5,6 @@
 
 #include "EventLoop.h"
 #include "MainForm.h"
-#include "MemberHandler.h"
 #include "ModuleSets.h"
 #include "TextCase.h"
 #include "UiTextHandler.h"
@@ -58,25 +57,18 @@ TMenuForm::TMenuForm(TComponent* AOwner) : TvgForm(AOwner)
     BindMember("EditOfflineButton", EditOfflineButton);
     BindMember("FileExportButton", FileExportButton);
     BindHandler("FormShow", &TMenuForm::FormShow);
-    BindHandler("BackButtonClick", &TMenuForm::BackButtonClick);
-    BindHandler("HomeButtonClick", &TMenuForm::HomeButtonClick);
-    BindHandler("AppUpdateButtonClick", &TMenuForm::AppUpdateButtonClick);
-    BindHandler("TabControlChange", &TMenuForm::TabControlChange);
-    BindHandler("MainMenuButtonClick", &TMenuForm::MainMenuButtonClick);
-    BindHandler("SystemCfgMenuButtonClick", &TMenuForm::SystemCfgMenuButtonClick);
     OnCreate = [this](TPersistent*) {
         if (MainForm) Scene->SetStyle(MainForm->vgResources);
         // The scene's objects take their handlers here; the layout names only the form's own.
-        auto handler = [this](void (TMenuForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
-        BackButton->OnClick = handler(&TMenuForm::BackButtonClick);
-        HomeButton->OnClick = handler(&TMenuForm::HomeButtonClick);
-        AppUpdateButton->OnClick = handler(&TMenuForm::AppUpdateButtonClick);
-        TabControl->OnChange = handler(&TMenuForm::TabControlChange);
+        BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
+        HomeButton->OnClick = [this](TPersistent* s) { HomeButtonClick(s); };
+        AppUpdateButton->OnClick = [this](TPersistent* s) { AppUpdateButtonClick(s); };
+        TabControl->OnChange = [this](TPersistent* s) { TabControlChange(s); };
         for (TvgPathButton* b : {SoftwareCfgButton, SystemCfgButton, ViewButton, AlarmsButton})
-            b->OnClick = handler(&TMenuForm::MainMenuButtonClick);
+            b->OnClick = [this](TPersistent* s) { MainMenuButtonClick(s); };
         for (TvgPathButton* b : {UsbImportButton, EditOnlineButton, LinksConfigButton, FileImportButton,
                                  EditOfflineButton, FileExportButton})
-            b->OnClick = handler(&TMenuForm::SystemCfgMenuButtonClick);
+            b->OnClick = [this](TPersistent* s) { SystemCfgMenuButtonClick(s); };
     };
 }
 

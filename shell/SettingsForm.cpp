@@ -5,7 +5,6 @@
 #include "AppUpdaterThread.h"
 #include "Config.h"
 #include "MainForm.h"
-#include "MemberHandler.h"
 #include "MenuForm.h"
 #include "PortEnum.h"
 #include "ReleaseNotesView.h"
@@ -111,17 +110,16 @@ void TSettingsForm::FormCreate(TPersistent*)
         TvgControl::TLooksLater later(true);
         Scene->SetStyle(MainForm->vgResources);
     }
-    auto handler = [this](void (TSettingsForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
-    BackButton->OnClick = handler(&TSettingsForm::BackButtonClick);
-    HomeButton->OnClick = handler(&TSettingsForm::HomeButtonClick);
+    BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
+    HomeButton->OnClick = [this](TPersistent* s) { HomeButtonClick(s); };
     // The update button leads here: on this page it does nothing.
-    TabControl->OnChange = handler(&TSettingsForm::TabControlChange);
-    SwUpdateNotesLabel->OnClick = handler(&TSettingsForm::SwUpdateNotesLabelClick);
-    SwUpdateInstallButton->OnClick = handler(&TSettingsForm::SwUpdateInstallButtonClick);
-    SwInfoSaveButton->OnClick = handler(&TSettingsForm::SwInfoSaveButtonClick);
-    RestartButton->OnClick = handler(&TSettingsForm::RestartButtonClick);
-    LanguageComboBox->OnChange = handler(&TSettingsForm::SwInfoEditControlsChange);
-    ComPortComboBox->OnChange = handler(&TSettingsForm::SwInfoEditControlsChange);
+    TabControl->OnChange = [this](TPersistent* s) { TabControlChange(s); };
+    SwUpdateNotesLabel->OnClick = [this](TPersistent* s) { SwUpdateNotesLabelClick(s); };
+    SwUpdateInstallButton->OnClick = [this](TPersistent* s) { SwUpdateInstallButtonClick(s); };
+    SwInfoSaveButton->OnClick = [this](TPersistent* s) { SwInfoSaveButtonClick(s); };
+    RestartButton->OnClick = [this](TPersistent* s) { RestartButtonClick(s); };
+    LanguageComboBox->OnChange = [this](TPersistent* s) { SwInfoEditControlsChange(s); };
+    ComPortComboBox->OnChange = [this](TPersistent* s) { SwInfoEditControlsChange(s); };
     SwUpdateNotesWebBrowser = new TReleaseNotesView();
     SwUpdateNotesWebBrowser->OnDocumentComplete = [this] { SwUpdateNotesWebBrowserDocumentComplete(this); };
     SwUpdateNotesNonVGLayout->SetNonVGControl(SwUpdateNotesWebBrowser);

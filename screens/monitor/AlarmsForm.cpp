@@ -96,14 +96,6 @@ const TClassInfo& TAlarmsForm::StaticClassInfo()
 TAlarmsForm::TAlarmsForm(TComponent* AOwner) : TPageForm(AOwner, kAlarmsPageTable)
 {
     AlarmsForm = this;
-    BindMember("RefreshButton", RefreshButton);
-    BindMember("UsbErrorsScrollBox", UsbErrorsScrollBox);
-    BindMember("TablePanel", TablePanel);
-    BindMember("TableTitleLabel", TableTitleLabel);
-    BindMember("TitleDateTimeLabel", TitleDateTimeLabel);
-    BindMember("TitleSetNameLabel", TitleSetNameLabel);
-    BindMember("TitleSetAddressLabel", TitleSetAddressLabel);
-    BindMember("TitleDescriptionLabel", TitleDescriptionLabel);
     BindHandler("FormShow", &TAlarmsForm::FormShow);
     UpdateTimer = NewPageTimer(this, "UpdateTimer", 3000, [this](TPersistent* s) { UpdateTimerTimer(s); });
 }

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "PageForm.h"
+// Complete classes: each bound member checks its object's class when the layout is read.
+#include "vg_buttons.h"
+#include "vg_scrollbox.h"
+#include "vg_text_controls.h"
 
-class TvgScrollBox;
-class TvgPanel;
 class TModuleSet;
 
 class TAlarmsForm : public TPageForm {
@@ -41,16 +43,16 @@ protected:
     void ApplyPageTexts() override;
 
 private:
-    TvgPathButton* RefreshButton = nullptr;
-    TvgScrollBox* UsbErrorsScrollBox = nullptr;
-    TvgPanel* TablePanel = nullptr;
-    TvgLabel* TableTitleLabel = nullptr;
-    TvgLabel* TitleDateTimeLabel = nullptr;
-    TvgLabel* TitleSetNameLabel = nullptr;
-    TvgLabel* TitleSetAddressLabel = nullptr;
-    TvgLabel* TitleDescriptionLabel = nullptr;
+    VG_BOUND(TvgPathButton, RefreshButton);
+    VG_BOUND(TvgScrollBox, UsbErrorsScrollBox);
+    VG_BOUND(TvgPanel, TablePanel);
+    VG_BOUND(TvgLabel, TableTitleLabel);
+    VG_BOUND(TvgLabel, TitleDateTimeLabel);
+    VG_BOUND(TvgLabel, TitleSetNameLabel);
+    VG_BOUND(TvgLabel, TitleSetAddressLabel);
+    VG_BOUND(TvgLabel, TitleDescriptionLabel);
 
-    // Handlers, bound to the scene's objects in PageCreate.
+    // FormShow is the layout's; the others are set in PageCreate.
     void FormShow(TPersistent* Sender);
     void RefreshButtonClick(TPersistent* Sender);
     void UpdateTimerTimer(TPersistent* Sender);

@@ -6,7 +6,6 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
-#include "MemberHandler.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
 #include "PageTables.h"
@@ -85,20 +84,19 @@ TvgLabel* TViewForm::Label(const std::string& Name) const { return Find<TvgLabel
 
 void TViewForm::PageCreate()
 {
-    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
-    GridViewButton->OnClick = handler(&TViewForm::GridViewButtonClick);
+    GridViewButton->OnClick = [this](TPersistent* s) { GridViewButtonClick(s); };
     GridViewButton->SetEnabled(ScreenBuilt(TScreenSlot::ViewGrid));
-    FilterComboBox->OnChange = handler(&TViewForm::FilterComboBoxChange);
-    ListBox->OnChange = handler(&TViewForm::ListBoxChange);
+    FilterComboBox->OnChange = [this](TPersistent* s) { FilterComboBoxChange(s); };
+    ListBox->OnChange = [this](TPersistent* s) { ListBoxChange(s); };
     for (TvgTabControl* c : {TabControl, StateTabControl, MeasureTabControl, ProtectionTabControl}) {
-        c->OnChange = handler(&TViewForm::TabControlsChange);
+        c->OnChange = [this](TPersistent* s) { TabControlsChange(s); };
         // The tabs are in the Tab order, and Ctrl+Tab switches them.
         for (TvgTabItem* item : TabItemsOf(c)) item->SetCanFocused(true);
     }
-    BreakerCommandOpenButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
-    BreakerCommandCloseButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
+    BreakerCommandOpenButton->OnClick = [this](TPersistent* s) { BreakerCommandButtonsClick(s); };
+    BreakerCommandCloseButton->OnClick = [this](TPersistent* s) { BreakerCommandButtonsClick(s); };
     for (TvgCheckBox* b : {ContactorCommandCheckBox, GenericCommand1CheckBox, GenericCommand2CheckBox}) {
-        b->OnClick = handler(&TViewForm::CommandCheckBoxesClick);
+        b->OnClick = [this](TPersistent* s) { CommandCheckBoxesClick(s); };
         ClickOnKeys(b);
     }
     // No row is selected yet, so the changes these fire do nothing.

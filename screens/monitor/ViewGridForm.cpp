@@ -4,7 +4,6 @@
 #include <shared_mutex>
 
 #include "MainForm.h"
-#include "MemberHandler.h"
 #include "ModelTypes.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
@@ -63,15 +62,14 @@ TViewGridForm::~TViewGridForm()
 
 void TViewGridForm::PageCreate()
 {
-    auto handler = [this](void (TViewGridForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
-    ListViewButton->OnClick = handler(&TViewGridForm::ListViewButtonClick);
-    GridBox->OnChange = handler(&TViewGridForm::GridBoxChange);
-    GridBox->OnScroll = handler(&TViewGridForm::GridBoxScroll);
+    ListViewButton->OnClick = [this](TPersistent* s) { ListViewButtonClick(s); };
+    GridBox->OnChange = [this](TPersistent* s) { GridBoxChange(s); };
+    GridBox->OnScroll = [this](TPersistent* s) { GridBoxScroll(s); };
     GridBox->SetDisableFocusEffect(true);
-    CommandBreakerButton->OnClick = handler(&TViewGridForm::CommandBreakerButtonClick);
+    CommandBreakerButton->OnClick = [this](TPersistent* s) { CommandBreakerButtonClick(s); };
     for (TvgCheckBox* b : {CommandContactorCheckBox, CommandGeneric1CheckBox, CommandGeneric2CheckBox}) {
         b->SetAutomatic(false);
-        b->OnClick = handler(&TViewGridForm::CommandCheckBoxesClick);
+        b->OnClick = [this](TPersistent* s) { CommandCheckBoxesClick(s); };
         ClickOnKeys(b);
     }
 }

@@ -250,8 +250,9 @@ protected:
         }
         Start(FieldBenchScenario());
         Read();
-        if (std::string(job.name) == "link delete")
+        if (std::string(job.name) == "link delete") {
             ASSERT_EQ(project.LinkModules(Inputs(), Contactor(), kLinkMode, port), 0u);
+        }
         // The editor shows values read: the save's masked writes keep the bits it does not touch.
         if (std::string(job.name) == "module save") {
             ASSERT_TRUE(project.ReadValuesOnce(port));
@@ -376,10 +377,11 @@ TEST_F(FieldJobsSweep, EveryJobWithAFaultAtEachRequestEndsWholeAndSucceedsAgain)
                 EXPECT_TRUE(first - log.begin() == static_cast<std::ptrdiff_t>(k - 1) && faulted <= times)
                     << faulted << " faulted of " << log.size() << " requests";
                 EXPECT_TRUE(CauseFits(kind, result)) << std::hex << "result " << result;
-                if (result == 0)
+                if (result == 0) {
                     EXPECT_TRUE(job.done()) << "a job that reports success has done its work";
-                else if (job.untouched)
+                } else if (job.untouched) {
                     EXPECT_TRUE(job.done() || job.untouched()) << "the field is as before or as wanted";
+                }
                 ExpectCleanLine();
                 BringBack();
                 sim->ClearFaults();

@@ -508,10 +508,12 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder.count = 0;
-        if (c.language >= 0)
+        if (c.language >= 0) {
             ASSERT_TRUE(hands::Pick(*f.Scene, "LanguageComboBox", c.language));
-        if (c.port >= 0)
+        }
+        if (c.port >= 0) {
             ASSERT_TRUE(hands::Pick(*f.Scene, "ComPortComboBox", c.port));
+        }
         ASSERT_TRUE(saveButton->Enabled());
         ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
         if (c.keys) {

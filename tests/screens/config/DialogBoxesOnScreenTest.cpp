@@ -414,8 +414,9 @@ TEST_F(DialogBoxes, EnterAndSpaceAnswerWithTheRingedButtonInEveryBox)
             rung = gui::RingAndPress(*univ->vgScene, gui::Find<TvgVisualObject>(*univ->vgScene, button), key);
             gui::WaitFor([&] { return univ->ModalResult() != mrNone || !Back(univ)->Visible(); }, 3000);
             back = univ->ModalResult() == mrNone && !Back(univ)->Visible();
-            if (back)
+            if (back) {
                 EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+            }
             gui::WaitFor([&] { return univ->ModalResult() != mrNone; }, 3000);
         });
         const int mode = univ->Execute(14);

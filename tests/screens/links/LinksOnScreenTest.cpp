@@ -434,8 +434,9 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     for (const fieldsim::RequestRecord& q : sim.Log())
         EXPECT_FALSE(q.innerFunction == 0x66 && q.innerSub == 0x12) << "a test request: " << fieldsim::FormatRecord(q);
     for (size_t i = 0; i < sim.ModuleCount(); ++i)
-        if (sim.Module(i).id == kInputsId)
+        if (sim.Module(i).id == kInputsId) {
             EXPECT_EQ(sim.Module(i).lastTestTrigger, -1);
+        }
 
     // Test: the trigger fires once with its register. Under its warning the saved link's Save, off,
     // stays fainter than Delete beside it (Test, under the mouse, is drawn hovered).
@@ -1072,9 +1073,10 @@ TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
         EXPECT_NE(messages.front().find(k.cause), std::string::npos) << messages.front();
         for (const std::string& m : messages)
             EXPECT_FALSE(NamesARegister(m)) << m;
-        if (k.kind == fieldsim::FaultKind::Disappear)
+        if (k.kind == fieldsim::FaultKind::Disappear) {
             EXPECT_NE(messages.front().find(Shown(outputs) + ": " + output2 + ", " + output1 + ", "), std::string::npos)
                 << messages.front();
+        }
         EXPECT_NE(messages.back().find("Nothing of the link was kept"), std::string::npos) << messages.back();
         EXPECT_EQ(field(), before) << "every write set back";
         EXPECT_FALSE(HasPair(sim.Links(), kInputsId, kOutputsId));
@@ -1111,8 +1113,9 @@ TEST_F(LinksOnScreen, AFailedSaveOrDeleteLeavesTheFieldAsThePageSays)
         ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 60000));
         EXPECT_EQ(message.rfind("Unable to test modules link.\nError: ", 0), 0u) << message;
         // The test request goes to the trigger, named as the page lists it.
-        if (k.kind != fieldsim::FaultKind::Disappear)
+        if (k.kind != fieldsim::FaultKind::Disappear) {
             EXPECT_NE(message.find("\n\n" + Shown(inputs) + " " + k.cause), std::string::npos) << message;
+        }
         EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
         EXPECT_EQ(field(), linked);
         EXPECT_TRUE(ModuleSets.LoopRunning());

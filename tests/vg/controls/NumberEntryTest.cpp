@@ -121,8 +121,9 @@ TEST_P(NumberEntry, TypedSeparatorsSignsAndBlanksKeepTheirMeaning)
         EXPECT_EQ(box->Text(), N(c.shown)) << what;
         Key(box, vkReturn);
         EXPECT_EQ(box->Text(), N(c.committed)) << what;
-        if (auto* spin = dynamic_cast<TvgSpinBox*>(box))
+        if (auto* spin = dynamic_cast<TvgSpinBox*>(box)) {
             EXPECT_FLOAT_EQ(spin->Value(), c.value) << what;
+        }
         EXPECT_EQ(box->Noticed(), c.said) << what;
         box->SetVisible(false);
     }

@@ -484,8 +484,9 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
         };
         // A limited weight is said on the hint line in the program's language: English, or Italian.
         TextHandler.Texts.reset();
-        if (sep == ",")
+        if (sep == ",") {
             ASSERT_TRUE(TextHandler.LoadTextFile(JEK_SOURCE_DIR "/resources/Language/common.xml", "it-IT"));
+        }
         const std::string limited = sep == "," ? "Il valore deve essere compreso tra 0,00 e 327,67."
                                                : "The value must be between 0.00 and 327.67.";
         Clear();
@@ -517,8 +518,9 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
             page->SaveSelected();
             EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n(c.shown)) << c.typed;
             EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Noticed(), c.said) << c.typed;
-            if (c.said)
+            if (c.said) {
                 EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Hint(), limited) << c.typed;
+            }
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
             EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
             EXPECT_TRUE(V(m, "Weight 1").Valid);
@@ -1235,9 +1237,10 @@ TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSettin
     for (TModuleSet* set : sets)
         for (auto& m : set->Modules)
             for (const char* name : {"Measure Ev1", "Map position 1", "Options"})
-                if (TVariable* v = m->FindVariable(name); v && v->Valid)
+                if (TVariable* v = m->FindVariable(name); v && v->Valid) {
                     ASSERT_TRUE(
                         sim.SetHoldingRegisters(set->Address, v->Descriptor->Register, WordsOf(*v, v->AsFloat())));
+                }
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     int rows = 0, failed = 0;
     TModuleSet* shown = nullptr;

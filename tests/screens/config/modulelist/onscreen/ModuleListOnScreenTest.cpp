@@ -191,7 +191,7 @@ protected:
         return nullptr;
     }
     // Clicked through the display, the box's address deleted and the text typed, as a user does.
-    void TypeOver(TvgSpinBox* spin, const std::string& text)
+    void Type(TvgSpinBox* spin, const std::string& text)
     {
         int x = 0, y = 0;
         ASSERT_TRUE(gui::CentreOf(Scene(), *spin, x, y));
@@ -201,11 +201,6 @@ protected:
         for (int i = 0; i < 4; ++i)
             gui::PressKey(*Scene().Window(), vk::Back);
         gui::TypeText(*Scene().Window(), text);
-    }
-    static void Type(TvgSpinBox* spin, const std::string& text)
-    {
-        spin->SetText(text);
-        spin->OnChangeTracking(spin);
     }
 
     // The program's firmware dialog, its component simulated: each upgrade the component reports
@@ -517,7 +512,8 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     EXPECT_FALSE(bench.Simulator().Log().empty());
     EXPECT_TRUE(cont->Enabled());
 
-    // Typing a letter disables Continue and keeps the address; a number is validated at once.
+    // A letter typed into the emptied box is refused: the box stays empty, Continue is disabled and
+    // the address kept; a number is validated at once.
     TvgSpinBox* spin = nullptr;
     for (TvgObject* cell = gui::FindObject(Scene(), "UsbAddressingTablePanel"); cell && !spin;) {
         for (int i = 0; i < cell->ChildrenCount() && !spin; ++i)
@@ -530,12 +526,11 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     ASSERT_NE(spin, nullptr);
     const size_t entry = size_t(spin->Tag);
     const uint8_t before = page->FieldStructure().Entries[entry].DesiredGroupAddress;
-    spin->SetText("x");
-    spin->OnChangeTracking(spin);
+    Type(spin, "x");
+    EXPECT_EQ(spin->Text(), "");
     EXPECT_FALSE(cont->Enabled());
     EXPECT_EQ(page->FieldStructure().Entries[entry].DesiredGroupAddress, before);
-    spin->SetText("9");
-    spin->OnChangeTracking(spin);
+    Type(spin, "9");
     EXPECT_TRUE(cont->Enabled());
     EXPECT_EQ(page->FieldStructure().Entries[entry].DesiredGroupAddress, 9);
     {
@@ -573,15 +568,14 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
             said.push_back(MessageOf(popup));
             gui::PressKey(*PopupWindow(popup), vk::Return);
         });
-        TypeOver(spin, "300");
+        Type(spin, "300");
         gui::PressKey(*Scene().Window(), vk::Tab);
         ASSERT_TRUE(gui::WaitFor([&] { return !said.empty(); }, 10000));
         EXPECT_EQ(said, std::vector<std::string>{"Addresses go from 1 to 247: 300 was set to 247."});
         EXPECT_EQ(spin->Text(), "247");
         EXPECT_EQ(page->FieldStructure().Entries[entry].DesiredGroupAddress, 247);
         // Back to 9 for what follows.
-        spin->SetText("9");
-        spin->OnChangeTracking(spin);
+        Type(spin, "9");
         ASSERT_TRUE(cont->Enabled());
         gui::RunFor(300);  // a second message would have come by now
         EXPECT_EQ(said.size(), 1u);
@@ -2959,11 +2953,11 @@ TEST_F(ModuleListPage, AResultCellShowsItsIconBeforeItsTextAfterEveryChange)
     TvgSpinBox* spin = SpinOf(1);
     ASSERT_NE(spin, nullptr);
     const std::string address = spin->Text();
-    TypeOver(spin, "247");
+    Type(spin, "247");
     ASSERT_TRUE(gui::WaitFor([&] { return AddressingRowStatus(page->FieldStructure(), 1) == SameAddressAsIntf; }));
     Picture("modulelist-result-error-after-warning");
     EXPECT_TRUE(onWindow(SameAddressAsIntf));
-    TypeOver(spin, address);
+    Type(spin, address);
     ASSERT_TRUE(gui::WaitFor([&] { return AddressingRowStatus(page->FieldStructure(), 1) == NotConfigured; }));
     EXPECT_TRUE(onWindow(NotConfigured));
 
