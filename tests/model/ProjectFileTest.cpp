@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -740,6 +742,82 @@ public:
 };
 
 }  // namespace
+
+namespace {
+
+// Fails the save's file with one error: at its creation or at a write.
+class FailingCalls : public TSaveFileCalls {
+public:
+    bool atWrite = false;
+    int error = 0;
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        if (!atWrite && !(flags & O_DIRECTORY)) {
+            errno = error;
+            return -1;
+        }
+        return TSaveFileCalls::Open(path, flags, mode);
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (atWrite) {
+            errno = error;
+            return -1;
+        }
+        return TSaveFileCalls::Write(fd, data, size);
+    }
+};
+
+}  // namespace
+
+// The system's reason for a failed save is said in the chosen language, for the common reasons;
+// a rare one keeps the system's words.
+TEST_F(ProjectFileTest, TheReasonOfAFailedSaveIsInTheChosenLanguage)
+{
+    TextHandler.Init(std::string(JEK_SOURCE_DIR) + "/resources/Language");
+    ASSERT_TRUE(TextHandler.SetLanguage("it", false));
+    struct English {
+        ~English()
+        {
+            TextHandler.Texts.reset();
+            TextHandler.LanguageCode.clear();
+            SetSaveFileCalls(nullptr);
+        }
+    } english;
+    struct Case {
+        int error;
+        bool atWrite;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {ENOSPC, true, "Spazio esaurito sul disco"},
+        {EDQUOT, false, "Spazio esaurito sul disco"},
+        {EACCES, false, "Permesso negato"},
+        {EPERM, false, "Permesso negato"},
+        {EROFS, false, "Il disco è di sola lettura"},
+        {ENOENT, false, "Il file o la cartella non esiste"},
+        {EIO, true, "Errore di lettura o scrittura sul disco"},
+        {ENAMETOOLONG, false, std::strerror(ENAMETOOLONG)},
+    };
+    TModuleSets project;
+    BuildInstallation(project);
+    const fs::path path = dir / "project.xml";
+    FailingCalls calls;
+    SetSaveFileCalls(&calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        calls.error = c.error;
+        calls.atWrite = c.atWrite;
+        std::string message = "(saved)";
+        try {
+            SaveProjectFile(project, path.string());
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_TRUE(message.ends_with(": " + c.reason)) << message;
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
 
 // What a crash can leave depends on the order: the data is on disk before the rename makes it the
 // project file, and the rename is on disk before the save reports success.
