@@ -947,11 +947,17 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
                     "tar --owner=0 --group=0 -czf control.tar.gz -C hard ./control ./postinst && "
                     "ar qc ../hard.deb debian-binary control.tar.gz data.tar.gz"),
               0);
+    // A package the user who asked cannot read (pkexec tells who asked): root can, the helper must not.
+    const std::string hidden = dir + "/hidden";
+    CreateFolders(hidden);
+    std::filesystem::copy_file(ours, hidden + "/p.deb");
+    std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
     struct Case {
         const char* attack;
         std::string name, version, file;
         int code;
         const char* why;
+        const char* asker = nullptr;  // PKEXEC_UID: the user the file is read as
     };
     const Case cases[] = {
         {"a lower version", "jek-configurator", "0.9.0.0-1", older, 5, "not newer than the installed 1.0.0.0-1"},
@@ -966,16 +972,26 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
          "a control member is not a regular file"},
         {"a script hard-linked to the control file", "jek-configurator", "1.2.3.0-9", dir + "/hard.deb", 4,
          "a control member is not a regular file"},
-        {"a file the user gave that does not exist", "jek-configurator", "1.2.3.0-9", dir + "/none.deb", 3, "empty"},
+        {"a file the user gave that does not exist", "jek-configurator", "1.2.3.0-9", dir + "/none.deb", 3,
+         "cannot read"},
+        {"a file the user cannot read", "jek-configurator", "1.2.3.0-9", hidden + "/p.deb", 3, "cannot read",
+         "65534"},
+        {"an empty file", "jek-configurator", "1.2.3.0-9", dir + "/empty.deb", 3, "is empty"},
+        {"ours, read as the user who asked", "jek-configurator", "1.2.3.0-9", ours, 0, "", "65534"},
         {"ours", "jek-configurator", "1.2.3.0-9", ours, 0, ""},
     };
+    testfiles::WriteFile(dir + "/empty.deb", "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attack);
         std::filesystem::remove(dir + "/apt");
         const std::string digest = FileExists(c.file) ? Md5OfFile(c.file) : std::string(32, '0');
         const std::string out = dir + "/helper.out";
-        const int status = Shell("'" + helper + "' '" + c.name + "' '" + c.version + "' " + digest + " '" + c.file +
-                                 "' > '" + out + "' 2>&1");
+        // The helper reads as the asker only when it runs as root.
+        if (c.asker && ::geteuid() != 0)
+            continue;
+        const std::string asker = c.asker ? std::string("PKEXEC_UID=") + c.asker + " " : std::string();
+        const int status = Shell(asker + "'" + helper + "' '" + c.name + "' '" + c.version + "' " + digest + " '" +
+                                 c.file + "' > '" + out + "' 2>&1");
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.code) << testfiles::ReadFile(out);
         EXPECT_THAT(testfiles::ReadFile(out), HasSubstr(c.why));
