@@ -25,6 +25,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "NameText.h"
+#include "NumberLocale.h"
 #include "TextCase.h"
 #include "ErrorReason.h"
 #include "UiTextHandler.h"
@@ -238,10 +239,10 @@ std::string NotCarried(const TVariable& variable)
     const double markerValue = count == 1 ? kNotAvailable * (descriptor.Scale > 0 ? descriptor.Scale : 1.0)
                                           : 65536.0 * kNotAvailable * (descriptor.Scale > 0 ? descriptor.Scale : 1.0);
     const bool signedFormat = descriptor.DataFormat != kFormatU16 && descriptor.DataFormat != kFormatU32;
-    char low[48], high[48], marked[48];
-    std::snprintf(low, sizeof low, "%.*f", decimals, lo);
-    std::snprintf(high, sizeof high, "%.*f", decimals, hi);
-    std::snprintf(marked, sizeof marked, "%.*f", decimals, markerValue);
+    // Said to the user: written as the editors write numbers, with the user's decimal separator.
+    const std::string sep = UserDecimalSeparator();
+    const std::string low = FormatFixed(lo, decimals, sep), high = FormatFixed(hi, decimals, sep),
+                      marked = FormatFixed(markerValue, decimals, sep);
     if (signedFormat)
         return Say("LoadModuleHolds", "the module holds %s to %s", {low, high});
     return Say("LoadModuleHoldsBut", "the module holds %s to %s but %s, its \"not available\"", {low, high, marked});

@@ -526,7 +526,14 @@ TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
         {"<devices><item>",
          "Il file di progetto p.xml non è XML ben formato (posizione 14): tag di apertura e di chiusura non "
          "corrispondenti"},
+        {FileWithModule("<model>2200</model><alarm_time_1>7000</alarm_time_1>"),
+         "Valore non valido di <alarm_time_1> (7000) per il modello di modulo “Device 0x2200” nel gruppo "
+         "all'indirizzo 4: il modulo accetta da 0,0 a 6553,5, tranne 3276,8, il valore che per il modulo significa "
+         "“non disponibile”"},
     };
+    // An Italian user: numbers with a decimal comma, as the editors write them.
+    testlocale::UserLocale italian("it_IT.UTF-8");
+    ASSERT_TRUE(italian.Active()) << italian.Why();
     for (const Case& c : cases) {
         TModuleSets project;
         try {
