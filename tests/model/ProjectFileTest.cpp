@@ -531,9 +531,9 @@ TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
          "all'indirizzo 4: il modulo accetta da 0,0 a 6553,5, tranne 3276,8, il valore che per il modulo significa "
          "“non disponibile”"},
     };
-    // An Italian user: numbers with a decimal comma, as the editors write them.
-    testlocale::UserLocale italian("it_IT.UTF-8");
-    ASSERT_TRUE(italian.Active()) << italian.Why();
+    // A user whose numbers have a decimal comma: the range is written as the editors write numbers.
+    testlocale::UserLocale comma("de_DE.UTF-8");
+    ASSERT_TRUE(comma.Active()) << comma.Why();
     for (const Case& c : cases) {
         TModuleSets project;
         try {
