@@ -962,15 +962,20 @@ TEST_F(SettingsPage, AFullStoreWithAFifoInItInstallsWholeOrSaysWhatIsMissing)
     fs::create_directories(sw.InstallDir);
 
     TEventLoop& loop = TEventLoop::Instance();
-    // Answers each box with the key a user presses: Return takes its default button (Yes, OK).
+    // Answers each box with the key a user presses: Return takes its default button (Yes, OK). Held
+    // weakly by the turns the loop keeps, so a test that stops early leaves them nothing to touch.
     struct Answerer {
         bool active = false;
         std::vector<std::string> seen;
         std::function<void()> step;
-    } a;
-    a.step = [&loop, &a] {
-        if (!a.active)
+    };
+    const auto answerer = std::make_shared<Answerer>();
+    Answerer& a = *answerer;
+    a.step = [&loop, weak = std::weak_ptr<Answerer>(answerer)] {
+        const auto held = weak.lock();
+        if (!held || !held->active)
             return;
+        Answerer& a = *held;
         TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
         TvgCustomScene* scene =
             popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
