@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ErrorReason.h"
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -27,7 +28,6 @@
 #include "NameText.h"
 #include "NumberLocale.h"
 #include "TextCase.h"
-#include "ErrorReason.h"
 #include "UiTextHandler.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Folders.h"
 
-#include <glib.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -15,9 +15,9 @@ bool RunningAsRoot();
 struct TProcessOutcome {
     bool Started = false;  // false: it could not be executed (StartError holds errno)
     int StartError = 0;
-    int ExitCode = -1;   // its exit status when it exited
-    int Signal = 0;      // the signal that ended it, else 0
-    std::string Output;  // standard output and error together, the last 64 KiB of the file
+    int ExitCode = -1;    // its exit status when it exited
+    int Signal = 0;       // the signal that ended it, else 0
+    std::string Output;   // standard output and error together, the last 64 KiB of the file
     int OutputError = 0;  // why the output file was not written (errno), the output then kept in memory
 };
 

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Config.h"
 #include "DebPackage.h"
+#include "ErrorReason.h"
 #include "Folders.h"
 #include "IniFile.h"
 #include "Md5.h"
@@ -12,7 +13,6 @@
 #include "ProcessLaunch.h"
 #include "SettingsStore.h"
 #include "Startup.h"
-#include "ErrorReason.h"
 #include "UiTextHandler.h"
 
 #include <strings.h>

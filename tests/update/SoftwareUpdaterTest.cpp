@@ -12,9 +12,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <future>
-#include <filesystem>
 
 namespace {
 
@@ -555,19 +555,25 @@ TEST_F(RunInstallerTest, AnInstallChecksItsRoomFirstAndItsWordsNeverDecideIt)
         const char* what;
         std::string spool, usr;  // where the helper copies, where the program goes
         std::map<std::string, int64_t> free;
-        const char* why;  // empty: installs
+        const char* why;    // empty: installs
         std::string where;  // the folder the box names
     };
     // The copy on a file system of its own (the shared-memory one), the program on the test folder's.
     const std::string spool = "/dev/shm", usr = dir + "/usr";
     CreateFolders(usr);
     CreateFolders(dir + "/spool");
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat(spool.c_str(), &a) != 0 || ::stat(dir.c_str(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << spool << " is not a file system of its own here";
     const int64_t plenty = int64_t(1) << 40;
     const Case cases[] = {
-        {"a full store", spool + "/jek-no-such-folder/update", usr, {{store, 1000}, {spool, plenty}, {usr, plenty}}, "", ""},
+        {"a full store",
+         spool + "/jek-no-such-folder/update",
+         usr,
+         {{store, 1000}, {spool, plenty}, {usr, plenty}},
+         "",
+         ""},
         {"no room for the copy",
          spool + "/jek-no-such-folder/update",
          usr,
@@ -974,8 +980,7 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
          "a control member is not a regular file"},
         {"a file the user gave that does not exist", "jek-configurator", "1.2.3.0-9", dir + "/none.deb", 3,
          "cannot read"},
-        {"a file the user cannot read", "jek-configurator", "1.2.3.0-9", hidden + "/p.deb", 3, "cannot read",
-         "65534"},
+        {"a file the user cannot read", "jek-configurator", "1.2.3.0-9", hidden + "/p.deb", 3, "cannot read", "65534"},
         {"an empty file", "jek-configurator", "1.2.3.0-9", dir + "/empty.deb", 3, "is empty"},
         {"ours, read as the user who asked", "jek-configurator", "1.2.3.0-9", ours, 0, "", "65534"},
         {"ours", "jek-configurator", "1.2.3.0-9", ours, 0, ""},
