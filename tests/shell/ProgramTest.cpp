@@ -202,9 +202,8 @@ TEST_F(Program, AFifoInTheUpdateStoreHoldsNeitherTheCheckNorTheEnd)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE("start " + std::to_string(run));
         const fs::path codeFile = dir / ("code" + std::to_string(run));
-        ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash >/dev/null 2>&1; echo $? > '" +
-                           codeFile.string() + ".tmp'; mv '" + codeFile.string() + ".tmp' '" + codeFile.string() +
-                           "') &"),
+        ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash >/dev/null 2>&1; echo $? > '" + codeFile.string() +
+                           ".tmp'; mv '" + codeFile.string() + ".tmp' '" + codeFile.string() + "') &"),
                   0);
         const fs::path idFile = dir / "id";
         ASSERT_EQ(gui::Run("timeout 300 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +

@@ -995,17 +995,22 @@ TEST_F(SettingsPage, AFullStoreWithAFifoInItInstallsWholeOrSaysWhatIsMissing)
         const char* what;
         std::function<int64_t(const std::string&)> free;
         bool installs;
+        bool starts = true;  // the new version, after the install
     };
     const std::string spool = sw.SpoolDir, store = full;
     const Case cases[] = {
         // The copy and the program on one disk with 1 MB free (the store as it is).
         {"no room for the program",
          [store](const std::string& folder) -> int64_t { return folder == store ? -1 : 1'000'000; }, false},
+        {"installed, but the new version does not start", nullptr, true, false},
         {"room everywhere but the store", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sw.FreeSpace = c.free;
+        sw.Restart = c.starts ? std::vector<std::string>{recorder, restarted, "again"}
+                              : std::vector<std::string>{dir + "/bin/no-such-program"};
+        fs::remove(dir + "/configured");
         a.seen.clear();
         a.active = true;
         loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
@@ -1013,7 +1018,15 @@ TEST_F(SettingsPage, AFullStoreWithAFifoInItInstallsWholeOrSaysWhatIsMissing)
         ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwUpdateInstallButton"));
         ASSERT_FALSE(a.seen.empty());
         EXPECT_TRUE(a.seen[0].starts_with(Config.ProductName + " 2.01.03 will be installed.")) << a.seen[0];
-        if (c.installs) {
+        if (!c.starts) {
+            // Installed: the box says so, and that this version runs on until it is closed.
+            ASSERT_TRUE(gui::WaitFor([&] { return a.seen.size() >= 2; }, 10000));
+            EXPECT_EQ(a.seen[1],
+                      "The update has been installed, but the new version did not start. Close the "
+                      "program and start it again to use the new version.");
+            EXPECT_TRUE(fs::exists(dir + "/configured"));
+            EXPECT_FALSE(loop.Quitting());
+        } else if (c.installs) {
             ASSERT_TRUE(gui::WaitFor([&] { return loop.Quitting(); }, 10000)) << "the program did not end";
             ASSERT_TRUE(gui::WaitFor([&] { return fs::exists(restarted); }, 10000));
             EXPECT_TRUE(fs::exists(dir + "/configured")) << "the package was left half installed";
