@@ -958,6 +958,21 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
     CreateFolders(hidden);
     std::filesystem::copy_file(ours, hidden + "/p.deb");
     std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
+    // And one anybody can read, in a folder anybody can reach whatever the test folder's parents allow.
+    const std::string shared = "/tmp/jek-helper-" + std::to_string(::getpid());
+    std::filesystem::remove_all(shared);
+    CreateFolders(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+    std::filesystem::copy_file(ours, shared + "/p.deb");
+    std::filesystem::permissions(shared + "/p.deb",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    struct RemoveShared {
+        std::string path;
+        ~RemoveShared() { std::filesystem::remove_all(path); }
+    } removeShared{shared};
     struct Case {
         const char* attack;
         std::string name, version, file;
@@ -982,7 +997,7 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
          "cannot read"},
         {"a file the user cannot read", "jek-configurator", "1.2.3.0-9", hidden + "/p.deb", 3, "cannot read", "65534"},
         {"an empty file", "jek-configurator", "1.2.3.0-9", dir + "/empty.deb", 3, "is empty"},
-        {"ours, read as the user who asked", "jek-configurator", "1.2.3.0-9", ours, 0, "", "65534"},
+        {"ours, read as the user who asked", "jek-configurator", "1.2.3.0-9", shared + "/p.deb", 0, "", "65534"},
         {"ours", "jek-configurator", "1.2.3.0-9", ours, 0, ""},
     };
     testfiles::WriteFile(dir + "/empty.deb", "");
