@@ -1,11 +1,13 @@
 #include "DebPackage.h"
 
 #include "DynLib.h"
+#include "Folders.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <strings.h>
+#include <unistd.h>
 #include <cctype>
 #include <fstream>
 #include <memory>
@@ -25,7 +27,7 @@ struct ArchiveApi {
     int (*read_support_format_ar)(archive*);
     int (*read_support_filter_all)(archive*);
     int (*read_open_memory)(archive*, const void*, size_t);
-    int (*read_open_filename)(archive*, const char*, size_t);
+    int (*read_open_fd)(archive*, int, size_t);
     int (*read_next_header)(archive*, archive_entry**);
     la_ssize_t (*read_data)(archive*, void*, size_t);
     const char* (*entry_pathname)(archive_entry*);
@@ -52,7 +54,7 @@ const ArchiveApi* LoadArchive()
         get(a.read_support_format_ar, "archive_read_support_format_ar");
         get(a.read_support_filter_all, "archive_read_support_filter_all");
         get(a.read_open_memory, "archive_read_open_memory");
-        get(a.read_open_filename, "archive_read_open_filename");
+        get(a.read_open_fd, "archive_read_open_fd");
         get(a.read_next_header, "archive_read_next_header");
         get(a.read_data, "archive_read_data");
         get(a.entry_pathname, "archive_entry_pathname");
@@ -298,11 +300,18 @@ std::optional<std::map<std::string, std::string>> ReadDebControl(const std::stri
         SetError(error, "the archive library cannot be loaded");
         return std::nullopt;
     }
-    if (Ar().read_open_filename(a.get(), path.c_str(), 16384) != ARCHIVE_OK) {
+    // Only a regular file, opened without waiting: a FIFO of that name would block the reader.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0 || Ar().read_open_fd(a.get(), fd, 16384) != ARCHIVE_OK) {
+        if (fd >= 0)
+            ::close(fd);
         SetError(error, "cannot open the file");
         return std::nullopt;
     }
-    return ReadFromArchive(a.get(), error);
+    auto fields = ReadFromArchive(a.get(), error);
+    a.reset();  // the archive is done with the descriptor before it is closed
+    ::close(fd);
+    return fields;
 }
 
 std::optional<std::map<std::string, std::string>> ReadDebControlBytes(std::string_view bytes, std::string* error)

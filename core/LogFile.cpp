@@ -4,6 +4,10 @@
 #include "Config.h"
 #include "Folders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +81,22 @@ void TLogFile::WriteText(std::string_view entry)
 
     long sizeBefore = 0;
     {
-        FilePtr file(std::fopen(Path.c_str(), "ab"));
-        if (!file)
+        // Appended to a regular file only, opened without waiting: a FIFO of that name would hold
+        // the writer until someone reads it.
+        const int fd = ::open(Path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
             return;
+        }
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        FilePtr file(fd >= 0 ? ::fdopen(fd, "ab") : nullptr);
+        if (!file) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
         if (std::fseek(file.get(), 0, SEEK_END) != 0)
             return;
         sizeBefore = std::ftell(file.get());
@@ -100,7 +117,10 @@ void TLogFile::Trim()
     const std::string temp = Path + ".tmp";
     std::error_code ec;
     {
-        FilePtr log(std::fopen(Path.c_str(), "rb"));
+        const int fd = OpenRegularFile(Path);
+        FilePtr log(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+        if (!log && fd >= 0)
+            ::close(fd);
         if (!log || std::fseek(log.get(), 0, SEEK_END) != 0)
             return;
         const long size = std::ftell(log.get());

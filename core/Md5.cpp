@@ -2,11 +2,13 @@
 
 #include <openssl/evp.h>
 
+#include <ext/stdio_filebuf.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "DynLib.h"
+#include "Folders.h"
 
 namespace {
 constexpr size_t kBlock = 4096;
@@ -84,8 +86,11 @@ std::string Md5OfString(std::string_view bytes)
 
 std::string Md5OfFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Only a regular file: a FIFO given a package's name would keep the reader waiting for good.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
         return {};
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary);
+    std::istream file(&buffer);
     return Md5OfStream(file);
 }

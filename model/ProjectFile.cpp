@@ -20,11 +20,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ErrorReason.h"
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "NameText.h"
+#include "NumberLocale.h"
 #include "TextCase.h"
 #include "UiTextHandler.h"
 
@@ -237,10 +239,10 @@ std::string NotCarried(const TVariable& variable)
     const double markerValue = count == 1 ? kNotAvailable * (descriptor.Scale > 0 ? descriptor.Scale : 1.0)
                                           : 65536.0 * kNotAvailable * (descriptor.Scale > 0 ? descriptor.Scale : 1.0);
     const bool signedFormat = descriptor.DataFormat != kFormatU16 && descriptor.DataFormat != kFormatU32;
-    char low[48], high[48], marked[48];
-    std::snprintf(low, sizeof low, "%.*f", decimals, lo);
-    std::snprintf(high, sizeof high, "%.*f", decimals, hi);
-    std::snprintf(marked, sizeof marked, "%.*f", decimals, markerValue);
+    // Said to the user: written as the editors write numbers, with the user's decimal separator.
+    const std::string sep = UserDecimalSeparator();
+    const std::string low = FormatFixed(lo, decimals, sep), high = FormatFixed(hi, decimals, sep),
+                      marked = FormatFixed(markerValue, decimals, sep);
     if (signedFormat)
         return Say("LoadModuleHolds", "the module holds %s to %s", {low, high});
     return Say("LoadModuleHoldsBut", "the module holds %s to %s but %s, its \"not available\"", {low, high, marked});
@@ -605,10 +607,10 @@ std::filesystem::path ResolvedTarget(const std::filesystem::path& path)
             return current;
         const fs::path next = fs::read_symlink(current, error);
         if (error)
-            throw SaveError(path, error.message());
+            throw SaveError(path, ErrorReasonText(error.value()));
         current = next.is_absolute() ? next : current.parent_path() / next;
     }
-    throw SaveError(path, std::strerror(ELOOP));
+    throw SaveError(path, ErrorReasonText(ELOOP));
 }
 
 void WriteAll(int fd, const std::string& content)
@@ -619,7 +621,7 @@ void WriteAll(int fd, const std::string& content)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw std::runtime_error(std::strerror(n < 0 ? errno : EIO));
+            throw std::runtime_error(ErrorReasonText(n < 0 ? errno : EIO));
         at += static_cast<size_t>(n);
     }
 }
@@ -646,15 +648,15 @@ void WriteReplacing(const std::filesystem::path& path, const std::string& conten
         throw SaveError(path, Say("SaveReadOnly", "the file is read-only; it was left as it is"));
     const int fd = calls.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw SaveError(path, std::strerror(errno));
+        throw SaveError(path, ErrorReasonText(errno));
     try {
         WriteAll(fd, content);
         // The file keeps the mode it had; a new one gets the usual mode under the user's umask.
         if (exists && calls.Chmod(fd, existing.st_mode & 07777) != 0)
-            throw std::runtime_error(std::strerror(errno));
+            throw std::runtime_error(ErrorReasonText(errno));
         // On disk before the rename: a crash then leaves the old or the new file, never an empty one.
         if (calls.Sync(fd) != 0)
-            throw std::runtime_error(std::strerror(errno));
+            throw std::runtime_error(ErrorReasonText(errno));
     } catch (const std::exception& e) {
         calls.Close(fd);
         calls.Unlink(temporary.c_str());
@@ -663,12 +665,12 @@ void WriteReplacing(const std::filesystem::path& path, const std::string& conten
     if (calls.Close(fd) != 0) {
         const int error = errno;
         calls.Unlink(temporary.c_str());
-        throw SaveError(path, std::strerror(error));
+        throw SaveError(path, ErrorReasonText(error));
     }
     if (calls.Rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         calls.Unlink(temporary.c_str());
-        throw SaveError(path, std::strerror(error));
+        throw SaveError(path, ErrorReasonText(error));
     }
     const int dir = calls.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir >= 0) {

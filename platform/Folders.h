@@ -28,6 +28,10 @@ std::string CombinePath(const std::string& folder, const std::string& name);
 
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
+// Opens a regular file for reading without ever waiting: a FIFO or device under that name is not
+// opened (errno EINVAL), nor is anything reached through a link when noLinks is set. The
+// descriptor (close-on-exec, blocking again), or -1 with errno set.
+int OpenRegularFile(const std::string& path, bool noLinks = false);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool CreateFolders(const std::string& path);
 // Makes a new folder of its own under parent, named prefix + six random characters, readable by

@@ -1,9 +1,13 @@
 #include "IniFile.h"
 
+#include "Folders.h"
+
 #include <glib.h>
 
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 struct IniFile::Impl {
     GKeyFile* file = g_key_file_new();
@@ -21,13 +25,29 @@ IniFile::~IniFile() = default;
 bool IniFile::Load(const std::string& path)
 {
     impl_->Reset();
+    // Read here, not by the key-file loader: that one would wait for good on a FIFO of this name.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return errno == ENOENT;
+    std::string text;
+    char block[16384];
+    ssize_t got;
+    while ((got = ::read(fd, block, sizeof block)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (got < 0)
+        return false;
     GError* error = nullptr;
-    if (g_key_file_load_from_file(impl_->file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error))
+    if (g_key_file_load_from_data(impl_->file, text.data(), text.size(), G_KEY_FILE_KEEP_COMMENTS, &error))
         return true;
-    const bool missing = error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT;
     g_error_free(error);
     impl_->Reset();
-    return missing;
+    return false;
 }
 
 bool IniFile::Save(const std::string& path) const

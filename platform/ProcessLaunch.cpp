@@ -1,6 +1,7 @@
 #include "ProcessLaunch.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +91,28 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
     std::vector<char*> argv = Argv(command);
     // The output goes to a file, not a pipe: a pipe whose reader has gone (this program ended)
     // would end the program at its next word with SIGPIPE, a package between unpack and configure.
-    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+    int output = -1;
+    if (outputPath.empty()) {
+        outcome.OutputError = ENOENT;
+    } else {
+        // Never waits: a FIFO of that name is refused (no reader: ENXIO; a reader: not a regular file),
+        // and the file is not emptied before it is known to be one.
+        output = ::open(outputPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        struct stat info {};
+        if (output < 0) {
+            outcome.OutputError = errno;
+        } else if (::fstat(output, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(output, 0) != 0) {
+            outcome.OutputError = S_ISREG(info.st_mode) ? errno : EINVAL;
+            ::close(output);
+            output = -1;
+        } else {
+            ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) & ~O_NONBLOCK);
+        }
+    }
+    // Without the file the words go to memory: what decides the program's run is the program, not
+    // where its words could be kept.
+    if (output < 0)
+        output = ::memfd_create("output", MFD_CLOEXEC);
     if (output < 0) {
         outcome.StartError = errno;
         return outcome;
@@ -120,10 +142,10 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
     }
     if (input >= 0)
         ::close(input);
-    ::close(output);
     ::close(report[1]);
     if (child < 0) {
         outcome.StartError = errno;
+        ::close(output);
         ::close(report[0]);
         return outcome;
     }
@@ -139,6 +161,7 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
     ::close(report[0]);
     if (n > 0) {
         outcome.StartError = error;
+        ::close(output);
         return outcome;
     }
     outcome.Started = true;
@@ -146,10 +169,11 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
         outcome.ExitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         outcome.Signal = WTERMSIG(status);
-    // What it said: the last 64 KiB of the file.
+    // What it said: the last 64 KiB of the file, read through the descriptor it was written to (the
+    // name may stand for something else by now).
     constexpr off_t kKeep = 64 * 1024;
-    const int said = ::open(outputPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (said >= 0) {
+    const int said = output;
+    {
         struct stat info {};
         if (::fstat(said, &info) == 0 && S_ISREG(info.st_mode)) {
             const off_t from = info.st_size > kKeep ? info.st_size - kKeep : 0;

@@ -15,13 +15,16 @@ bool RunningAsRoot();
 struct TProcessOutcome {
     bool Started = false;  // false: it could not be executed (StartError holds errno)
     int StartError = 0;
-    int ExitCode = -1;   // its exit status when it exited
-    int Signal = 0;      // the signal that ended it, else 0
-    std::string Output;  // standard output and error together, the last 64 KiB of the file
+    int ExitCode = -1;    // its exit status when it exited
+    int Signal = 0;       // the signal that ended it, else 0
+    std::string Output;   // standard output and error together, the last 64 KiB of the file
+    int OutputError = 0;  // why the output file was not written (errno), the output then kept in memory
 };
 
 // Runs command (found on PATH) in workDir with no input, in a session of its own, its output and
-// errors written to the file outputPath (made anew), and waits until it has ended. Signals to this
+// errors written to the file outputPath (made anew), and waits until it has ended. Where that file
+// cannot be had (an empty path, a FIFO or other non-regular file of that name, a folder that refuses
+// it) the output is kept in memory instead: the program runs all the same. Signals to this
 // program, its process group or its terminal do not reach it, and it runs on should this program end.
 TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::string& workDir,
                            const std::string& outputPath);

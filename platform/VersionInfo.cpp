@@ -108,9 +108,14 @@ std::optional<TVersionBlock> ReadVersionBlock(const std::string& path)
     const std::string program = KnownFolder(FolderKind::ProgramFile);
     if (path == program || SameFile(path, program))
         return ProgramVersionBlock();
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    // Only a regular file: a FIFO of that name would keep the reader waiting.
+    const int fd = OpenRegularFile(path);
+    FilePtr file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         return std::nullopt;
+    }
     if (std::fseek(file.get(), 0, SEEK_END) != 0)
         return std::nullopt;
     const long size = std::ftell(file.get());

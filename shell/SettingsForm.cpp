@@ -402,7 +402,14 @@ void TSettingsForm::InstallTimerTimer(TPersistent*)
             }
             return;
         }
-        why = "the update was installed, but the new version could not be started";
+        // Installed: only the start failed, and this (old) version keeps running until it is closed.
+        UpdateTimerTimer(this);
+        if (MainForm)
+            ShowError(MainForm,
+                      UiFormat("SW Info", "SwUpdateStartFailed",
+                               "The update has been installed, but the new version did not start. Close the program "
+                               "and start it again to use the new version."));
+        return;
     }
     // Failed: this version keeps running and says why; the row shows the updater's state again.
     UpdateTimerTimer(this);

@@ -4,21 +4,27 @@
 #include "Clock.h"
 #include "Config.h"
 #include "DebPackage.h"
+#include "ErrorReason.h"
 #include "Folders.h"
 #include "IniFile.h"
 #include "Md5.h"
 #include "NamedMutex.h"
+#include "NumberLocale.h"
 #include "ProcessLaunch.h"
 #include "SettingsStore.h"
 #include "Startup.h"
+#include "UiTextHandler.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 
 namespace fs = std::filesystem;
 
@@ -296,7 +302,10 @@ bool TSoftwareUpdater::ScanLocalRepository(bool checkOnly)
     std::error_code ec;
     for (fs::directory_iterator it(RepositoryDir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0)
+        // Only regular files are installers: a FIFO of that name would hold the reader for good.
+        std::error_code kind;
+        const bool regular = it->is_regular_file(kind);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0 && regular)
             names.push_back(name);
         else if (name[0] == '.' && name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
             stale.push_back(it->path());  // a download cut short by the program's end
@@ -515,7 +524,7 @@ std::string LastMessage(const std::string& output)
 std::string InstallFailureText(const TProcessOutcome& outcome, const std::string& program, bool elevated)
 {
     if (!outcome.Started)
-        return program + ": " + std::strerror(outcome.StartError);
+        return program + ": " + ErrorReasonText(outcome.StartError);
     if (outcome.Signal != 0)
         return "the installer was stopped (signal " + std::to_string(outcome.Signal) + ")";
     // The elevating helper's own outcomes: the password dialog dismissed, or no authorisation.
@@ -528,7 +537,97 @@ std::string InstallFailureText(const TProcessOutcome& outcome, const std::string
            (message.empty() ? std::string() : ": " + message);
 }
 
+// A text of the language tables with each "%s" filled in order; the English text when a
+// translation does not have as many.
+std::string FilledText(const char* key, const char* english, std::initializer_list<std::string> args)
+{
+    const auto fill = [&args](const std::string& format) -> std::optional<std::string> {
+        std::string out;
+        auto next = args.begin();
+        for (size_t i = 0; i < format.size(); ++i) {
+            if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+                if (next == args.end())
+                    return std::nullopt;
+                out += *next++;
+                ++i;
+            } else {
+                out += format[i];
+            }
+        }
+        return next == args.end() ? std::optional(out) : std::nullopt;
+    };
+    if (const auto text = fill(TextHandler.GetText("SW Info", key, english)))
+        return *text;
+    return fill(english).value_or(english);
+}
+
+// The nearest folder of a path that exists.
+std::string ExistingFolder(std::string folder)
+{
+    std::error_code ec;
+    while (!folder.empty() && !fs::is_directory(folder, ec)) {
+        const std::string parent = fs::path(folder).parent_path().string();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder.empty() ? std::string("/") : folder;
+}
+
+// Room the installer's words may take in the store; with less free there they are kept in memory.
+constexpr int64_t kInstallOutputRoom = 1024 * 1024;
+
 }  // namespace
+
+int64_t TSoftwareUpdater::FreeBytes(const std::string& folder) const
+{
+    if (FreeSpace)
+        return FreeSpace(folder);
+    std::error_code error;
+    const fs::space_info space = fs::space(folder, error);
+    return error ? -1 : static_cast<int64_t>(space.available);
+}
+
+std::string TSoftwareUpdater::MissingRoom(const TInstaller& installer) const
+{
+    std::error_code error;
+    const auto packageBytes = fs::file_size(installer.Path, error);
+    int64_t unpackedBytes = 0;
+    if (const auto fields = ReadDebControl(installer.Path))
+        for (const auto& [name, value] : *fields)
+            if (::strcasecmp(name.c_str(), "Installed-Size") == 0)
+                unpackedBytes = std::atoll(value.c_str()) * 1024;  // the field counts KiB
+    // The copy of the package and the unpacked program; on one file system they add up.
+    struct Need {
+        std::string Folder;
+        int64_t Bytes;
+        dev_t Device;
+    };
+    std::vector<Need> needs;
+    const auto need = [&needs](const std::string& where, int64_t bytes) {
+        const std::string folder = ExistingFolder(where);
+        struct stat info {};
+        const dev_t device = ::stat(folder.c_str(), &info) == 0 ? info.st_dev : 0;
+        for (auto& n : needs)
+            if (device != 0 && n.Device == device) {
+                n.Bytes += bytes;
+                return;
+            }
+        needs.push_back({folder, bytes, device});
+    };
+    need(SpoolDir, error ? 0 : static_cast<int64_t>(packageBytes));
+    need(InstallDir, unpackedBytes);
+    for (const auto& n : needs) {
+        const int64_t free = FreeBytes(n.Folder);
+        if (free < 0 || free >= n.Bytes)
+            continue;
+        // Rounded up: "0.0 MB more" would say nothing is missing.
+        const double missing = std::ceil(static_cast<double>(n.Bytes - free) / 1e5) / 10.0;
+        return FilledText("SwUpdateNoRoom", "%s more free space is needed in %s",
+                          {FormatFixed(missing, 1, UserDecimalSeparator()) + " MB", n.Folder});
+    }
+    return {};
+}
 
 bool TSoftwareUpdater::StartInstall(const std::string& productName)
 {
@@ -557,6 +656,9 @@ bool TSoftwareUpdater::StartInstall(const std::string& productName)
     const std::vector<std::string> install = InstallArguments(*installer, version, elevated, &why);
     if (install.empty())
         return fail(why);
+    // Checked before the install starts: a disk that fills during it leaves the package half installed.
+    if (const std::string missing = MissingRoom(*installer); !missing.empty())
+        return fail(missing);
     {
         std::lock_guard lock(mutex_);
         installError_.clear();
@@ -567,8 +669,12 @@ bool TSoftwareUpdater::StartInstall(const std::string& productName)
     InstallState = Installing;
     const std::string folder = path.parent_path().string();
     // The installer's words, in the store beside the package: read when it has ended, and there to
-    // read should this program end first (the install runs on without it).
-    const std::string output = CombinePath(folder, "install-output.txt");
+    // read should this program end first (the install runs on without it). A store too full for
+    // them gets none: the installer fails when it cannot write its words, and they are not worth
+    // a half-installed package; they are then kept in memory.
+    const int64_t storeFree = FreeBytes(folder);
+    const std::string output =
+        storeFree >= 0 && storeFree < kInstallOutputRoom ? std::string() : CombinePath(folder, "install-output.txt");
     installThread_ = std::thread([this, install, folder, output, elevated, logPath] {
         const TProcessOutcome outcome = RunAndWait(install, folder, output);
         const bool ok = outcome.Started && outcome.Signal == 0 && outcome.ExitCode == 0;
@@ -579,8 +685,13 @@ bool TSoftwareUpdater::StartInstall(const std::string& productName)
                 std::string command;
                 for (const auto& arg : install)
                     command += (command.empty() ? "" : " ") + arg;
+                const std::string kept =
+                    !outcome.Started || outcome.OutputError == 0
+                        ? std::string()
+                        : std::string("\n(its words were kept in memory only: ") +
+                              (output.empty() ? "the store is full" : std::strerror(outcome.OutputError)) + ")";
                 TLogFile(logPath, TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true)
-                    .WriteText("Install: " + command + "\n-> " + (ok ? std::string("OK") : "KO, " + why) +
+                    .WriteText("Install: " + command + "\n-> " + (ok ? std::string("OK") : "KO, " + why) + kept +
                                (outcome.Output.empty() ? std::string() : "\n" + outcome.Output));
             } catch (const std::exception&) {
             }

@@ -2,6 +2,7 @@
 // The program updater: keeps the local update store clean, asks the update server for a newer
 // version, downloads it and publishes the best installer it holds. Runs on the updater thread; the
 // GUI thread reads its state and asks for cycles through the synchronised members below.
+#include "DebPackage.h"
 #include "ErrorText.h"
 #include "LogFile.h"
 #include "SwVersion.h"
@@ -131,6 +132,13 @@ public:
     std::vector<std::string> Restart;
     // Bytes free for a download in a folder; the file system's own figure when unset.
     std::function<int64_t(const std::string& folder)> FreeSpace;
+    // Where an install takes room, besides the store for the installer's words: the install helper's
+    // copy of the package, and the unpacked program. The nearest folder that exists counts.
+    std::string SpoolDir = std::string("/var/cache/") + kDebPackageName;
+    std::string InstallDir = "/usr";
+    // Empty when the file systems the install writes to hold what it needs; else what is missing
+    // where, in the chosen language.
+    std::string MissingRoom(const TInstaller& installer) const;
     // Reads the installer again just before it is installed: ours by package name and custom field,
     // newer than the running program, and with the digest recorded at its download. False with the
     // reason in why when it no longer is.
@@ -149,6 +157,8 @@ private:
         bool operator()(const std::string& a, const std::string& b) const;
     };
     bool IsTerminated() const;
+    // Free bytes in the file system of a folder (FreeSpace when set); -1 when unknown.
+    int64_t FreeBytes(const std::string& folder) const;
     void SetError(const std::string& text);
     std::string NameOrDefault(const std::string& productName) const;
     // The install command for a verified installer, or empty with the reason in why.

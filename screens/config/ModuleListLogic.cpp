@@ -54,6 +54,10 @@ constexpr TStatusKeys kStatusKeys[kStatusCount] = {
 };
 
 std::optional<std::array<TStatusEntry, kStatusCount>> gStatusTable;
+// The texts the table was filled from: a language chosen later fills it again, so a table read
+// after the switch is not left in the first language.
+const void* gStatusTexts = nullptr;
+std::string gStatusLanguage;
 
 constexpr int32_t kNoCode = 0;
 // Columns: no mode, then 0 to 15.
@@ -72,7 +76,7 @@ constexpr int32_t kUniversalCodes[3][17] = {
 
 const std::array<TStatusEntry, kStatusCount>& StatusTable()
 {
-    if (!gStatusTable) {
+    if (!gStatusTable || gStatusTexts != TextHandler.Texts.get() || gStatusLanguage != TextHandler.LanguageCode) {
         std::array<TStatusEntry, kStatusCount> table;
         for (int i = 0; i < kStatusCount; ++i) {
             const TStatusKeys& k = kStatusKeys[i];
@@ -80,6 +84,8 @@ const std::array<TStatusEntry, kStatusCount>& StatusTable()
             if (k.HintKey) table[size_t(i)].Hint = Text(k.HintKey, k.Hint);
         }
         gStatusTable = std::move(table);
+        gStatusTexts = TextHandler.Texts.get();
+        gStatusLanguage = TextHandler.LanguageCode;
     }
     return *gStatusTable;
 }

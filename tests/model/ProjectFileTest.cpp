@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define JEK_LEAK_CHECKS 1
+#endif
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -573,6 +581,20 @@ TEST_F(ProjectFileTest, TheInterfaceAddressIsKeptWithoutSets)
               "Invalid interface Modbus address (0)");
 }
 
+// Allocations made while it lives are not reported as leaks (a no-op without LeakSanitizer).
+struct LeakChecksOff {
+#ifdef JEK_LEAK_CHECKS
+    LeakChecksOff()
+    {
+        __lsan_disable();
+    }
+    ~LeakChecksOff()
+    {
+        __lsan_enable();
+    }
+#endif
+};
+
 // The reasons of a refused file come from the language tables, as the words around them do.
 TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
 {
@@ -604,8 +626,18 @@ TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
         {"<devices><item>",
          "Il file di progetto p.xml non è XML ben formato (posizione 14): tag di apertura e di chiusura non "
          "corrispondenti"},
+        {FileWithModule("<model>2200</model><alarm_time_1>7000</alarm_time_1>"),
+         "Valore non valido di <alarm_time_1> (7000) per il modello di modulo “Device 0x2200” nel gruppo "
+         "all'indirizzo 4: il modulo accetta da 0,0 a 6553,5, tranne 3276,8, il valore che per il modulo significa "
+         "“non disponibile”"},
     };
     for (const Case& c : cases) {
+        // The range for a user whose numbers have a decimal comma, written as the editors write them.
+        const bool comma = std::string(c.message).find("0,0") != std::string::npos;
+        testlocale::UserLocale user(comma ? "de_DE.UTF-8" : "C");
+        ASSERT_TRUE(user.Active()) << user.Why();
+        // The C library's locale loader keeps its search path (LOCPATH) unreachable: not ours to find.
+        const LeakChecksOff off;
         TModuleSets project;
         try {
             LoadProjectBytes(project, c.xml, "p.xml");
@@ -820,6 +852,82 @@ public:
 };
 
 }  // namespace
+
+namespace {
+
+// Fails the save's file with one error: at its creation or at a write.
+class FailingCalls : public TSaveFileCalls {
+public:
+    bool atWrite = false;
+    int error = 0;
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        if (!atWrite && !(flags & O_DIRECTORY)) {
+            errno = error;
+            return -1;
+        }
+        return TSaveFileCalls::Open(path, flags, mode);
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (atWrite) {
+            errno = error;
+            return -1;
+        }
+        return TSaveFileCalls::Write(fd, data, size);
+    }
+};
+
+}  // namespace
+
+// The system's reason for a failed save is said in the chosen language, for the common reasons;
+// a rare one keeps the system's words.
+TEST_F(ProjectFileTest, TheReasonOfAFailedSaveIsInTheChosenLanguage)
+{
+    TextHandler.Init(std::string(JEK_SOURCE_DIR) + "/resources/Language");
+    ASSERT_TRUE(TextHandler.SetLanguage("it", false));
+    struct English {
+        ~English()
+        {
+            TextHandler.Texts.reset();
+            TextHandler.LanguageCode.clear();
+            SetSaveFileCalls(nullptr);
+        }
+    } english;
+    struct Case {
+        int error;
+        bool atWrite;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {ENOSPC, true, "Spazio esaurito sul disco"},
+        {EDQUOT, false, "Spazio esaurito sul disco"},
+        {EACCES, false, "Permesso negato"},
+        {EPERM, false, "Permesso negato"},
+        {EROFS, false, "Il disco è di sola lettura"},
+        {ENOENT, false, "Il file o la cartella non esiste"},
+        {EIO, true, "Errore di lettura o scrittura sul disco"},
+        {ENAMETOOLONG, false, std::strerror(ENAMETOOLONG)},
+    };
+    TModuleSets project;
+    BuildInstallation(project);
+    const fs::path path = dir / "project.xml";
+    FailingCalls calls;
+    SetSaveFileCalls(&calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        calls.error = c.error;
+        calls.atWrite = c.atWrite;
+        std::string message = "(saved)";
+        try {
+            SaveProjectFile(project, path.string());
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_TRUE(message.ends_with(": " + c.reason)) << message;
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
 
 // What a crash can leave depends on the order: the data is on disk before the rename makes it the
 // project file, and the rename is on disk before the save reports success.

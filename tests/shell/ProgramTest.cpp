@@ -182,6 +182,56 @@ TEST_F(Program, AStartupErrorEndsWithCodeOneWhenTheWindowIsClosed)
     ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
     EXPECT_EQ(Read(codeFile), "1\n");
 }
+// A FIFO given an installer's name in the update store: the program's update check goes past it,
+// closing the window ends the program, and the next start runs its check too (no process is left
+// holding the updaters' lock).
+TEST_F(Program, AFifoInTheUpdateStoreHoldsNeitherTheCheckNorTheEnd)
+{
+    const fs::path store = dir / "data" / "JEK Configurator" / "swupdate";
+    fs::create_directories(store);
+    ASSERT_EQ(::mkfifo((store / "zz.deb").c_str(), 0600), 0);
+    fs::create_directories(dir / "config" / "JEK");
+    std::ofstream(dir / "config" / "JEK" / "Configurator.conf") << "[Values]\nUpdateServer=https://127.0.0.1:1/\n";
+    const auto checks = [&] {  // the updater's scans of the store at the end of its cycles
+        std::istringstream lines(Read(store / "swupdlog.txt"));
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            n += line.find("Start checking local directory") != std::string::npos;
+        return n;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        const fs::path codeFile = dir / ("code" + std::to_string(run));
+        ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash >/dev/null 2>&1; echo $? > '" + codeFile.string() +
+                           ".tmp'; mv '" + codeFile.string() + ".tmp' '" + codeFile.string() + "') &"),
+                  0);
+        const fs::path idFile = dir / "id";
+        ASSERT_EQ(gui::Run("timeout 300 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
+                           idFile.string() + "'"),
+                  0);
+        const std::string id = Read(idFile).substr(0, Read(idFile).find('\n'));
+        for (int i = 0; i < 1200 && checks() < run; ++i)
+            ::usleep(100 * 1000);
+        EXPECT_EQ(checks(), run) << "the update check did not end";
+        for (int i = 0; i < 1800 && !fs::exists(codeFile); ++i) {
+            if (i % 20 == 0)
+                gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
+            ::usleep(100 * 1000);
+        }
+        if (!fs::exists(codeFile)) {  // let a reader waiting on the FIFO go, so the program can end
+            const int fd = ::open((store / "zz.deb").c_str(), O_RDWR | O_NONBLOCK);
+            for (int i = 0; i < 300 && !fs::exists(codeFile); ++i)
+                ::usleep(100 * 1000);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
+        EXPECT_EQ(Read(codeFile), "0\n");
+    }
+    struct stat info {};
+    EXPECT_TRUE(::lstat((store / "zz.deb").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
 #ifdef JEK_FIELDSIM
 // Reading from USB as started from the command line, against the simulator program: the structure
 // is read from the Interface (its configuration table, in the simulator's log), the module list is

@@ -3,10 +3,16 @@
 // pictures compared against references made on this machine.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -887,6 +893,156 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
         gui::RunFor(100);  // the answerer's last turn runs out
     }
     ModuleSets.Modified = false;
+}
+
+// The store on a small file system filled to the last byte, with a FIFO given a package's name: a
+// cycle still ends and offers the installer; an install that lacks room elsewhere says how much is
+// missing and leaves the installed version alone; one that has it runs whole, though its words
+// cannot be kept in the store, and the program ends. Needs root to mount.
+TEST_F(SettingsPage, AFullStoreWithAFifoInItInstallsWholeOrSaysWhatIsMissing)
+{
+    Start();
+    const std::string full = dir + "/full";
+    fs::create_directories(full);
+    if (::geteuid() != 0 || ::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{full};
+    // The installer of the store, unpacked 2.56 MB.
+    auto fields = updtest::Fields("2.1.3.0-4", Config.BrandKey + ";" + Config.ProductKey);
+    fields.push_back({"Installed-Size", "2500"});
+    updtest::BuildDeb(full + "/jekcfg-2.1.3.deb", fields);
+    IniFile index;
+    index.WriteString("jekcfg-2.1.3.deb", "Hash", Md5OfFile(full + "/jekcfg-2.1.3.deb"));
+    index.Save(full + "/contents.ini");
+    ASSERT_EQ(::mkfifo((full + "/zz.deb").c_str(), 0600), 0);
+    Config.SwUpdateDir = full;
+    {
+        std::ofstream filler(full + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    OpenSettings();
+    TSoftwareUpdater& sw = updater->SoftwareUpdater();
+    // A cycle of the updater's own thread, as after a sibling's notice: it ends, FIFO or not.
+    sw.SetRequest(3, 0);
+    std::thread cycle([&sw] { sw.Run(); });
+    const bool ended = gui::WaitFor([&sw] { return sw.Request() == 0 && sw.Status == 4; }, 20000);
+    if (!ended) {  // let the cycle go: this end of the FIFO is both a reader and a writer
+        for (int i = 0; i < 2000 && sw.Request() != 0; ++i) {
+            const int fd = ::open((full + "/zz.deb").c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    cycle.join();
+    ASSERT_TRUE(ended) << "the cycle waited on the FIFO";
+    ASSERT_EQ(sw.FindInstaller("")->Path, full + "/jekcfg-2.1.3.deb");
+    ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 4; }));
+    ASSERT_TRUE(gui::WaitFor([] { return gui::IsShown(*SettingsControl("SwUpdateInstallButton")); }));
+
+    // Writes its words as the package tool does, and gives up when it cannot, as dpkg does.
+    const std::string installer = dir + "/bin/wordy-installer";
+    testfiles::WriteFile(installer, "#!/bin/sh\necho 'Unpacking jek-configurator' || exit 2\ntouch '" + dir +
+                                        "/unpacked'\necho 'Setting up jek-configurator' || exit 2\ntouch '" + dir +
+                                        "/configured'\n");
+    fs::permissions(installer, fs::perms::owner_all);
+    const std::string recorder = dir + "/bin/recorder.sh", restarted = dir + "/restarted";
+    testfiles::WriteFile(recorder,
+                         "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\n");
+    fs::permissions(recorder, fs::perms::owner_all);
+    sw.Elevate = {};
+    sw.InstallCommand = {installer, "{file}"};
+    sw.Restart = {recorder, restarted, "again"};
+    sw.SpoolDir = dir + "/spool";
+    sw.InstallDir = dir + "/usr";
+    fs::create_directories(sw.SpoolDir);
+    fs::create_directories(sw.InstallDir);
+
+    TEventLoop& loop = TEventLoop::Instance();
+    // Answers each box with the key a user presses: Return takes its default button (Yes, OK). Held
+    // weakly by the turns the loop keeps, so a test that stops early leaves them nothing to touch.
+    struct Answerer {
+        bool active = false;
+        std::vector<std::string> seen;
+        std::function<void()> step;
+    };
+    const auto answerer = std::make_shared<Answerer>();
+    Answerer& a = *answerer;
+    a.step = [&loop, weak = std::weak_ptr<Answerer>(answerer)] {
+        const auto held = weak.lock();
+        if (!held || !held->active)
+            return;
+        Answerer& a = *held;
+        TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
+        TvgCustomScene* scene =
+            popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
+        TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
+        if (scene && form && form->Window() && scene->PassCount() > 0) {
+            const std::string text = gui::Find<TvgLabel>(*scene, "Message")->Text();
+            if (a.seen.empty() || a.seen.back() != text) {
+                a.seen.push_back(text);
+                if (text.find("free space") != std::string::npos)
+                    gui::SavePng(gui::ScenePicture(*scene), gui::ArtefactDir() / "settings-install-no-room.png");
+                gui::PressKey(*form->Window(), vk::Return);
+            }
+        }
+        loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
+    };
+    struct Case {
+        const char* what;
+        std::function<int64_t(const std::string&)> free;
+        bool installs;
+        bool starts = true;  // the new version, after the install
+    };
+    const std::string spool = sw.SpoolDir, store = full;
+    const Case cases[] = {
+        // The copy and the program on one disk with 1 MB free (the store as it is).
+        {"no room for the program",
+         [store](const std::string& folder) -> int64_t { return folder == store ? -1 : 1'000'000; }, false},
+        {"installed, but the new version does not start", nullptr, true, false},
+        {"room everywhere but the store", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sw.FreeSpace = c.free;
+        sw.Restart = c.starts ? std::vector<std::string>{recorder, restarted, "again"}
+                              : std::vector<std::string>{dir + "/bin/no-such-program"};
+        fs::remove(dir + "/configured");
+        a.seen.clear();
+        a.active = true;
+        loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
+        ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
+        ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwUpdateInstallButton"));
+        ASSERT_FALSE(a.seen.empty());
+        EXPECT_TRUE(a.seen[0].starts_with(Config.ProductName + " 2.01.03 will be installed.")) << a.seen[0];
+        if (!c.starts) {
+            // Installed: the box says so, and that this version runs on until it is closed.
+            ASSERT_TRUE(gui::WaitFor([&] { return a.seen.size() >= 2; }, 10000));
+            EXPECT_EQ(a.seen[1],
+                      "The update has been installed, but the new version did not start. Close the "
+                      "program and start it again to use the new version.");
+            EXPECT_TRUE(fs::exists(dir + "/configured"));
+            EXPECT_FALSE(loop.Quitting());
+        } else if (c.installs) {
+            ASSERT_TRUE(gui::WaitFor([&] { return loop.Quitting(); }, 10000)) << "the program did not end";
+            ASSERT_TRUE(gui::WaitFor([&] { return fs::exists(restarted); }, 10000));
+            EXPECT_TRUE(fs::exists(dir + "/configured")) << "the package was left half installed";
+            EXPECT_EQ(sw.InstallState, TSoftwareUpdater::InstallSucceeded) << sw.InstallError();
+            EXPECT_EQ(a.seen.size(), 1u) << a.seen.back();
+        } else {
+            ASSERT_TRUE(gui::WaitFor([&] { return a.seen.size() >= 2; }, 10000));
+            EXPECT_EQ(a.seen[1], "The update could not be installed: 1.6 MB more free space is needed in " + spool);
+            EXPECT_FALSE(fs::exists(dir + "/unpacked")) << "the installed version was touched";
+            EXPECT_FALSE(loop.Quitting());
+        }
+        a.active = false;
+        gui::RunFor(100);  // the answerer's last turn runs out
+    }
 }
 
 // Without the elevating helper the page gives the command to install by hand on a line of its own:

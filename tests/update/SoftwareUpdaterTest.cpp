@@ -9,8 +9,12 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <future>
 
 namespace {
 
@@ -523,6 +527,189 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     EXPECT_EQ(updater.ManualInstallCommand(), "sudo " + recorder + " " + out + " install " + store + "/p.deb");
 }
 
+// An install takes room where the helper copies the package and where the program is unpacked
+// (adding up on one file system); without it nothing starts and the box says how much is missing
+// where. The store's room decides only where the installer's words go: a full store keeps them in
+// memory and the install runs whole.
+TEST_F(RunInstallerTest, AnInstallChecksItsRoomFirstAndItsWordsNeverDecideIt)
+{
+    const std::string path = store + "/p.deb";
+    auto fields = Fields("1.2.3.0-9");
+    fields.push_back({"Installed-Size", "20000"});  // KiB: 20.48 MB unpacked
+    BuildDeb(path, fields, "p.deb");
+    Index("p.deb", Md5OfFile(path));
+    std::vector<TUpdateNotification> notices;
+    updater.CollectResult(1, notices);
+    ASSERT_EQ(updater.Status, 4);
+    const int64_t package = static_cast<int64_t>(std::filesystem::file_size(path));
+    const int64_t unpacked = 20000 * 1024;
+    // Writes its words as a package tool does and gives up when it cannot, as dpkg does.
+    const std::string installer = dir + "/bin/wordy-installer";
+    testfiles::WriteFile(installer, "#!/bin/sh\necho 'Unpacking jek-configurator' || exit 2\ntouch '" + dir +
+                                        "/unpacked'\necho 'Setting up jek-configurator' || exit 2\ntouch '" + dir +
+                                        "/configured'\n");
+    std::filesystem::permissions(installer, std::filesystem::perms::owner_all);
+    updater.InstallCommand = {installer, "{file}"};
+    updater.Elevate = {};
+    struct Case {
+        const char* what;
+        std::string spool, usr;  // where the helper copies, where the program goes
+        std::map<std::string, int64_t> free;
+        const char* why;    // empty: installs
+        std::string where;  // the folder the box names
+    };
+    // The copy on a file system of its own (the shared-memory one), the program on the test folder's.
+    const std::string spool = "/dev/shm", usr = dir + "/usr";
+    CreateFolders(usr);
+    CreateFolders(dir + "/spool");
+    struct stat a {
+    }, b{};
+    if (::stat(spool.c_str(), &a) != 0 || ::stat(dir.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << spool << " is not a file system of its own here";
+    const int64_t plenty = int64_t(1) << 40;
+    const Case cases[] = {
+        {"a full store",
+         spool + "/jek-no-such-folder/update",
+         usr,
+         {{store, 1000}, {spool, plenty}, {usr, plenty}},
+         "",
+         ""},
+        {"no room for the copy",
+         spool + "/jek-no-such-folder/update",
+         usr,
+         {{store, plenty}, {spool, package - 1}, {usr, plenty}},
+         "0.1 MB more free space is needed in ",
+         spool},
+        {"no room for the program",
+         spool,
+         usr,
+         {{store, plenty}, {spool, plenty}, {usr, unpacked - 10'000'000}},
+         "10.0 MB more free space is needed in ",
+         usr},
+        // Either fits alone; on one file system both do not.
+        {"both on one file system",
+         dir + "/spool",
+         usr,
+         {{store, plenty}, {dir + "/spool", unpacked + package - 1}, {usr, unpacked + package - 1}},
+         "0.1 MB more free space is needed in ",
+         dir + "/spool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir + "/unpacked");
+        std::filesystem::remove(dir + "/configured");
+        std::filesystem::remove(store + "/install-output.txt");
+        updater.SpoolDir = c.spool;
+        updater.InstallDir = c.usr;
+        updater.FreeSpace = [&c](const std::string& folder) -> int64_t {
+            const auto it = c.free.find(folder);
+            return it == c.free.end() ? -1 : it->second;
+        };
+        const bool started = updater.StartInstall();
+        for (int i = 0; i < 3000 && updater.InstallState == TSoftwareUpdater::Installing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (*c.why == 0) {
+            EXPECT_TRUE(started);
+            EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallSucceeded) << updater.InstallError();
+            EXPECT_TRUE(FileExists(dir + "/configured"));
+            EXPECT_FALSE(std::filesystem::exists(store + "/install-output.txt")) << "the full store was written";
+        } else {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallFailed);
+            EXPECT_THAT(updater.InstallError(), HasSubstr(c.why));
+            EXPECT_THAT(updater.InstallError(), testing::EndsWith(" " + c.where));
+            EXPECT_FALSE(FileExists(dir + "/unpacked")) << "the install started";
+        }
+    }
+}
+
+// The fault as it was seen: the store on a small file system filled to the last byte. The
+// installer, which gives up when it cannot write its words, runs whole. Needs root to mount.
+TEST_F(RunInstallerTest, OnAFullStoreTheInstallRunsWhole)
+{
+    const std::string full = dir + "/full";
+    CreateFolders(full);
+    if (::geteuid() != 0 || ::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{full};
+    std::filesystem::copy_file(store + "/p.deb", full + "/p.deb");
+    std::filesystem::copy_file(store + "/contents.ini", full + "/contents.ini");
+    Config.SwUpdateDir = full;
+    ASSERT_TRUE(updater.GatherProductInfo());
+    std::vector<TUpdateNotification> notices;
+    updater.CollectResult(1, notices);
+    ASSERT_EQ(updater.FindInstaller("")->Path, full + "/p.deb");
+    {
+        std::ofstream filler(full + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    std::ofstream probe(full + "/probe");
+    ASSERT_FALSE(probe << std::string(8192, 'x') << std::flush) << "the store is not full";
+    const std::string installer = dir + "/bin/wordy-installer";
+    testfiles::WriteFile(installer, "#!/bin/sh\necho 'Unpacking jek-configurator' || exit 2\ntouch '" + dir +
+                                        "/unpacked'\necho 'Setting up jek-configurator' || exit 2\ntouch '" + dir +
+                                        "/configured'\n");
+    std::filesystem::permissions(installer, std::filesystem::perms::owner_all);
+    updater.InstallCommand = {installer, "{file}"};
+    updater.Elevate = {};
+    updater.SpoolDir = updater.InstallDir = dir;
+    ASSERT_TRUE(updater.StartInstall()) << updater.InstallError();
+    for (int i = 0; i < 3000 && updater.InstallState == TSoftwareUpdater::Installing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallSucceeded) << updater.InstallError();
+    EXPECT_TRUE(FileExists(dir + "/configured")) << "the package was left half installed";
+}
+
+// A FIFO given a package's name, or the name of the store's index or log, is never opened: the
+// cycle ends, the valid installer is found, and an installer swapped for a FIFO is refused at
+// once. Each run is bounded; whoever waits on a FIFO is let go afterwards.
+TEST_F(SoftwareUpdaterTest, FifosInTheStoreAreNeitherOpenedNorWaitedOn)
+{
+    const std::string path = Package("p.deb", "1.2.3.0-9");
+    Index("p.deb", Md5OfFile(path));
+    std::vector<std::string> fifos;
+    for (const char* name : {"a.deb", "z.deb", "swupdlog.txt"}) {
+        fifos.push_back(store + "/" + name);
+        ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+    }
+    const auto bounded = [&fifos](auto work) {
+        auto run = std::async(std::launch::async, work);
+        const bool ended = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            for (const auto& fifo : fifos) {  // both a reader and a writer: any waiting open returns
+                const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        run.get();
+        return ended;
+    };
+    TSoftwareUpdater updater{nullptr, true};
+    updater.Terminated = [] { return false; };
+    EXPECT_TRUE(bounded([&] { updater.Run(); })) << "the cycle waited on a FIFO";
+    EXPECT_EQ(updater.Status, 4);
+    EXPECT_EQ(updater.FindInstaller("")->Path, path);
+    for (const auto& fifo : fifos) {
+        struct stat info {};
+        EXPECT_TRUE(::lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << fifo;
+    }
+
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    fifos.push_back(path);
+    updater.Elevate = {};
+    updater.InstallCommand = {"/bin/true", "{file}"};
+    bool started = true;
+    EXPECT_TRUE(bounded([&] { started = updater.StartInstall(); })) << "the install waited on a FIFO";
+    EXPECT_FALSE(started);
+    EXPECT_THAT(updater.InstallError(), HasSubstr("cannot be read"));
+}
+
 // The install outlives the program: ended (SIGTERM) while the installer is held between unpacking and
 // configuring, with a Ctrl+C in its terminal (SIGINT to its process group) too, the installer goes on,
 // says what it did into its output file and configures.
@@ -766,11 +953,32 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
                     "tar --owner=0 --group=0 -czf control.tar.gz -C hard ./control ./postinst && "
                     "ar qc ../hard.deb debian-binary control.tar.gz data.tar.gz"),
               0);
+    // A package the user who asked cannot read (pkexec tells who asked): root can, the helper must not.
+    const std::string hidden = dir + "/hidden";
+    CreateFolders(hidden);
+    std::filesystem::copy_file(ours, hidden + "/p.deb");
+    std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
+    // And one anybody can read, in a folder anybody can reach whatever the test folder's parents allow.
+    const std::string shared = "/tmp/jek-helper-" + std::to_string(::getpid());
+    std::filesystem::remove_all(shared);
+    CreateFolders(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+    std::filesystem::copy_file(ours, shared + "/p.deb");
+    std::filesystem::permissions(shared + "/p.deb",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    struct RemoveShared {
+        std::string path;
+        ~RemoveShared() { std::filesystem::remove_all(path); }
+    } removeShared{shared};
     struct Case {
         const char* attack;
         std::string name, version, file;
         int code;
         const char* why;
+        const char* asker = nullptr;  // PKEXEC_UID: the user the file is read as
     };
     const Case cases[] = {
         {"a lower version", "jek-configurator", "0.9.0.0-1", older, 5, "not newer than the installed 1.0.0.0-1"},
@@ -785,16 +993,25 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
          "a control member is not a regular file"},
         {"a script hard-linked to the control file", "jek-configurator", "1.2.3.0-9", dir + "/hard.deb", 4,
          "a control member is not a regular file"},
-        {"a file the user gave that does not exist", "jek-configurator", "1.2.3.0-9", dir + "/none.deb", 3, "empty"},
+        {"a file the user gave that does not exist", "jek-configurator", "1.2.3.0-9", dir + "/none.deb", 3,
+         "cannot read"},
+        {"a file the user cannot read", "jek-configurator", "1.2.3.0-9", hidden + "/p.deb", 3, "cannot read", "65534"},
+        {"an empty file", "jek-configurator", "1.2.3.0-9", dir + "/empty.deb", 3, "is empty"},
+        {"ours, read as the user who asked", "jek-configurator", "1.2.3.0-9", shared + "/p.deb", 0, "", "65534"},
         {"ours", "jek-configurator", "1.2.3.0-9", ours, 0, ""},
     };
+    testfiles::WriteFile(dir + "/empty.deb", "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attack);
         std::filesystem::remove(dir + "/apt");
         const std::string digest = FileExists(c.file) ? Md5OfFile(c.file) : std::string(32, '0');
         const std::string out = dir + "/helper.out";
-        const int status = Shell("'" + helper + "' '" + c.name + "' '" + c.version + "' " + digest + " '" + c.file +
-                                 "' > '" + out + "' 2>&1");
+        // The helper reads as the asker only when it runs as root.
+        if (c.asker && ::geteuid() != 0)
+            continue;
+        const std::string asker = c.asker ? std::string("PKEXEC_UID=") + c.asker + " " : std::string();
+        const int status = Shell(asker + "'" + helper + "' '" + c.name + "' '" + c.version + "' " + digest + " '" +
+                                 c.file + "' > '" + out + "' 2>&1");
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.code) << testfiles::ReadFile(out);
         EXPECT_THAT(testfiles::ReadFile(out), HasSubstr(c.why));

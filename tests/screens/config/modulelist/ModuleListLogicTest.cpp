@@ -78,7 +78,7 @@ protected:
     }
 };
 
-TEST_F(ModuleListLogic, StatusTableGivesIconsTextsAndHintsAndKeepsTheFirstLanguage)
+TEST_F(ModuleListLogic, StatusTableGivesIconsTextsAndHintsInTheChosenLanguage)
 {
     const auto& table = StatusTable();
     EXPECT_TRUE(table[0].Text.empty());
@@ -97,12 +97,13 @@ TEST_F(ModuleListLogic, StatusTableGivesIconsTextsAndHintsAndKeepsTheFirstLangua
     for (auto c : icons)
         EXPECT_EQ(StatusIcon(c.status), c.icon) << c.status;
 
-    // A language change after the first use leaves the kept texts alone.
+    // A language chosen after the first use is the one a later read shows, for every entry.
     TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
     (*TextHandler.Texts)["usbimport"]["invalidrtc"] = "Horloge invalide";
-    EXPECT_EQ(StatusTable()[1].Text, "Invalid RTC");
-    ResetStatusTable();
+    (*TextHandler.Texts)["usbimport"]["notconfigured"] = "Fonction configurable";
     EXPECT_EQ(StatusTable()[1].Text, "Horloge invalide");
+    EXPECT_EQ(StatusTable()[3].Text, "Fonction configurable");
+    EXPECT_EQ(StatusTable()[14].Text, "Same address as interface");
 }
 
 TEST_F(ModuleListLogic, FirmwareFlagsFollowModelFileVersionAndForce)
