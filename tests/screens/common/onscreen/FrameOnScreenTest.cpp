@@ -176,7 +176,7 @@ protected:
         ResetScreenSlots();
         RegisterClass(TFrameTestPage::StaticClassInfo());
         for (const PageRow& p : kPages)
-            SetScreenFactory(p.slot, [table = p.table](TComponent* owner) -> TvgForm* {
+            SetScreenFactory(p.slot, p.name, [table = p.table](TComponent* owner) -> TvgForm* {
                 auto page = std::make_unique<TFrameTestPage>(owner, *table);
                 page->LoadLayout();
                 TFrameTestPage* made = page.release();
