@@ -10,6 +10,7 @@
 
 namespace {
 struct Slot {
+    std::string Name;
     TScreenFactory Factory;
     TWeakRef<TvgForm> Form;
 };
@@ -21,14 +22,25 @@ std::array<Slot, kLastScreenSlot + 1>& Slots()
 bool InRange(TScreenSlot s) { return int(s) >= kFirstScreenSlot && int(s) <= kLastScreenSlot; }
 }  // namespace
 
-void SetScreenFactory(TScreenSlot Slot, TScreenFactory Factory)
+void SetScreenFactory(TScreenSlot Slot, const std::string& Name, TScreenFactory Factory)
 {
     // Ignored, the page would never be made and the button leading to it would do nothing.
     if (!InRange(Slot))
         throw std::out_of_range("screen slot " + std::to_string(int(Slot)) + " is outside the pages' slots " +
                                 std::to_string(kFirstScreenSlot) + " to " + std::to_string(kLastScreenSlot) +
                                 ": give the page its place in TScreenSlot, above End (ScreenRegistry.h)");
-    Slots()[size_t(Slot)].Factory = std::move(Factory);
+    auto& s = Slots()[size_t(Slot)];
+    // The later would silently take the earlier's place: the menu's entry to the one would open
+    // the other.
+    if (s.Factory)
+        throw std::logic_error("screen slot " + std::to_string(int(Slot)) + " is given to both " + s.Name + " and " +
+                               Name + ": give each page its own place in TScreenSlot (ScreenRegistry.h)");
+    s = {Name, std::move(Factory), {}};
+}
+
+void ClearScreenSlot(TScreenSlot Slot)
+{
+    if (InRange(Slot)) Slots()[size_t(Slot)] = {};
 }
 
 void ResetScreenSlots()

@@ -13,7 +13,8 @@
 //     references would be dropped by the linker without a word.
 // A slot that nothing registered creates no form; ShowScreen of it does nothing and returns false,
 // so a button that leads there is disabled (ScreenBuilt). A registration for a slot outside the
-// pages' range (below ModuleList, or End and after) throws: the program does not start, saying so.
+// pages' range (below ModuleList, or End and after), or for a slot that already has a page, throws:
+// the program does not start, saying so.
 #include <functional>
 #include <string>
 
@@ -21,22 +22,23 @@
 
 class TvgCustomScene;
 
-// The forms' places in the order of creation; the shell's own are 1 to 4, the menu being 3.
+// The forms' places in the order of creation; the shell's own are 1 to 4, the menu being 3. The
+// pages' numbers follow from their order: a number written by hand is one a copied line repeats.
 enum class TScreenSlot : int {
     Menu = 3,
     ModuleList = 5,
-    UnivCommandModuleConfig = 6,
-    UnivStateModuleConfig = 7,
-    UnivContactorModuleConfig = 8,
-    UnivModuleAbout = 9,
-    FirmwareUpgrade = 10,
-    Links = 11,
-    LinkConfig = 12,
-    ModuleSets = 13,
-    Modules = 14,
-    View = 15,
-    ViewGrid = 16,
-    Alarms = 17,
+    UnivCommandModuleConfig,
+    UnivStateModuleConfig,
+    UnivContactorModuleConfig,
+    UnivModuleAbout,
+    FirmwareUpgrade,
+    Links,
+    LinkConfig,
+    ModuleSets,
+    Modules,
+    View,
+    ViewGrid,
+    Alarms,
     // A new page's slot goes above this line: the range below follows from it.
     End
 };
@@ -44,17 +46,22 @@ inline constexpr int kFirstScreenSlot = int(TScreenSlot::ModuleList), kLastScree
 
 using TScreenFactory = std::function<TvgForm*(TComponent* AOwner)>;
 
-// Gives the slot its form; the last registration wins. A slot outside kFirstScreenSlot to
-// kLastScreenSlot throws std::out_of_range naming it.
-void SetScreenFactory(TScreenSlot Slot, TScreenFactory Factory);
+// Gives the slot its form, Name (its class) saying which in messages. A slot outside
+// kFirstScreenSlot to kLastScreenSlot throws std::out_of_range naming it; a slot that has a form
+// already throws std::logic_error naming both, as one of the two would never be shown and the
+// other's Back might lead to itself.
+void SetScreenFactory(TScreenSlot Slot, const std::string& Name, TScreenFactory Factory);
 // Registers the form class for streaming and for CreateForm, and gives the slot its form.
 template <class T>
 void RegisterScreenForm(TScreenSlot Slot)
 {
     RegisterClass(T::StaticClassInfo());
     RegisterFormClass<T>();
-    SetScreenFactory(Slot, [](TComponent* AOwner) -> TvgForm* { return CreateForm<T>(AOwner); });
+    SetScreenFactory(Slot, T::StaticClassInfo().Name(),
+                     [](TComponent* AOwner) -> TvgForm* { return CreateForm<T>(AOwner); });
 }
+// Forgets the slot's form, so that a test puts a stand-in page of its own there.
+void ClearScreenSlot(TScreenSlot Slot);
 
 // Forgets every slot's factory and the forms made (tests register again).
 void ResetScreenSlots();

@@ -7,16 +7,16 @@
 #include "PageCalls.h"
 #include "ScreenRegistry.h"
 
-void RegisterModuleListScreen();       // slot 5
-void RegisterUnivModuleDialogs();      // slots 6 to 9
-void RegisterFirmwareUpgradeDialog();  // slot 10
-void RegisterLinksScreen();            // slot 11
-void RegisterLinkConfigScreen();       // slot 12
-void RegisterModuleSetsScreen();       // slot 13
-void RegisterModulesScreen();          // slot 14
-void RegisterViewScreen();             // slot 15
-void RegisterViewGridScreen();         // slot 16
-void RegisterAlarmsScreen();           // slot 17
+void RegisterModuleListScreen();
+void RegisterUnivModuleDialogs();
+void RegisterFirmwareUpgradeDialog();
+void RegisterLinksScreen();
+void RegisterLinkConfigScreen();
+void RegisterModuleSetsScreen();
+void RegisterModulesScreen();
+void RegisterViewScreen();
+void RegisterViewGridScreen();
+void RegisterAlarmsScreen();
 
 inline void RegisterScreens()
 {

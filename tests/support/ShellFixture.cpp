@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 
 #include "../fixtures/TestFiles.h"
@@ -21,6 +23,7 @@
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_messagepopup.h"
+#include "vg_popup.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
@@ -66,19 +69,57 @@ void ShellFixture::SetUp()
     Config = {};
     ShellPages = {};
     FileDialogHook = nullptr;
+    ArmWatchdog(WatchdogSeconds());
+}
+
+void ShellFixture::ArmWatchdog(int seconds)
+{
     // A dialog that never got its answer would hold its modal loop for ever: after a bound, quit
-    // every loop so the test fails instead of hanging.
-    watchdog = std::jthread([seconds = WatchdogSeconds()](std::stop_token stop) {
+    // every loop so the test fails instead of hanging, saying which box stood open.
+    watchdog = std::jthread([seconds](std::stop_token stop) {
         std::mutex m;
         std::condition_variable_any cv;
         std::unique_lock lock(m);
         if (!cv.wait_for(lock, stop, std::chrono::seconds(seconds), [] { return false; })) {
             if (stop.stop_requested())
                 return;
-            ADD_FAILURE() << "the test did not end within " << seconds << " s; every loop was told to quit";
+            ADD_FAILURE() << "the test did not end within " << seconds << " s: " << AskWhatStandsOpen(stop)
+                          << "; every loop was told to quit";
             TEventLoop::Instance().Quit(99);
         }
     });
+}
+
+std::string ShellFixture::WhatStandsOpen()
+{
+    std::string open;
+    auto say = [&](const std::string& what) { open += (open.empty() ? "" : "; ") + what; };
+    if (TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr) {
+        TvgCustomScene* scene = PopupScene(popup);
+        auto* title = scene ? gui::Find<TvgLabel>(*scene, "Title") : nullptr;
+        auto* message = scene ? gui::Find<TvgLabel>(*scene, "Message") : nullptr;
+        say("the box \"" + (title ? title->Text() : std::string()) + "\" stood open, saying \"" +
+            (message ? message->Text() : std::string()) + "\" (answer it with OnDialog)");
+    }
+    for (TvgForm* f : LiveForms())
+        if (f->Modal() && f->Visible() && !dynamic_cast<TvgPopupForm*>(f))
+            say("the modal form " + f->Name() + " stood open");
+    if (open.empty())
+        say(std::string("no box stood open; the page shown was ") +
+            (MainForm && MainForm->CurrentPage ? MainForm->CurrentPage->Name() : "none"));
+    return open;
+}
+
+std::string ShellFixture::AskWhatStandsOpen(std::stop_token stop)
+{
+    // Asked on the GUI thread, whose loop (a modal box's, most often) still turns.
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> said = answer->get_future();
+    TEventLoop::Instance().Post([answer] { answer->set_value(WhatStandsOpen()); });
+    for (int tries = 0; tries < 50 && !stop.stop_requested(); ++tries)
+        if (said.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+            return said.get();
+    return "the GUI thread did not turn its loop to say what stood open";
 }
 
 void ShellFixture::TearDown()

@@ -24,6 +24,8 @@ protected:
     // How long one test may run before the watchdog makes every loop quit; a suite that runs a long
     // table of cases in one test gives itself more.
     virtual int WatchdogSeconds() const { return 120; }
+    // The watchdog counts its bound anew from now.
+    void ArmWatchdog(int seconds);
 
     // The fixtures folder of the tests (project files, model table, reference pictures).
     static std::filesystem::path Fixtures();
@@ -47,9 +49,15 @@ protected:
     // drawn. Empty when the title, every line of the message and the buttons keep to their own bands.
     static std::string MessageBoxStrays(TvgMessagePopup* popup);
 
+    // What a person would see standing open over the page: the message box with its title and text,
+    // a modal form; GUI thread.
+    static std::string WhatStandsOpen();
+
     std::string dir;
 
 private:
+    // WhatStandsOpen, asked from the watchdog's thread.
+    static std::string AskWhatStandsOpen(std::stop_token stop);
     std::function<void(TvgMessagePopup*)> dialogAction;
     std::function<void()> dialogStep;
     int dialogTries = 0;

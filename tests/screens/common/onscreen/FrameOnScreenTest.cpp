@@ -176,7 +176,7 @@ protected:
         ResetScreenSlots();
         RegisterClass(TFrameTestPage::StaticClassInfo());
         for (const PageRow& p : kPages)
-            SetScreenFactory(p.slot, [table = p.table](TComponent* owner) -> TvgForm* {
+            SetScreenFactory(p.slot, p.name, [table = p.table](TComponent* owner) -> TvgForm* {
                 auto page = std::make_unique<TFrameTestPage>(owner, *table);
                 page->LoadLayout();
                 TFrameTestPage* made = page.release();
@@ -269,7 +269,11 @@ void Frame::RunTable(THeaderButton button)
                 }
             }
     }
-    EXPECT_EQ(cases, 3 * 2 * 3 + 5 * 2 * 2);
+    // Every row ran: offline and online, saved and Yes, and No where the page asks.
+    int expected = 0;
+    for (const PageRow& p : kPages)
+        expected += 2 * (p.table->ConfirmSection ? 3 : 2);
+    EXPECT_EQ(cases, expected);
     if (button != THeaderButton::Home)
         return;
     // An online page whose Home stops the loop, when another page stopped it already: the stop

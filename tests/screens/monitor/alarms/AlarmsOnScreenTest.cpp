@@ -24,10 +24,10 @@
 #include "MenuForm.h"
 #include "Module.h"
 #include "ModuleSets.h"
+#include "PageFixture.h"
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellControls.h"
-#include "ShellFixture.h"
 #include "vg_animation.h"
 #include "vg_buttons.h"
 #include "vg_filedialog.h"
@@ -72,49 +72,29 @@ std::vector<uint16_t> Log()
 fieldsim::Scenario AlarmScenario()
 {
     fieldsim::Scenario s = FieldBench::Load("small.json");
-    s.interface.address = 5;  // the project's Interface address
     s.interface.alarmLog = Log();
     return s;
 }
 
-class AlarmsPage : public ShellFixture {
+class AlarmsPage : public PageFixture {
 protected:
     // localedef takes seconds on a loaded machine: the locales are made once, before any test's
     // watchdog runs (a failure is told by the test that selects the locale).
     static void SetUpTestSuite()
     {
-        ShellFixture::SetUpTestSuite();
+        PageFixture::SetUpTestSuite();
         for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"})
             testlocale::Make(name);
         unsetenv("LOCPATH");
     }
-    void SetUp() override
+
+    // Imports the project through the menu and links the inputs module of set 3, then opens the page
+    // from the menu's Errors.
+    void Open(fieldsim::Scenario scenario)
     {
-        ShellFixture::SetUp();
+        OpenProject("project-small.xml", std::move(scenario));
         if (HasFatalFailure())
             return;
-        RegisterScreens();
-    }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-    }
-
-    // Starts the program with the simulator on its port, imports the project through the menu and
-    // links the inputs module of set 3, then opens the page from the main sheet.
-    void OpenFromMenu(fieldsim::Scenario scenario)
-    {
-        Start({"-nosplash"});
-        WaitForMenu();
-        bench.emplace(std::move(scenario));
-        const std::string project = (Fixtures() / "project-small.xml").string();
-        FileDialogHook = [project](TFileDialogRequest& r) {
-            r.Path = project;
-            return true;
-        };
-        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "FileImportButton"));
         ASSERT_EQ(ModuleSets.Sets.size(), 4u);
         TModuleSet* lights = ModuleSets.FindSetByAddress(3);
         ASSERT_NE(lights, nullptr);
@@ -125,28 +105,19 @@ protected:
         link->TriggerAddress = 0x0104;
         link->TriggerEntity = 2;
         ModuleSets.AddLink(std::move(link));
-        MainForm->ShowMenu();
-        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-        ASSERT_TRUE(MenuControl("AlarmsButton")->Enabled());
-        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "AlarmsButton"));
-        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == AlarmsForm; }));
-        ASSERT_TRUE(gui::WaitFor([] { return Rows().size() == 4; }, 10000));
+        OpenFromMenu("AlarmsButton");
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(MainForm->CurrentPage, AlarmsForm);
+        ASSERT_TRUE(gui::WaitFor([this] { return Rows().size() == 4; }, 10000));
         Idle();
     }
     // No read in progress, so a click reaches the page.
-    // After the start sequence, which reads the user's preferred port.
-    std::optional<FieldBench> bench;
     static void Idle()
     {
         ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 10000));
     }
-    // The page's control of that name.
-    template <class T>
-    static T* Named(const std::string& name)
-    {
-        return hands::Named<T>(*AlarmsForm->vgScene, name);
-    }
-    static std::vector<Row> Rows()
+    std::vector<Row> Rows() const
     {
         TvgPanel* table = Named<TvgPanel>("TablePanel");
         if (!table)
@@ -188,7 +159,7 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     testlocale::UserLocale german(locales[0].locale);
     if (!german.Active())
         GTEST_SKIP() << german.Why();
-    OpenFromMenu(AlarmScenario());
+    Open(AlarmScenario());
     if (HasFatalFailure())
         return;
     auto* table = Named<TvgPanel>("TablePanel");
@@ -284,8 +255,7 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     empty.interface.alarmLog.assign(100, 0);
     for (size_t k = 0; k < 20; ++k)
         empty.interface.alarmLog[k * 5] = 0x8000;
-    bench.reset();
-    bench.emplace(std::move(empty));
+    UseField(std::move(empty));
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
@@ -329,7 +299,7 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
 // is answered, so there is one box at a time and the program lives; then the read's own box comes.
 TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
 {
-    OpenFromMenu(AlarmScenario());
+    Open(AlarmScenario());
     if (HasFatalFailure())
         return;
     ModuleSets.Modified = true;
@@ -369,7 +339,7 @@ TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
 // with the Interface gone, no box of the page's read stands over it. Keys from the display.
 TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
 {
-    OpenFromMenu(AlarmScenario());
+    Open(AlarmScenario());
     if (HasFatalFailure())
         return;
     FileDialogHook = [](TFileDialogRequest& r) {
@@ -456,7 +426,7 @@ TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
 
 TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothingAndAVanishedPortShowsTheError)
 {
-    OpenFromMenu(AlarmScenario());
+    Open(AlarmScenario());
     if (HasFatalFailure())
         return;
     // The next read's answer comes late, so the wait lasts.

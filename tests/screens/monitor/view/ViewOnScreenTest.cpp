@@ -136,6 +136,7 @@ protected:
             return;
         pageforms::Use(dir, {{"TStandInPage.vgform", kStandInLayout}});
         RegisterScreens();
+        ClearScreenSlot(TScreenSlot::ViewGrid);
         RegisterScreenForm<TStandInPage>(TScreenSlot::ViewGrid);
     }
     int WatchdogSeconds() const override { return 600; }
