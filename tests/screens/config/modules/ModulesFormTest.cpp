@@ -1082,19 +1082,36 @@ TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnot
 
 // ---- every register a save writes
 
-// The sets of the register sweep: one module of each editor's type, the measure module beside the
-// command module whose output 1 its load shedding drives (on).
+// The sets of the register sweep: one module of each editor's type; the measure module beside the
+// command module whose output 1 its load shedding drives (on), whose outputs are interlocked with
+// output 1 holding other times than output 2; a command module alone, not interlocked.
+struct TSweptModule {
+    int32_t type;
+    uint8_t address;
+};
+constexpr TSweptModule kSweptModules[] = {{22, 1}, {30, 30}, {30, 17}, {31, 10}, {32, 11},
+                                          {33, 12}, {37, 16}, {34, 13}, {44, 17}};
+
 void BuildRegisterSweepSets(TModuleSets& project)
 {
-    for (auto types : {std::vector<int32_t>{22}, {44, 30}, {31}, {32}, {33}, {34}, {37}}) {
-        const uint8_t address = types[0] == 44 ? 17 : uint8_t(types[0] - 20);
+    for (auto types : {std::vector<int32_t>{22}, {30}, {44, 30}, {31}, {32}, {33}, {34}, {37}}) {
+        uint8_t address = 0;
+        for (const TSweptModule& m : kSweptModules)
+            if (m.type == types[0] && (types.size() > 1 || m.address != 17))
+                address = m.address;
         TModuleSet* set = AddSetOf(project, address, "Registers " + std::to_string(address), types, true);
         if (TModule* meter = set->FindByType(44)) {
             meter->FindVariable("Measure Ev1")->SetUInt(0x502A);
             meter->FindVariable("Options")->SetUInt(0x3400);
             meter->FindVariable("3P factor")->SetInt(1);
-            set->FindByType(30)->FindVariable("Map position 1")->SetUInt(0x5000);
-            set->FindByType(30)->DipSwitches = 0;
+            TModule* command = set->FindByType(30);
+            command->FindVariable("Map position 1")->SetUInt(0x5000);
+            command->DipSwitches = 0;
+            command->FindVariable("Options 2")->SetUInt(kOutputOptionInterlocked);
+            command->FindVariable("Time 1")->SetFloat(1.0);
+            command->FindVariable("Delay 1")->SetFloat(0.5);
+            command->FindVariable("Time 2")->SetFloat(4000.0);
+            command->FindVariable("Delay 2")->SetFloat(5000.0);
         }
     }
 }
@@ -1202,15 +1219,17 @@ TEST_F(ModulesEditorsForm, ASaveOfOneSettingLeavesEveryOtherRegisterAsRead)
     testlocale::UserLocale locale("C");
     OfflineEditing = true;
     int rows = 0, failed = 0;
-    for (const int32_t type : {22, 30, 31, 32, 33, 37, 34, 44}) {
+    for (const TSweptModule& swept : kSweptModules) {
+        const int32_t type = swept.type;
         const int tab = TModulesForm::TabOfType(type);
         for (const TModuleSetting& s : ModuleSettings()) {
             if (s.Tab != tab)
                 continue;
             Clear();
             BuildRegisterSweepSets(ModuleSets);
-            TModuleSet* set = ModuleSets.FindSetByAddress(type == 44 || type == 30 ? 17 : uint8_t(type - 20));
+            TModuleSet* set = ModuleSets.FindSetByAddress(swept.address);
             TModule* edited = set->FindByType(type);
+            ASSERT_NE(edited, nullptr) << type;
             TModule* holder = HolderOf(set, edited, s);
             if (!holder || !holder->FindVariable(std::string(s.Name)))
                 continue;  // this type of the editor has no such setting
@@ -1218,10 +1237,11 @@ TEST_F(ModulesEditorsForm, ASaveOfOneSettingLeavesEveryOtherRegisterAsRead)
                 RegisterProbes(edited, s, *holder->FindVariable(std::string(s.Name)));
             for (const double x : probes) {
                 ++rows;
-                SCOPED_TRACE(std::string(s.Name) + " of type " + std::to_string(type) + " = " + std::to_string(x));
+                SCOPED_TRACE(std::string(s.Name) + " of type " + std::to_string(type) + " at " +
+                             std::to_string(swept.address) + " = " + std::to_string(x));
                 Clear();
                 BuildRegisterSweepSets(ModuleSets);
-                set = ModuleSets.FindSetByAddress(type == 44 || type == 30 ? 17 : uint8_t(type - 20));
+                set = ModuleSets.FindSetByAddress(swept.address);
                 edited = set->FindByType(type);
                 holder = HolderOf(set, edited, s);
                 TVariable& v = *holder->FindVariable(std::string(s.Name));
