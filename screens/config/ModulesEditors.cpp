@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "LinkConfigLogic.h"
 #include "MainForm.h"
 #include "ModelTypes.h"
 #include "Module.h"
@@ -595,16 +596,49 @@ void TModulesForm::ShowLoadShedding(TModule* M)
     const bool on = Usable(map) && Usable(measure) && page != 0 && page != kSheddingOff && UIntOf(map) == page;
     LoadSheddingDataLayout->SetVisible(on);
     const int precision = PrecisionOfP(M);
-    LsMeasureComboBox->SetItemIndex(0);
+    // A link made in the link editor maps output 1 the same way: the event may watch another
+    // measure, below its threshold, or raise the alarm. It is shown as it is and kept.
+    const uint32_t held = UIntOf(measure) & 0xFFFF;
+    const uint32_t options = Usable(Var(M, "Options Ev1")) ? UIntOf(Var(M, "Options Ev1")) : 0;
+    const bool under = (options & kEventOptionUnder) != 0;
+    FHeldEvent = {};
+    FHeldEvent.Shown = on && (held != kMeasureCodeP || (options & (kEventOptionAlarm | kEventOptionUnder)) != 0);
+    while (LsMeasureComboBox->Items().Count() > 1) LsMeasureComboBox->Items().Delete(1);
     TVariable* t = Var(M, "Threshold Ev1");
     TVariable* h = Var(M, "Hysteresis Ev1");
     TVariable* d = Var(M, "Delay Ev1");
     LimitToRegister(h, LsHysteresisSpinBox);
     LimitToRegister(d, LsDelaySpinBox);
     LsThresholdTextBox->SetEnabled(true);
-    if (on) {
+    const size_t noted = FUnread.size();
+    if (FHeldEvent.Shown) {
+        TMeasureSpec spec;
+        for (const TMeasureSpec& s : MeasureList(true))
+            if (const TVariable* v = Var(M, MeasureVariable(s.name)); v && v->Descriptor->Register == held) {
+                spec = s;
+                break;
+            }
+        spec.under = under;
+        const TVariable* watched = spec.name.empty() ? nullptr : Var(M, MeasureVariable(spec.name));
+        std::string name = spec.name.empty() ? FormatText("0x%04X", {static_cast<unsigned>(held)})
+                                             : TextHandler.GetText("Link config", "Measure" + spec.name, spec.name);
+        name += under ? " \u2193" : " \u2191";
+        const int i = LsMeasureComboBox->Items().Add(name);
+        LsMeasureComboBox->Items().PutObject(i, reinterpret_cast<void*>(static_cast<intptr_t>(held)));
+        FHeldEvent.Unit = spec.unit;
+        const int digits = watched ? watched->Descriptor->Decimals : 0;
+        if (Usable(t))
+            FHeldEvent.Threshold = FormatFixed(ShownThreshold(M, spec, FloatOf(t)), digits, UserDecimalSeparator());
+        // Power instead: a power threshold is in kW already; any other measure's is not one.
+        FThresholdShown = held == kMeasureCodeP && Usable(t) ? FloatOf(t) / FactorOf(M) : 25;
+        FHeldEvent.PowerThreshold = FormatFixed(FThresholdShown, precision, UserDecimalSeparator());
+        LsMeasureComboBox->SetItemIndex(i);
+        MarkKept(LsMeasureComboBox);
+        if (h) FillSpinValue(h, LsHysteresisSpinBox);
+        if (d) FillSpinValue(d, LsDelaySpinBox);
+    } else if (on) {
+        LsMeasureComboBox->SetItemIndex(0);
         const double factor = FactorOf(M);
-        const size_t noted = FUnread.size();
         if (Usable(t)) {
             FThresholdShown = FloatOf(t) / factor;
             LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, precision, UserDecimalSeparator()));
@@ -618,15 +652,51 @@ void TModulesForm::ShowLoadShedding(TModule* M)
         }
         if (h) FillSpinValue(h, LsHysteresisSpinBox);
         if (d) FillSpinValue(d, LsDelaySpinBox);
-        // The editor's fill has taken its controls' states already, so these take theirs now.
-        for (size_t i = noted; i < FUnread.size(); ++i) FUnread[i].State = ControlState(FUnread[i].Controls);
     } else {
+        LsMeasureComboBox->SetItemIndex(0);
         FThresholdShown = 25;
         LsThresholdTextBox->SetText(FormatFixed(25, precision, UserDecimalSeparator()));
         LsHysteresisSpinBox->SetValue(5);
         LsDelaySpinBox->SetValue(1);
     }
+    ShowLsMeasure();
+    if (on) {
+        // What the module holds stays as read unless its control changes: the measure (with the
+        // event's options), the threshold, the hysteresis and the delay.
+        auto keep = [this](TVariable* V, const TvgObject* C) {
+            if (V && !std::any_of(FUnread.begin(), FUnread.end(), [V](const TUnread& u) { return u.Variable == V; }))
+                NoteUnread(V, {C});
+        };
+        keep(measure, LsMeasureComboBox);
+        keep(t, LsThresholdTextBox);
+        keep(h, LsHysteresisSpinBox);
+        keep(d, LsDelaySpinBox);
+    }
+    // The editor's fill has taken its controls' states already, so these take theirs now.
+    for (size_t i = noted; i < FUnread.size(); ++i) FUnread[i].State = ControlState(FUnread[i].Controls);
     ShowLoadSheddingState();
+}
+
+void TModulesForm::ShowLsMeasure()
+{
+    const bool held = FHeldEvent.Shown && LsMeasureComboBox->ItemIndex() > 0;
+    if (held) {
+        const std::string unit = FHeldEvent.Unit.empty() ? std::string() : "[" + FHeldEvent.Unit + "] ";
+        LsThresholdLabel->SetText(FormatText(UiFormat("Link config", "MeasureThreshold", "Threshold %s:"), {unit}));
+    } else {
+        LsThresholdLabel->SetText(Text("LoadSheddingThreshold", "Threshold [kW] :"));
+    }
+    // The held event's threshold is in its measure's unit: the link editor sets it.
+    LsThresholdTextBox->SetEnabled(!held);
+}
+
+void TModulesForm::LsMeasureComboBoxChange(TPersistent* Sender)
+{
+    if (FHeldEvent.Shown)
+        LsThresholdTextBox->SetText(LsMeasureComboBox->ItemIndex() > 0 ? FHeldEvent.Threshold
+                                                                       : FHeldEvent.PowerThreshold);
+    ShowLsMeasure();
+    EditControlsChange(Sender);
 }
 
 void TModulesForm::ShowLoadSheddingState()
@@ -655,23 +725,33 @@ void TModulesForm::SaveLoadShedding(TModule* M)
 {
     TModule* c = FModuleSet ? FModuleSet->FindByType(kModelTypeGenericCommand) : nullptr;
     if (LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible()) {
-        const int i = LsMeasureComboBox->ItemIndex();
-        const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasureCodeP;
-        StoreUInt(Var(M, "Measure Ev1"), code);
-        if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
-        // The fill divided by the factor; the module holds the raw value. Switched on now, every
-        // value of the event is stored: shedding on with a threshold never written would act on
-        // whatever the module held.
-        const bool switchedOn = !FLoadSheddingWasOn;
+        TVariable* measure = Var(M, "Measure Ev1");
+        TVariable* options = Var(M, "Options Ev1");
+        // Switched on now, or Power chosen in place of the event the module held, the whole event
+        // is stored: shedding on with a threshold never written would act on whatever the module
+        // held. Otherwise the event stays as read but for the values the user changed.
+        const bool whole = !FLoadSheddingWasOn || !KeptAndUnchanged(measure);
+        if (whole) {
+            const int i = LsMeasureComboBox->ItemIndex();
+            const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasureCodeP;
+            StoreUInt(measure, code);
+            if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
+        }
+        // The fill divided by the factor; the module holds the raw value.
         TVariable* threshold = Var(M, "Threshold Ev1");
+        TVariable* d = Var(M, "Delay Ev1");
+        TVariable* h = Var(M, "Hysteresis Ev1");
+        const bool edited = !KeptAndUnchanged(threshold) || !KeptAndUnchanged(d) || !KeptAndUnchanged(h);
         // A kept threshold left alone keeps its text too: read, it would show the range's bound.
-        if (switchedOn || !KeptAndUnchanged(threshold)) StoreFloat(threshold, ReadThreshold(M));
+        if (whole || !KeptAndUnchanged(threshold)) StoreFloat(threshold, ReadThreshold(M));
         // The module keeps the delay in whole seconds.
-        if (TVariable* d = Var(M, "Delay Ev1"); switchedOn || !KeptAndUnchanged(d))
-            StoreFloat(d, std::round(EditedSpinValue(d, LsDelaySpinBox)));
-        if (TVariable* h = Var(M, "Hysteresis Ev1"); switchedOn || !KeptAndUnchanged(h))
-            StoreFloat(h, EditedSpinValue(h, LsHysteresisSpinBox));
-        StoreUInt(Var(M, "Options Ev1"), kEventOptionLinked);
+        if (whole || !KeptAndUnchanged(d)) StoreFloat(d, std::round(EditedSpinValue(d, LsDelaySpinBox)));
+        if (whole || !KeptAndUnchanged(h)) StoreFloat(h, EditedSpinValue(h, LsHysteresisSpinBox));
+        if (whole)
+            StoreUInt(options, kEventOptionLinked);
+        else if (edited && Usable(options) && (UIntOf(options) & kEventOptionLinked) == 0)
+            // An edited event acts on the output: its alarm and direction stay as they are.
+            StoreUInt(options, kEventOptionLinked, kEventOptionLinked);
         Later([this] {
             FLoadSheddingWasOn = 1;
             LoadSheddingDataLayout->SetVisible(true);

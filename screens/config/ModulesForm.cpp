@@ -235,6 +235,7 @@ void TModulesForm::PageCreate()
     };
     LoadSheddingEnableButton->OnApplyResource(LoadSheddingEnableButton);
     LsThresholdTextBox->OnChange = [this](TPersistent* s) { LsThresholdChange(s); };
+    LsMeasureComboBox->OnChange = [this](TPersistent* s) { LsMeasureComboBoxChange(s); };
     LsThresholdTextBox->OnChangeTracking = edit;
     LsHysteresisSpinBox->OnChange = edit;
     LsHysteresisSpinBox->OnChangeTracking = edit;
@@ -330,7 +331,7 @@ void TModulesForm::ApplyPageTexts()
              "set the threshold of activation of the load shedding on the command module with the same address"));
     LsMeasureLabel->SetText(Text("LoadSheddingMeasure", "Measure :"));
     setItem(LsMeasureComboBox, 0, Text("LoadSheddingPower", "Power"));
-    LsThresholdLabel->SetText(Text("LoadSheddingThreshold", "Threshold [kW] :"));
+    ShowLsMeasure();
     LsHysteresisLabel->SetText(Text("LoadSheddingHysteresis", "Hysteresis [%] :"));
     LsDelayLabel->SetText(Text("LoadSheddingDelay", "Delay [s] :"));
 }

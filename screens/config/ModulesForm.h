@@ -222,6 +222,7 @@ private:
     void PcWeightTextBoxChange(TPersistent* Sender);
     void LoadSheddingEnableButtonClick(TPersistent* Sender);
     void LsThresholdChange(TPersistent* Sender);
+    void LsMeasureComboBoxChange(TPersistent* Sender);
     TvgListBoxItem* UpdateListItem(TModule* Module, TvgListBoxItem* Item);
     void UpdateItemStatus(TvgListBoxItem* Item);
     void ShowAdvancedSettings(TModule* Module);
@@ -296,6 +297,9 @@ private:
     double ReadThreshold(TModule* M);
     // The load-shedding button's text for the state the editor shows.
     void ShowLoadSheddingState();
+    // The threshold's label, box and text for the measure chosen: Power, or the event the module
+    // holds when it is not one the panel sets (a link's measure, "under", the alarm).
+    void ShowLsMeasure();
     int PrecisionOfP(TModule* M) const;
     double FactorOf(TModule* M) const;
 
@@ -345,6 +349,12 @@ private:
     bool FFillingOutputs = false;
     // The threshold the box showed last: what an emptied or unreadable text keeps.
     double FThresholdShown = 25;
+    // The event 1 the module holds, when the panel does not set it: its threshold's label and text,
+    // and the text the box takes when the user chooses Power instead.
+    struct THeldEvent {
+        bool Shown = false;
+        std::string Unit, Threshold, PowerThreshold;
+    } FHeldEvent;
     struct TPendingStep {
         std::function<bool()> Write;          // on the busy wait's worker; none for a change
         std::string Name;                     // of the written variable

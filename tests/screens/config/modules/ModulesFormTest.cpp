@@ -801,6 +801,89 @@ TEST_F(LoadSheddingForm, SwitchedOnWithAnUnreadFactorStoresTheWholeEvent)
     EXPECT_EQ(Named<TvgPathButton>("LoadSheddingEnableButton")->Text(), "Click to deactivate load shedding");
 }
 
+// Output 1 follows measure event 1 for a link made in the link editor as it does for load shedding.
+// The panel shows the event the module holds, marked, and a save of another setting keeps it;
+// choosing Power stores load shedding whole.
+TEST_F(LoadSheddingForm, AnEventTheLinkEditorSetIsShownAsItIsAndKeptUntilPowerIsChosen)
+{
+    testlocale::UserLocale locale("C");
+    struct Case {
+        uint32_t measure;
+        uint32_t options;
+        double threshold;
+        const char* item;   // the measure box's entry for the event
+        const char* label;  // the threshold's label
+        const char* shown;  // the threshold as the box shows it
+        double power;       // "Threshold Ev1" once Power is chosen and saved
+    } cases[] = {
+        {0x500E, 7, 230, "V1 \u2193", "Threshold [V] :", "230.0", 25},        // a voltage, under, alarm
+        {0x5031, 6, 4900, "f \u2193", "Threshold [Hz] :", "49.00", 25},       // scaled by 0.01
+        {kMeasureCodeP, 3, 40, "P \u2191", "Threshold [kW] :", "40.00", 40},  // Power with the alarm
+        {kMeasureCodeP, 6, 40, "P \u2193", "Threshold [kW] :", "40.00", 40},  // Power, under
+    };
+    Build();
+    command->DipSwitches = 255;
+    Open(set);
+    auto* measureBox = Named<TvgStringComboBox>("LsMeasureComboBox");
+    auto shownMeasure = [measureBox] {
+        const int i = measureBox->ItemIndex();
+        return i >= 0 ? measureBox->Items().Get(i) : std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        V(meter, "Measure Ev1").SetUInt(c.measure);
+        V(meter, "Options Ev1").SetUInt(c.options);
+        V(meter, "Threshold Ev1").SetFloat(c.threshold);
+        V(meter, "Hysteresis Ev1").SetFloat(3);
+        V(meter, "Delay Ev1").SetFloat(4);
+        V(command, "Map position 1").SetUInt(0x5000);
+        Select(meter);
+        ASSERT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible()) << "output 1 follows the event";
+        EXPECT_EQ(shownMeasure(), c.item);
+        EXPECT_TRUE(measureBox->ShowHint()) << "marked as a value the editor does not set";
+        EXPECT_EQ(Named<TvgLabel>("LsThresholdLabel")->Text(), c.label);
+        EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), c.shown);
+        EXPECT_FALSE(Named<TvgTextBox>("LsThresholdTextBox")->Enabled()) << "the link editor sets it";
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>("LsHysteresisSpinBox")->Value(), 3);
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>("LsDelaySpinBox")->Value(), 4);
+
+        // Another setting of the editor saved: the event stays as the module holds it.
+        Click(Named<TvgButton>("AdvancedButton"));
+        auto* supply = Named<TvgStringComboBox>("MsSupplyComboBox");
+        const int direction = 1 - std::max(0, supply->ItemIndex());
+        Pick(supply, direction);
+        Click(Named<TvgPathButton>("SaveButton"));
+        EXPECT_EQ(V(meter, "Options").AsUInt() & 0xFF, direction == 1 ? 1u : 0u) << "the save ran";
+        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), c.measure);
+        EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), c.options);
+        EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), c.threshold);
+        EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x5000u);
+        EXPECT_EQ(shownMeasure(), c.item) << "still shown after the save";
+
+        // The delay changed alone: the event keeps its measure, direction and alarm.
+        Click(Named<TvgButton>("SettingsButton"));
+        Type(Named<TvgSpinBox>("LsDelaySpinBox"), "6");
+        Click(Named<TvgPathButton>("SaveButton"));
+        EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 6);
+        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), c.measure);
+        EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), c.options);
+
+        // Power chosen: load shedding, stored whole.
+        Pick(measureBox, 0);
+        EXPECT_TRUE(Named<TvgTextBox>("LsThresholdTextBox")->Enabled());
+        EXPECT_EQ(Named<TvgLabel>("LsThresholdLabel")->Text(), "Threshold [kW] :");
+        Click(Named<TvgPathButton>("SaveButton"));
+        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), kMeasureCodeP);
+        EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), 2u);
+        EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), c.power);
+        EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 3);
+        EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x5000u);
+        Select(meter);
+        EXPECT_EQ(measureBox->Items().Count(), 1) << "load shedding's own event";
+        EXPECT_FALSE(measureBox->ShowHint());
+    }
+}
+
 // ---- values the editors would not give
 
 // Every setting an editor takes as a number, by the model type whose editor shows it: the numbers
@@ -1574,7 +1657,7 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(17, 0x5001), 1) << "CT Ratio, changed";
-    EXPECT_EQ(writesAt(17, 0x500D), 1) << "Measure Ev1, read";
+    EXPECT_EQ(writesAt(17, 0x500D), 0) << "Measure Ev1, read and left alone";
     for (uint16_t a : {0x500E, 0x5010, 0x5011})
         EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": never read";
     EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 300);

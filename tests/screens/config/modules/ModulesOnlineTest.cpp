@@ -1076,6 +1076,61 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
     EXPECT_EQ(Holding(sim, 17, V(meter, "Hysteresis Ev1").Descriptor->Register, 1).at(0), 1000) << "100.0 %";
 }
 
+// A link from the meter's event 1 to output 1 (a voltage, under, with the alarm) looks like load
+// shedding in the field: the panel shows it as it is, a save of the supply direction leaves the
+// event's registers alone, and Power chosen writes load shedding.
+TEST_F(ModulesOnline, AnEventALinkSetSurvivesASaveOfAnotherSettingAndPowerReplacesIt)
+{
+    testlocale::UserLocale locale("C");
+    FieldBench bench("editors.json");
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    TModuleSet* board = AddSetOf(ModuleSets, 17, "Board", {44, 30}, true);
+    TModule* meter = board->FindByType(44);
+    TModule* command = board->FindByType(30);
+    for (auto& m : board->Modules)
+        for (auto& v : m->Variables)
+            v->Valid = false;
+    // Measure Ev1 = V1, Threshold Ev1 = 230, Delay Ev1 = 4, Hysteresis Ev1 = 3.0 %, Options Ev1 =
+    // alarm + linked + under; output 1 mapped to the event's page.
+    const std::vector<uint16_t> event = {0x500E, 0, 230, 4, 30, 7};
+    ASSERT_TRUE(sim.SetHoldingRegisters(17, 0x500D, event));
+    ASSERT_TRUE(sim.SetHoldingRegisters(17, 0x1100, {0x5000}));
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(
+        ReadByLoop(meter, {"Options", "Measure Ev1", "Threshold Ev1", "Delay Ev1", "Hysteresis Ev1", "Options Ev1"}));
+    ASSERT_TRUE(ReadByLoop(command, {"Map position 1"}));
+    ThroughSets(board);
+    Select(meter);
+    Click("SettingsButton");
+    ASSERT_TRUE(Named<TvgLayout>("LoadSheddingDataLayout")->Visible());
+    auto* measureBox = Named<TvgStringComboBox>("LsMeasureComboBox");
+    ASSERT_GE(measureBox->ItemIndex(), 0);
+    EXPECT_EQ(measureBox->Items().Get(measureBox->ItemIndex()), "V1 \u2193");
+    EXPECT_TRUE(measureBox->ShowHint());
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "230.0");
+    WaitForRest();
+    EXPECT_TRUE(gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "modules-held-event.png"));
+
+    Click("AdvancedButton");
+    ASSERT_TRUE(Pick("MsSupplyComboBox", 1 - std::max(0, Named<TvgStringComboBox>("MsSupplyComboBox")->ItemIndex())));
+    sim.ClearLog();
+    ClickSave();
+    EXPECT_FALSE(Writes(sim.Log()).empty()) << "the supply direction was written";
+    EXPECT_EQ(Holding(sim, 17, 0x500D, 6), event) << "the event as the link left it";
+    EXPECT_EQ(Holding(sim, 17, 0x1100, 1).at(0), 0x5000);
+
+    // Power chosen on the panel: load shedding, written whole.
+    Click("SettingsButton");
+    ASSERT_TRUE(Pick("LsMeasureComboBox", 0));
+    EXPECT_EQ(Named<TvgTextBox>("LsThresholdTextBox")->Text(), "25.00");
+    ClickSave();
+    const std::vector<uint16_t> shedding = Holding(sim, 17, 0x500D, 6);
+    EXPECT_EQ(shedding.at(0), 0x502A);
+    EXPECT_EQ(shedding.at(5), 2) << "alarm and under cleared";
+    EXPECT_EQ(Holding(sim, 17, 0x1100, 1).at(0), 0x5000);
+}
+
 }  // namespace
 
 namespace {
