@@ -380,6 +380,8 @@ void TModulesForm::CcsAddRemoveContactsButtonsClick(TPersistent* Sender)
     CcsContactRemoveButton->SetEnabled(FEditable && n > 0);
     CcsContactAddButton->SetEnabled(FEditable && n < kMaxContacts);
     ContactorStateTabControl->Tag = n;
+    // The count the editor shows now: a kept one changed by "-" or "+" loses its mark.
+    UnmarkEdited(Sender);
 }
 
 void TModulesForm::SaveContactor(TModule* M)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include <algorithm>
@@ -377,6 +378,61 @@ TEST_F(ModulesEditorsForm, TimeBoxesTakeTheSettingAndRefuseWhatTheModuleCannotHo
     EXPECT_FALSE(delay->ShowHint()) << "edited into the setting: the mark's hint would be false";
     page->SaveSelected();
     EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 4000, 1e-3);
+}
+
+// A value the editor would not give is marked until the user edits it into the setting: its hint
+// would be false then. An edit that stays beyond the setting keeps the mark.
+TEST_F(ModulesEditorsForm, TheKeptMarkGoesOnceTheValueIsEditedIntoTheSetting)
+{
+    testlocale::UserLocale locale("C");
+    const struct Case {
+        int32_t type;
+        const char* variable;
+        double held;
+        const char* tab;      // the advanced tab's item to show first; "" for the settings tab
+        const char* control;  // the marked control
+        const char* beyond;   // typed, still beyond the setting; "" where none can be typed
+        const char* into;     // typed, or the index picked, or the contacts removed
+    } cases[] = {
+        {31, "Delay Open", 6500, "", "BcODelaySpinBox", "6400", "10"},
+        {44, "Hysteresis Ev1", 150, "settings", "LsHysteresisSpinBox", "120", "50"},
+        {44, "CT Ratio", 20000, "", "MsCtRatioTextBox", "", "300"},
+        {34, "Unit 1", 30, "", "Pc1UnitComboBox", "", "3"},
+        {33, "Contacts", 6, "", "ContactorStateTabControl", "", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        Clear();
+        TModuleSet* set = AddSetOf(ModuleSets, 17, "Set", c.type == 44 ? std::vector<int32_t>{44, 30} : std::vector<int32_t>{c.type}, true);
+        TModule* m = set->FindByType(c.type);
+        if (TModule* command = c.type == 44 ? set->FindByType(30) : nullptr) {
+            V(m, "Measure Ev1").SetUInt(0x502A);
+            V(command, "Map position 1").SetUInt(0x5000);
+            command->DipSwitches = 0;
+        }
+        if (V(m, c.variable).ValueType() == kValueReal)
+            V(m, c.variable).SetFloat(c.held);
+        else
+            V(m, c.variable).SetUInt(uint32_t(c.held));
+        Open(set);
+        Select(m);
+        Click(Named<TvgButton>(std::string(c.tab) == "settings" ? "SettingsButton" : "AdvancedButton"));
+        auto* marked = Named<TvgVisualObject>(c.control);
+        ASSERT_NE(marked, nullptr);
+        EXPECT_TRUE(marked->ShowHint()) << "marked as read";
+        if (*c.beyond) {
+            Type(Named<TvgCustomTextBox>(c.control), c.beyond);
+            EXPECT_TRUE(marked->ShowHint()) << "still beyond the setting";
+        }
+        if (auto* combo = dynamic_cast<TvgStringComboBox*>(marked))
+            Pick(combo, std::atoi(c.into));
+        else if (dynamic_cast<TvgTabControl*>(marked))
+            Click(Named<TvgButton>("CcsContactRemoveButton"));
+        else
+            Type(Named<TvgCustomTextBox>(c.control), c.into);
+        EXPECT_FALSE(marked->ShowHint()) << "edited into the setting";
+        EXPECT_EQ(marked->Hint(), "");
+    }
 }
 
 TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)

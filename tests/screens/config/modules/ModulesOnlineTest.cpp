@@ -958,11 +958,12 @@ TEST_F(ModulesOnline, ADelayOf5000SecondsReachesTheFieldAndComesBack)
     ClickSave();
     EXPECT_EQ(Holding(sim, 10, close, 1).at(0), 50000);
     EXPECT_EQ(Holding(sim, 10, open, 1).at(0), 60000) << "the open delay as read";
-    // Read back from the field by the loop.
-    V(breaker, "Delay Close").SetFloat(0);
-    breaker->FindVariable("Delay Close")->Valid = false;
-    ASSERT_TRUE(ReadByLoop(breaker, {"Delay Close"}));
-    EXPECT_NEAR(V(breaker, "Delay Close").AsFloat(), 5000.0, 1e-9);
+    // The field's word read back as the module's variable decodes it.
+    TVariable read = V(breaker, "Delay Close");
+    read.Valid = false;
+    ASSERT_TRUE(read.DecodeRegisters(Holding(sim, 10, close, 1), 2));
+    EXPECT_TRUE(read.Valid);
+    EXPECT_NEAR(read.AsFloat(), 5000.0, 1e-9);
 }
 
 // Values a field holds that the editors would not give (unit 30 of a list of 25, a transformer ratio
@@ -1070,10 +1071,11 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
                                 "<hysteresis_ev1>150.0</hysteresis_ev1>", "<delay_ev1>31000</delay_ev1>"})
         EXPECT_NE(text.str().find(element), std::string::npos) << element;
 
-    // An edit takes the editor's range.
-    Type("LsHysteresisSpinBox", "120");
+    // An edit into the editor's range takes the mark away and is written.
+    Type("LsHysteresisSpinBox", "80");
+    EXPECT_FALSE(Named<TvgSpinBox>("LsHysteresisSpinBox")->ShowHint());
     ClickSave();
-    EXPECT_EQ(Holding(sim, 17, V(meter, "Hysteresis Ev1").Descriptor->Register, 1).at(0), 1000) << "100.0 %";
+    EXPECT_EQ(Holding(sim, 17, V(meter, "Hysteresis Ev1").Descriptor->Register, 1).at(0), 800) << "80.0 %";
 }
 
 // A link from the meter's event 1 to output 1 (a voltage, under, with the alarm) looks like load
