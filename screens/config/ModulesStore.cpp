@@ -212,9 +212,9 @@ void TModulesForm::UnmarkEdited(TPersistent*)
             if (u.State.empty() || std::find(u.Controls.begin(), u.Controls.end(), c) == u.Controls.end()) continue;
             if (ControlState(u.Controls) == u.State) continue;
             double lo = 0, hi = 0;
-            if (auto* box = dynamic_cast<TvgSpinBox*>(c);
-                box && u.Variable->Descriptor && SettingLimits(*u.Variable->Descriptor, lo, hi) &&
-                (box->Value() < lo || box->Value() > hi))
+            if (auto* box = dynamic_cast<TvgSpinBox*>(c); box && u.Variable->Descriptor &&
+                                                          SettingLimits(*u.Variable->Descriptor, lo, hi) &&
+                                                          (box->Value() < lo || box->Value() > hi))
                 continue;
             if (auto* combo = dynamic_cast<TvgComboBox*>(c); combo && combo->ItemIndex() < 0) continue;
             edited.push_back(c);

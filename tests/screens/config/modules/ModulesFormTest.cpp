@@ -403,7 +403,8 @@ TEST_F(ModulesEditorsForm, TheKeptMarkGoesOnceTheValueIsEditedIntoTheSetting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variable);
         Clear();
-        TModuleSet* set = AddSetOf(ModuleSets, 17, "Set", c.type == 44 ? std::vector<int32_t>{44, 30} : std::vector<int32_t>{c.type}, true);
+        TModuleSet* set = AddSetOf(ModuleSets, 17, "Set",
+                                   c.type == 44 ? std::vector<int32_t>{44, 30} : std::vector<int32_t>{c.type}, true);
         TModule* m = set->FindByType(c.type);
         if (TModule* command = c.type == 44 ? set->FindByType(30) : nullptr) {
             V(m, "Measure Ev1").SetUInt(0x502A);
@@ -1228,7 +1229,7 @@ struct TSweptModule {
     int32_t type;
     uint8_t address;
 };
-constexpr TSweptModule kSweptModules[] = {{22, 1}, {30, 30}, {30, 17}, {31, 10}, {32, 11},
+constexpr TSweptModule kSweptModules[] = {{22, 1},  {30, 30}, {30, 17}, {31, 10}, {32, 11},
                                           {33, 12}, {37, 16}, {34, 13}, {44, 17}};
 
 void BuildRegisterSweepSets(TModuleSets& project)
@@ -1304,7 +1305,8 @@ TOtherEdit EditOtherThan(TModulesForm* page, TModule* m, const std::string& prob
     case 31:
         return probed.find("Open") != std::string::npos ? typeInto("BcCDelaySpinBox", "Delay Close")
                                                         : typeInto("BcODelaySpinBox", "Delay Open");
-    case 32: return probed == "Time" ? typeInto("CcsDelaySpinBox", "Delay") : typeInto("CcsActivationTimeSpinBox", "Time");
+    case 32:
+        return probed == "Time" ? typeInto("CcsDelaySpinBox", "Delay") : typeInto("CcsActivationTimeSpinBox", "Time");
     case 34: {
         const int input = probed.back() == '1' ? 2 : 1;
         auto* unit = dynamic_cast<TvgStringComboBox*>(named("Pc" + std::to_string(input) + "UnitComboBox"));
@@ -1372,8 +1374,7 @@ TEST_F(ModulesEditorsForm, ASaveOfOneSettingLeavesEveryOtherRegisterAsRead)
             TModule* holder = HolderOf(set, edited, s);
             if (!holder || !holder->FindVariable(std::string(s.Name)))
                 continue;  // this type of the editor has no such setting
-            const std::vector<double> probes =
-                RegisterProbes(edited, s, *holder->FindVariable(std::string(s.Name)));
+            const std::vector<double> probes = RegisterProbes(edited, s, *holder->FindVariable(std::string(s.Name)));
             for (const double x : probes) {
                 ++rows;
                 SCOPED_TRACE(std::string(s.Name) + " of type " + std::to_string(type) + " at " +
@@ -1413,9 +1414,11 @@ TEST_F(ModulesEditorsForm, ASaveOfOneSettingLeavesEveryOtherRegisterAsRead)
                 bool good = true;
                 for (const TBefore& b : before) {
                     const bool edit = other.holder && b.variable == other.holder->FindVariable(other.variable);
-                    const double expected = edit ? other.value : AfterOtherSave(*b.row, HolderOf(set, edited, *b.row), b.value);
+                    const double expected =
+                        edit ? other.value : AfterOtherSave(*b.row, HolderOf(set, edited, *b.row), b.value);
                     const double now = b.variable->AsFloat();
-                    const double slack = b.variable->ValueType() == kValueReal ? 1e-6 * std::max(1.0, std::fabs(expected)) : 0;
+                    const double slack =
+                        b.variable->ValueType() == kValueReal ? 1e-6 * std::max(1.0, std::fabs(expected)) : 0;
                     if (std::fabs(now - expected) > slack) {
                         good = false;
                         ADD_FAILURE() << b.row->Name << " holds " << now << ", not " << expected

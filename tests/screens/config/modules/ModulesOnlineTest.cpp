@@ -991,8 +991,9 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
         const char* name;
         uint16_t word;
     } held[] = {
-        {pulse, 13, "Weight 2", 0xA000}, {pulse, 13, "Unit 2", 30}, {meter, 17, "CT Ratio", 20000},     {meter, 17, "Hysteresis Ev1", 1500},
-        {meter, 17, "Delay Ev1", 31000}, {meter, 17, "Measure Ev1", 0x502A}, {command, 17, "Map position 1", 0x5000},
+        {pulse, 13, "Weight 2", 0xA000},         {pulse, 13, "Unit 2", 30},       {meter, 17, "CT Ratio", 20000},
+        {meter, 17, "Hysteresis Ev1", 1500},     {meter, 17, "Delay Ev1", 31000}, {meter, 17, "Measure Ev1", 0x502A},
+        {command, 17, "Map position 1", 0x5000},
     };
     for (const auto& h : held)
         ASSERT_TRUE(sim.SetHoldingRegisters(h.group, V(h.module, h.name).Descriptor->Register, {h.word}));
