@@ -1623,6 +1623,85 @@ TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSettin
     std::cout << "[ sweep    ] field: " << rows << " rows, " << failed << " failed\n";
 }
 
+// Read from the field, the option words of the outputs (interlocked, output 1 with other times than
+// output 2) and of the contacts, with bits beside the editor's, survive a save of a name: the
+// module's registers hold what was read, or what the editor's steps ask of their bits.
+TEST_F(ModulesOnlineForm, OptionWordsReadFromTheFieldSurviveASaveOfAName)
+{
+    testlocale::UserLocale locale("C");
+    FieldBench bench("editors.json");
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    AddSetOf(ModuleSets, 1, "Inputs", {22}, true);  // walked by the loop, which so serves the page's writes
+    std::vector<std::unique_ptr<TModuleSet>> unwalked;
+    BuildSweepSets(ModuleSets, &unwalked);
+    std::vector<TModuleSet*> sets;
+    for (auto& u : unwalked)
+        sets.push_back(u.get());
+    for (TModuleSet* set : sets)
+        for (auto& m : set->Modules)
+            for (const char* name : {"Measure Ev1", "Map position 1", "Options"})
+                if (TVariable* v = m->FindVariable(name); v && v->Valid)
+                    ASSERT_TRUE(
+                        sim.SetHoldingRegisters(set->Address, v->Descriptor->Register, WordsOf(*v, v->AsFloat())));
+    TModule* outputs = SetOfType(sets, 30)->FindByType(30);
+    const struct {
+        const char* name;
+        uint16_t word;
+    } base[] = {
+        {"Options 2", kOutputOptionInterlocked}, {"Time 1", 10}, {"Delay 1", 5}, {"Time 2", 40000}, {"Delay 2", 50000}};
+    for (const auto& b : base)
+        ASSERT_TRUE(sim.SetHoldingRegisters(17, V(outputs, b.name).Descriptor->Register, {b.word}));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
+    int rows = 0, failed = 0;
+    TModuleSet* shown = nullptr;
+    for (const int32_t type : {30, 33}) {
+        TModuleSet* set = SetOfType(sets, type);
+        TModule* m = set->FindByType(type);
+        const int tab = TModulesForm::TabOfType(type);
+        for (const TModuleSetting& s : ModuleSettings()) {
+            TVariable* probed =
+                s.Tab == tab && s.Kind == TSettingKind::OptionBits ? m->FindVariable(std::string(s.Name)) : nullptr;
+            if (!probed)
+                continue;
+            const std::vector<uint16_t> before = Holding(sim, set->Address, probed->Descriptor->Register, 1);
+            for (const uint16_t x : {0x03, 0x0F, 0x10, 0x81, 0xFFFF}) {
+                ++rows;
+                SCOPED_TRACE(std::string(s.Name) + " of type " + std::to_string(type) + " = " + std::to_string(x));
+                ASSERT_TRUE(sim.SetHoldingRegisters(set->Address, probed->Descriptor->Register, {x}));
+                ReadFromField(sim, m, set->Address);
+                struct TRead {
+                    const TModuleSetting* row;
+                    TVariable* variable;
+                    std::vector<uint16_t> words;
+                };
+                std::vector<TRead> read;
+                for (const TModuleSetting& r : ModuleSettings())
+                    if (r.Tab == tab)
+                        if (TVariable* w = m->FindVariable(std::string(r.Name)))
+                            read.push_back({&r, w, Holding(sim, set->Address, w->Descriptor->Register, 1)});
+                if (set != shown)
+                    Open(set);
+                shown = set;
+                Select(m);
+                Type(Named<TvgTextBox>(type == 30 ? "Gc2NameTextBox" : "Ccs1NameTextBox"), "Name " + std::to_string(x));
+                ClickSave();
+                for (const TRead& r : read) {
+                    const uint16_t held = Holding(sim, set->Address, r.variable->Descriptor->Register, 1).at(0);
+                    const bool option = r.row->Kind == TSettingKind::OptionBits;
+                    const uint16_t expected =
+                        option ? uint16_t(AfterOtherSave(*r.row, m, r.words.at(0))) : r.words.at(0);
+                    if (held != expected) {
+                        ++failed;
+                        ADD_FAILURE() << r.row->Name << ": the field holds " << held << ", not " << expected;
+                    }
+                }
+            }
+            ASSERT_TRUE(sim.SetHoldingRegisters(set->Address, probed->Descriptor->Register, before));
+        }
+    }
+    std::cout << "[ sweep    ] option words in the field: " << rows << " rows, " << failed << " failed\n";
+}
+
 TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
 {
     FieldBench bench("editors.json");
