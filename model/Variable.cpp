@@ -593,14 +593,31 @@ bool SettingLimits(const TVariableDescriptor& descriptor, double& lo, double& hi
             continue;
         lo = range.Min;
         hi = range.Max;
+        // The register's whole span: an unsigned register carries its upper half too (a time of
+        // 6000.0 s is the word 60000); only the "not available" word inside it is not a value.
         double registerLo = 0, registerHi = 0;
-        if (RegisterLimits(descriptor, registerLo, registerHi)) {
+        if (RegisterSpan(descriptor, registerLo, registerHi)) {
             lo = std::max(lo, registerLo);
             hi = std::min(hi, registerHi);
         }
         return true;
     }
     return false;
+}
+
+bool IsNotAvailableValue(const TVariable& variable, double value)
+{
+    if (!variable.Descriptor)
+        return false;
+    const int count = RegisterCount(variable.Descriptor->DataFormat);
+    if (count == 0 || variable.Descriptor->DataFormat == kFormatComputed)
+        return false;
+    TVariable probe = variable;
+    probe.SetWriteFloat(value);
+    uint16_t words[2] = {};
+    if (probe.EncodeRegisters(words) == 0)
+        return false;
+    return words[0] == kNotAvailable && (count == 1 || words[1] == 0);
 }
 
 TVariableSnapshot TVariable::Snapshot() const

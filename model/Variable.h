@@ -108,9 +108,15 @@ bool RegisterSpan(const TVariableDescriptor& descriptor, double& lo, double& hi)
 
 // The range of a setting the editors take as a number (a time, a delay, a pulse weight and unit, a
 // current-transformer ratio, a contact count, a hysteresis): what the editor lets a user give, within
-// what the register carries (RegisterLimits). False for any other variable. A field or a file may hold
-// more (RegisterSpan): the editors keep such a value as it is unless the user edits it.
+// the register's span (RegisterSpan; its "not available" word, which may lie inside, is no value: see
+// IsNotAvailableValue). False for any other variable. A field or a file may hold more: the editors
+// keep such a value as it is unless the user edits it.
 bool SettingLimits(const TVariableDescriptor& descriptor, double& lo, double& hi);
+
+class TVariable;
+// The value would go out as the register's "not available" word (a time of 3276.8 s is the word
+// 0x8000): the module would read it back as no value at all.
+bool IsNotAvailableValue(const TVariable& variable, double value);
 
 // While set (offline editing) values count as known without a field read.
 extern bool OfflineEditing;

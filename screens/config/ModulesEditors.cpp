@@ -114,24 +114,38 @@ void TModulesForm::FillSpinValue(TVariable* V, TvgSpinBox* Box)
         NoteUnread(V, {Box});
         return;
     }
-    if (Unsettable(V)) {
-        WidenFor(Box, FloatOf(V));
-        NoteKept(V, {Box}, Box);
-    }
+    const bool kept = Unsettable(V);
+    if (kept) WidenFor(Box, FloatOf(V));
+    // The value first: setting it ends a notice the box still had, and with it the hint the mark
+    // would have given.
     Box->SetValue(static_cast<float>(FloatOf(V)));
+    if (kept) NoteKept(V, {Box}, Box);
 }
 
 double TModulesForm::EditedSpinValue(const TVariable* V, TvgSpinBox* Box) const
 {
-    // An edit of a box widened for a kept value takes the setting's range again.
+    // An edit of a box widened for a kept value takes the setting's range again. A value beyond it
+    // is refused, not stored as another one under "Module saved".
     LimitToRegister(V, Box);
-    const float value = std::clamp(Box->Value(), Box->Min(), Box->Max());
-    if (value != Box->Value()) {
-        Box->SetValue(value);
-        // Limited in sight, not in silence.
+    const float value = Box->Value();
+    if (value < Box->Min() || value > Box->Max()) {
         Box->SetRangeNotice(Box->FormatValue(Box->Min()), Box->FormatValue(Box->Max()));
+        throw TModuleSaveError(Box->Hint());
     }
+    RefuseNotHeld(V, value, Box, Box->FormatValue(value));
     return value;
+}
+
+void TModulesForm::RefuseNotHeld(const TVariable* V, double Value, TvgCustomTextBox* Box,
+                                 const std::string& Shown) const
+{
+    if (!V || !IsNotAvailableValue(*V, Value)) return;
+    const std::string why =
+        FormatText(UiFormat("Modules", "ValueNotHeld",
+                            "The module cannot hold %s: it would read it back as no value. Please type another."),
+                   {Shown});
+    Box->SetNotice(true, why);
+    throw TModuleSaveError(why);
 }
 
 void TModulesForm::SaveSpin(TVariable* V, TvgSpinBox* Box)
@@ -199,7 +213,15 @@ void TModulesForm::FillOutputs(TModule* M)
     if (source) {
         const bool on = UIntOf(source, kOutputOptionInterlocked) != 0;
         for (auto& g : Gc) QuietlyCheck(g.InterlockedCheckBox, on);
-        if (on) GcInterlockedControlsChange(Gc[1].InterlockedCheckBox);
+        if (on) {
+            // Output 1 now shows output 2's settings; what output 1 holds is kept unless the user
+            // changes them (a save of a name must not write output 2's times into output 1).
+            auto& g = Gc[0];
+            NoteMirrored(o1, {g.OpenRadioButton, g.ClosedRadioButton, g.ActivationComboBox, g.InterlockedCheckBox});
+            NoteMirrored(Var(M, "Time 1"), {g.ActivationTimeSpinBox});
+            NoteMirrored(Var(M, "Delay 1"), {g.DelaySpinBox});
+            GcInterlockedControlsChange(Gc[1].InterlockedCheckBox);
+        }
     }
 }
 
@@ -358,6 +380,8 @@ void TModulesForm::CcsAddRemoveContactsButtonsClick(TPersistent* Sender)
     CcsContactRemoveButton->SetEnabled(FEditable && n > 0);
     CcsContactAddButton->SetEnabled(FEditable && n < kMaxContacts);
     ContactorStateTabControl->Tag = n;
+    // The count the editor shows now: a kept one changed by "-" or "+" loses its mark.
+    UnmarkEdited(Sender);
 }
 
 void TModulesForm::SaveContactor(TModule* M)
@@ -374,8 +398,10 @@ void TModulesForm::SaveContactor(TModule* M)
             auto& c = Ccs[i];
             Later([M, key = Numbered("Contact", i) + " Tag", text = c.NameTextBox->Text()] { M->Labels[key] = text; });
             TVariable* v = Var(M, Numbered("Options", i));
+            // Bit 0 is the editor's; the module's other option bits stay as they are.
             if (!KeptAndUnchanged(v))
-                StoreUInt(v, c.ClosedRadioButton->IsChecked() ? kContactOptionNormallyClosed : 0u);
+                StoreUInt(v, c.ClosedRadioButton->IsChecked() ? kContactOptionNormallyClosed : 0u,
+                          kContactOptionNormallyClosed);
         }
     }
 }
@@ -435,7 +461,11 @@ void TModulesForm::SavePulseCounter(TModule* M)
         auto& p = Pc[i];
         TVariable* weight = Var(M, Numbered("Weight", i));
         // A kept weight left alone keeps its text too: read, it would show the editor's bound.
-        if (!KeptAndUnchanged(weight)) StoreFloat(weight, ReadWeight(p.WeightTextBox, weight));
+        if (!KeptAndUnchanged(weight)) {
+            const double w = ReadWeight(p.WeightTextBox, weight);
+            RefuseNotHeld(weight, w, p.WeightTextBox, p.WeightTextBox->Text());
+            StoreFloat(weight, w);
+        }
         TVariable* unit = Var(M, Numbered("Unit", i));
         if (!KeptAndUnchanged(unit)) StoreUInt(unit, static_cast<uint32_t>(std::max(0, p.UnitComboBox->ItemIndex())));
     }

@@ -546,7 +546,11 @@ void TModulesForm::AdvancedTabControlChange(TPersistent* Sender)
     AdvancedTabControlAnimation->Start();
 }
 
-void TModulesForm::EditControlsChange(TPersistent*) { SaveButton->SetEnabled(true); }
+void TModulesForm::EditControlsChange(TPersistent* Sender)
+{
+    SaveButton->SetEnabled(true);
+    UnmarkEdited(Sender);
+}
 
 void TModulesForm::AddButtonClick(TPersistent*)
 {

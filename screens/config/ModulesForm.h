@@ -243,6 +243,8 @@ private:
     void GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard);
     void StoreUIntIfChanged(TVariable* V, uint32_t X);
     void WriteOnline(TVariable* V, const std::function<bool()>& Write);
+    // Every store is of a setting the editors' table (ModulesSettings.h) lists; else a logic error.
+    void CheckSetting(const TVariable* V) const;
     // A change of the project or the page that a save makes between its stores (a name, the
     // project-only part of a guarded store, the load-shedding state): online it waits in the
     // save's queue, so it happens only when every write before it succeeded.
@@ -258,6 +260,11 @@ private:
     // save stores them only when the user changed them.
     std::string ControlState(const std::vector<const TvgObject*>& Controls) const;
     void NoteUnread(TVariable* V, std::initializer_list<const TvgObject*> Controls);
+    // A variable whose controls show another one's value (interlocked output 1): kept as read
+    // unless those controls change. A variable noted already keeps its first note.
+    void NoteMirrored(TVariable* V, std::initializer_list<const TvgObject*> Controls);
+    // An edit of a marked control that brings its value into the setting takes the mark away.
+    void UnmarkEdited(TPersistent* Sender);
     // The variable's value is kept: it was not usable at the fill, or is one this editor does not
     // set, and its controls show what they showed then.
     bool KeptAndUnchanged(const TVariable* V) const;
@@ -320,8 +327,12 @@ private:
     // The box's value from its variable: noted when unread; widened, noted and marked when the
     // editor would not give it.
     void FillSpinValue(TVariable* V, TvgSpinBox* Box);
-    // The box's value in the setting's range (the box back in that range).
+    // The box's value in the setting's range (the box back in that range); a value beyond it, or
+    // one its register cannot carry, fails the save with the box's notice.
     double EditedSpinValue(const TVariable* V, TvgSpinBox* Box) const;
+    // A value that would go out as the register's "not available" word fails the save, said on
+    // the box that shows it.
+    void RefuseNotHeld(const TVariable* V, double Value, TvgCustomTextBox* Box, const std::string& Shown) const;
 
     void ComputeEditable();
     // The list index of an item; -1 when it is not one of the list's.

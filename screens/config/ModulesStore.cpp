@@ -10,6 +10,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
+#include "ModulesSettings.h"
 #include "PageHelpers.h"
 #include "ProjectTags.h"
 #include "SafeFormat.h"
@@ -101,10 +102,20 @@ void TModulesForm::SaveCollected(TModule* M, void (TModulesForm::*Save)(TModule*
     if (failed < steps.size()) throw WriteFailed(steps[failed].Variable, steps[failed].Name, losses);
 }
 
+void TModulesForm::CheckSetting(const TVariable* V) const
+{
+    const TModule* m = SelectedModule();
+    const int tab = TabOfType(EditorTypeOf(m));
+    if (!FindModuleSetting(tab, V->Owner ? V->Owner->ModelType() : 0, V->Name()))
+        throw std::logic_error("the editor of tab " + std::to_string(tab) + " saves \"" + std::string(V->Name()) +
+                               "\", which the editors' settings table (ModulesSettings.cpp) lacks");
+}
+
 template <class Write, class Set>
 void TModulesForm::Store(TVariable* V, Write&& W, Set&& S)
 {
     if (!V) return;
+    CheckSetting(V);
     if (Online()) {
         WriteOnline(V, W);
         return;
@@ -135,6 +146,7 @@ void TModulesForm::StoreFloat(TVariable* V, double X)
 void TModulesForm::GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard)
 {
     if (!V) return;
+    CheckSetting(V);
     if (Online() && !Guard->Enabled()) {
         // Into the project only: the module is not written.
         Later([V, X] {
@@ -175,6 +187,53 @@ std::string TModulesForm::ControlState(const std::vector<const TvgObject*>& Cont
 void TModulesForm::NoteUnread(TVariable* V, std::initializer_list<const TvgObject*> Controls)
 {
     if (V) FUnread.push_back({V, std::vector<const TvgObject*>(Controls), {}});
+}
+
+void TModulesForm::NoteMirrored(TVariable* V, std::initializer_list<const TvgObject*> Controls)
+{
+    if (!V) return;
+    for (const TUnread& u : FUnread)
+        if (u.Variable == V) return;
+    NoteUnread(V, Controls);
+}
+
+void TModulesForm::UnmarkEdited(TPersistent*)
+{
+    // The mark says the editor would not give the value: once the user has edited it into the
+    // setting, that is no longer true.
+    std::vector<TvgVisualObject*> edited;
+    for (TvgVisualObject* c : FMarked) {
+        if (c == ContactorStateTabControl) {
+            if (ContactorStateTabControl->Tag != FContactsAtFill) edited.push_back(c);
+            continue;
+        }
+        for (const TUnread& u : FUnread) {
+            // A note whose state the fill has not taken yet: the fill is still running.
+            if (u.State.empty() || std::find(u.Controls.begin(), u.Controls.end(), c) == u.Controls.end()) continue;
+            if (ControlState(u.Controls) == u.State) continue;
+            double lo = 0, hi = 0;
+            if (auto* box = dynamic_cast<TvgSpinBox*>(c); box && u.Variable->Descriptor &&
+                                                          SettingLimits(*u.Variable->Descriptor, lo, hi) &&
+                                                          (box->Value() < lo || box->Value() > hi))
+                continue;
+            if (auto* combo = dynamic_cast<TvgComboBox*>(c); combo && combo->ItemIndex() < 0) continue;
+            edited.push_back(c);
+        }
+    }
+    for (TvgVisualObject* c : edited) {
+        std::vector<TvgObject*> inside;
+        c->AddObjectsToList(inside);
+        inside.push_back(c);
+        for (TvgObject* o : inside) {
+            auto* v = dynamic_cast<TvgVisualObject*>(o);
+            auto it = std::find(FMarked.begin(), FMarked.end(), v);
+            if (!v || it == FMarked.end()) continue;
+            v->SetHint("");
+            v->SetShowHint(false);
+            if (auto mark = FMarks.find(v); mark != FMarks.end()) mark->second->SetVisible(false);
+            FMarked.erase(it);
+        }
+    }
 }
 
 bool TModulesForm::KeptAndUnchanged(const TVariable* V) const

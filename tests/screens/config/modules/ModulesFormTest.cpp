@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
+#include "ModulesSettings.h"
 #include "PageFrame.h"
 #include "ProjectFile.h"
 #include "ProjectTags.h"
@@ -311,9 +313,10 @@ TEST_F(ModulesEditorsForm, InterlockedOutputsOfTheNextModuleShowTheirOwnValues)
         EXPECT_DOUBLE_EQ(V(m, d).AsFloat(), 1.5) << d;
 }
 
-// The boxes take no more than the registers hold (tenths of a second up to 0x7FFF), and an
-// untouched box shows one decimal like every other.
-TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
+// The time boxes take the setting's 0 to 6000 s (the register's unsigned word carries 6000.0 as
+// 60000), show one decimal, and refuse what they cannot store as shown: a value beyond the setting
+// in a box widened for a kept value, and 3276.8, whose word is the "not available" marker.
+TEST_F(ModulesEditorsForm, TimeBoxesTakeTheSettingAndRefuseWhatTheModuleCannotHold)
 {
     testlocale::UserLocale locale("C");
     // Boxes no module has filled yet show the form's value with the box's one decimal.
@@ -323,32 +326,114 @@ TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
     }
     TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {31}, true);
     TModule* m = set->Modules[0].get();
+    V(m, "Delay Open").SetFloat(6000);  // the setting's top, as a field may hold it
     Open(set);
     Select(m);
     for (const std::string b : {"BcO", "BcC"}) {
-        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(b + "ActivationTimeSpinBox")->Max(), 3276.7f);
-        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(b + "DelaySpinBox")->Max(), 3276.7f);
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(b + "ActivationTimeSpinBox")->Max(), 6000.0f);
+        EXPECT_FLOAT_EQ(Named<TvgSpinBox>(b + "DelaySpinBox")->Max(), 6000.0f);
     }
-    Named<TvgSpinBox>("BcCDelaySpinBox")->SetValue(6000);
+    EXPECT_EQ(Named<TvgSpinBox>("BcODelaySpinBox")->Text(), "6000.0");
+    EXPECT_FALSE(Named<TvgSpinBox>("BcODelaySpinBox")->ShowHint()) << "a value the editor gives is not marked";
+    auto* delay = Named<TvgSpinBox>("BcCDelaySpinBox");
+    Type(delay, "5000");
+    EXPECT_EQ(delay->Text(), "5000.0");
     page->SaveSelected();
-    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 3276.7, 1e-3);
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 5000, 1e-3);
     uint16_t words[2] = {};
     TVariable probe = V(m, "Delay Close");
     probe.ValueToWrite = probe.Value;
-    EXPECT_GT(probe.EncodeRegisters(words), 0);
-    EXPECT_EQ(words[0], 0x7FFF);
-    // A box widened to show a time the module holds beyond the setting takes the setting's range
-    // again when edited: a typed value beyond it is limited in sight, not in silence.
-    V(m, "Delay Close").SetFloat(5000);
-    Select(m);
-    auto* delay = Named<TvgSpinBox>("BcCDelaySpinBox");
-    ASSERT_FLOAT_EQ(delay->Max(), 5000);
-    Type(delay, "4000");
-    page->SaveSelected();
-    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 3276.7, 1e-3);
-    EXPECT_EQ(delay->Text(), "3276.7");
+    ASSERT_EQ(probe.EncodeRegisters(words), 1);
+    EXPECT_EQ(words[0], 50000);
+    EXPECT_NEAR(V(m, "Delay Open").AsFloat(), 6000, 1e-3);
+    // Beyond the setting: limited in sight as it is committed, never stored as another value.
+    Type(delay, "99999");
+    EXPECT_EQ(delay->Text(), "6000.0");
     EXPECT_TRUE(delay->Noticed());
-    EXPECT_EQ(delay->Hint(), "The value must be between 0.0 and 3276.7.");
+    page->SaveSelected();
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 6000, 1e-3);
+    // The marker's value is refused with words, and nothing is stored.
+    Type(delay, "3276.8");
+    EXPECT_THROW(page->SaveSelected(), TModuleSaveError);
+    EXPECT_TRUE(delay->Noticed());
+    EXPECT_EQ(delay->Hint(), "The module cannot hold 3276.8: it would read it back as no value. Please type another.");
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 6000, 1e-3);
+
+    // A time the module holds beyond the setting is shown in a widened box, marked; an edit that
+    // stays beyond the setting fails the save with the range, one into it takes the mark away.
+    V(m, "Delay Close").SetFloat(6500);
+    Select(m);
+    ASSERT_FLOAT_EQ(delay->Max(), 6500);
+    EXPECT_TRUE(delay->ShowHint());
+    Type(delay, "6400");
+    try {
+        page->SaveSelected();
+        ADD_FAILURE() << "6400 was saved";
+    } catch (const TModuleSaveError& e) {
+        EXPECT_STREQ(e.what(), "The value must be between 0.0 and 6000.0.");
+    }
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 6500, 1e-3) << "kept as read";
+    EXPECT_TRUE(delay->ShowHint()) << "still beyond the setting";
+    Type(delay, "4000");
+    EXPECT_FALSE(delay->ShowHint()) << "edited into the setting: the mark's hint would be false";
+    page->SaveSelected();
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 4000, 1e-3);
+}
+
+// A value the editor would not give is marked until the user edits it into the setting: its hint
+// would be false then. An edit that stays beyond the setting keeps the mark.
+TEST_F(ModulesEditorsForm, TheKeptMarkGoesOnceTheValueIsEditedIntoTheSetting)
+{
+    testlocale::UserLocale locale("C");
+    const struct Case {
+        int32_t type;
+        const char* variable;
+        double held;
+        const char* tab;      // the advanced tab's item to show first; "" for the settings tab
+        const char* control;  // the marked control
+        const char* beyond;   // typed, still beyond the setting; "" where none can be typed
+        const char* into;     // typed, or the index picked, or the contacts removed
+    } cases[] = {
+        {31, "Delay Open", 6500, "", "BcODelaySpinBox", "6400", "10"},
+        {44, "Hysteresis Ev1", 150, "settings", "LsHysteresisSpinBox", "120", "50"},
+        {44, "CT Ratio", 20000, "", "MsCtRatioTextBox", "", "300"},
+        {34, "Unit 1", 30, "", "Pc1UnitComboBox", "", "3"},
+        {33, "Contacts", 6, "", "ContactorStateTabControl", "", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        Clear();
+        TModuleSet* set = AddSetOf(ModuleSets, 17, "Set",
+                                   c.type == 44 ? std::vector<int32_t>{44, 30} : std::vector<int32_t>{c.type}, true);
+        TModule* m = set->FindByType(c.type);
+        if (TModule* command = c.type == 44 ? set->FindByType(30) : nullptr) {
+            V(m, "Measure Ev1").SetUInt(0x502A);
+            V(command, "Map position 1").SetUInt(0x5000);
+            command->DipSwitches = 0;
+        }
+        if (V(m, c.variable).ValueType() == kValueReal)
+            V(m, c.variable).SetFloat(c.held);
+        else
+            V(m, c.variable).SetUInt(uint32_t(c.held));
+        Open(set);
+        Select(m);
+        Click(Named<TvgButton>(std::string(c.tab) == "settings" ? "SettingsButton" : "AdvancedButton"));
+        auto* marked = Named<TvgVisualObject>(c.control);
+        ASSERT_NE(marked, nullptr);
+        EXPECT_TRUE(marked->ShowHint()) << "marked as read";
+        if (*c.beyond) {
+            Type(Named<TvgCustomTextBox>(c.control), c.beyond);
+            EXPECT_TRUE(marked->ShowHint()) << "still beyond the setting";
+        }
+        if (auto* combo = dynamic_cast<TvgStringComboBox*>(marked))
+            Pick(combo, std::atoi(c.into));
+        else if (dynamic_cast<TvgTabControl*>(marked))
+            Click(Named<TvgButton>("CcsContactRemoveButton"));
+        else
+            Type(Named<TvgCustomTextBox>(c.control), c.into);
+        EXPECT_FALSE(marked->ShowHint()) << "edited into the setting";
+        EXPECT_EQ(marked->Hint(), "");
+    }
 }
 
 TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
@@ -487,8 +572,8 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
         if (sep == ",") {
             ASSERT_TRUE(TextHandler.LoadTextFile(JEK_SOURCE_DIR "/resources/Language/common.xml", "it-IT"));
         }
-        const std::string limited = sep == "," ? "Il valore deve essere compreso tra 0,00 e 327,67."
-                                               : "The value must be between 0.00 and 327.67.";
+        const std::string limited = sep == "," ? "Il valore deve essere compreso tra 0,00 e 655,35."
+                                               : "The value must be between 0.00 and 655.35.";
         Clear();
         TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {34}, true);
         TModule* m = set->Modules[0].get();
@@ -505,9 +590,9 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
             const char* shown;
             double stored;
             bool said;  // limited, and the box shows it
-        } cases[] = {   // The register holds hundredths up to 0x7FFF: above that is the "not available" marker.
-                     {"123456789", "327.67", 327.67, true},
-                     {"327.68", "327.67", 327.67, true},
+        } cases[] = {   // The register holds hundredths up to 0xFFFF.
+                     {"123456789", "655.35", 655.35, true},
+                     {"400", "400.00", 400, false},
                      {"2.5", "2.50", 2.5, false},
                      {"", "0.00", 0, true},
                      {"abc", "0.00", 0, true}};
@@ -525,9 +610,16 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
             EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
             EXPECT_TRUE(V(m, "Weight 1").Valid);
         }
+        // 327.68 goes out as the "not available" word: refused with words, nothing stored.
+        Named<TvgTextBox>("Pc1WeightTextBox")->SetText(n("327.68"));
+        EXPECT_THROW(page->SaveSelected(), TModuleSaveError);
+        EXPECT_TRUE(Named<TvgTextBox>("Pc1WeightTextBox")->Noticed());
+        EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Hint(),
+                  n("The module cannot hold 327.68: it would read it back as no value. Please type another."));
+        EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), 0);
         // A weight limited as it is typed is said on the page's hint line at once.
-        Type(Named<TvgTextBox>("Pc1WeightTextBox"), "400");
-        EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n("327.67"));
+        Type(Named<TvgTextBox>("Pc1WeightTextBox"), "700");
+        EXPECT_EQ(Named<TvgTextBox>("Pc1WeightTextBox")->Text(), n("655.35"));
         EXPECT_EQ(Named<TvgLabel>("HintLabel")->Text(), limited);
         // The box takes a point or a comma as the user's separator, and only one of them.
         Type(Named<TvgTextBox>("Pc1WeightTextBox"), "1.5,5");
@@ -853,18 +945,38 @@ TEST_F(LoadSheddingForm, AnEventTheLinkEditorSetIsShownAsItIsAndKeptUntilPowerIs
 
 // ---- values the editors would not give
 
-// Every setting an editor takes as a number, by the model type whose editor shows it.
+// Every setting an editor takes as a number, by the model type whose editor shows it: the numbers
+// of the editors' settings table (the event's reals among them).
 struct TSweepSetting {
     int32_t type;
     const char* name;
 };
-constexpr TSweepSetting kSweepSettings[] = {
-    {30, "Time 1"},     {30, "Delay 1"},    {30, "Time 2"},      {30, "Delay 2"},       {31, "Time Open"},
-    {31, "Delay Open"}, {31, "Time Close"}, {31, "Delay Close"}, {33, "Time"},          {33, "Delay"},
-    {33, "Contacts"},   {34, "Weight 1"},   {34, "Weight 2"},    {34, "Weight 3"},      {34, "Unit 1"},
-    {34, "Unit 2"},     {34, "Unit 3"},     {44, "CT Ratio"},    {44, "Threshold Ev1"}, {44, "Hysteresis Ev1"},
-    {44, "Delay Ev1"},
-};
+
+// The model type of the sweep's module for an editor's tab.
+int32_t SweptTypeOfTab(int tab)
+{
+    switch (tab) {
+    case TModulesForm::kInputsTab: return 22;
+    case TModulesForm::kContactorTab: return 33;
+    case TModulesForm::kBreakerTab: return 31;
+    case TModulesForm::kOutputsTab: return 30;
+    case TModulesForm::kPulseCounterTab: return 34;
+    default: return 44;
+    }
+}
+
+const std::vector<TSweepSetting>& SweepSettings()
+{
+    static const std::vector<TSweepSetting> rows = [] {
+        std::vector<TSweepSetting> r;
+        for (const TModuleSetting& s : ModuleSettings())
+            if (s.Kind == TSettingKind::Number ||
+                (s.Kind == TSettingKind::Event && s.Name != "Measure Ev1" && s.Name != "Options Ev1"))
+                r.push_back({SweptTypeOfTab(s.Tab), s.Name.data()});
+        return r;
+    }();
+    return rows;
+}
 
 // The group address of each editor's module in the "editors" scenario.
 uint8_t SweepAddress(int32_t type)
@@ -914,8 +1026,12 @@ std::vector<double> SweepValues(TModule* m, const TVariable& v)
     EXPECT_TRUE(RegisterSpan(*v.Descriptor, rlo, rhi));
     const double step = v.Descriptor->Scale > 0 ? v.Descriptor->Scale : 1;
     std::vector<double> values;
-    for (double x : {lo, hi, lo - step, hi + step, rlo, rhi})
-        if (std::none_of(values.begin(), values.end(), [&](double y) { return std::fabs(x - y) < step / 2; }))
+    // An unsigned word's "not available" marker lies inside its span.
+    const bool unsignedWord = v.Descriptor->DataFormat == kFormatU16;
+    const double marker = unsignedWord ? kNotAvailable * step : lo;
+    for (double x : {lo, hi, lo - step, hi + step, rlo, rhi, marker})
+        if (x >= rlo - step / 2 && x <= rhi + step / 2 &&
+            std::none_of(values.begin(), values.end(), [&](double y) { return std::fabs(x - y) < step / 2; }))
             values.push_back(x);
     return values;
 }
@@ -1020,7 +1136,7 @@ TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnot
     testlocale::UserLocale locale("C");
     OfflineEditing = true;  // as the menu's offline editing is
     int rows = 0, refused = 0, failed = 0;
-    for (const TSweepSetting& s : kSweepSettings) {
+    for (const TSweepSetting& s : SweepSettings()) {
         Clear();
         BuildSweepSets(ModuleSets, nullptr);
         TModule* m = ModuleSets.FindSetByAddress(SweepAddress(s.type))->FindByType(s.type);
@@ -1104,6 +1220,235 @@ TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnot
     std::cout << "[ sweep    ] file: " << rows << " rows (" << refused << " refused as no register carries them), "
               << failed << " failed\n";
     EXPECT_GT(refused, 0);
+}
+
+// ---- every register a save writes
+
+// The sets of the register sweep: one module of each editor's type; the measure module beside the
+// command module whose output 1 its load shedding drives (on), whose outputs are interlocked with
+// output 1 holding other times than output 2; a command module alone, not interlocked.
+struct TSweptModule {
+    int32_t type;
+    uint8_t address;
+};
+constexpr TSweptModule kSweptModules[] = {{22, 1},  {30, 30}, {30, 17}, {31, 10}, {32, 11},
+                                          {33, 12}, {37, 16}, {34, 13}, {44, 17}};
+
+void BuildRegisterSweepSets(TModuleSets& project)
+{
+    for (auto types : {std::vector<int32_t>{22}, {30}, {44, 30}, {31}, {32}, {33}, {34}, {37}}) {
+        uint8_t address = 0;
+        for (const TSweptModule& m : kSweptModules)
+            if (m.type == types[0] && (types.size() > 1 || m.address != 17))
+                address = m.address;
+        TModuleSet* set = AddSetOf(project, address, "Registers " + std::to_string(address), types, true);
+        if (TModule* meter = set->FindByType(44)) {
+            meter->FindVariable("Measure Ev1")->SetUInt(0x502A);
+            meter->FindVariable("Options")->SetUInt(0x3400);
+            meter->FindVariable("3P factor")->SetInt(1);
+            TModule* command = set->FindByType(30);
+            command->FindVariable("Map position 1")->SetUInt(0x5000);
+            command->DipSwitches = 0;
+            command->FindVariable("Options 2")->SetUInt(kOutputOptionInterlocked);
+            command->FindVariable("Time 1")->SetFloat(1.0);
+            command->FindVariable("Delay 1")->SetFloat(0.5);
+            command->FindVariable("Time 2")->SetFloat(4000.0);
+            command->FindVariable("Delay 2")->SetFloat(5000.0);
+        }
+    }
+}
+
+// What a row's variable may hold, read from a field or a file: a number's limits and beyond them,
+// option words and codes with the bits next to the editor's, the measure's networks with supply
+// bytes the editor does not give.
+std::vector<double> RegisterProbes(TModule* m, const TModuleSetting& s, const TVariable& v)
+{
+    std::vector<double> probes;
+    if (s.Kind == TSettingKind::Word)
+        probes = {0x1100, 0x1101, 0x1102, 0x11FF, 0x3300, 0x3401, 0x3402};
+    else if (v.ValueType() == kValueReal)
+        probes = SweepValues(m, v);
+    else if (s.Kind == TSettingKind::Number)
+        probes = SweepValues(m, v);
+    else
+        probes = {0, 1, 2, 3, 4, 6, 8, 0x0F, 0x10, 0x81, 0x5000, 0x502A, 0x7FFF, 0xFFFF};
+    std::vector<double> carried;
+    for (double x : probes)
+        if (!WordsOf(v, x).empty())
+            carried.push_back(x);
+    return carried;
+}
+
+// The edit of another setting than the probed one, as a user makes it; the variable it changes and
+// the value that then holds, none for a name.
+struct TOtherEdit {
+    TModule* holder = nullptr;
+    std::string variable;
+    double value = 0;
+};
+TOtherEdit EditOtherThan(TModulesForm* page, TModule* m, const std::string& probed,
+                         void (*Type)(TvgCustomTextBox*, const std::string&, bool))
+{
+    auto named = [page](const std::string& control) { return gui::FindObject(*page->vgScene, control); };
+    auto typeInto = [&](const std::string& box, const std::string& var) -> TOtherEdit {
+        auto* b = dynamic_cast<TvgCustomTextBox*>(named(box));
+        EXPECT_NE(b, nullptr) << box;
+        if (!b)
+            return {};
+        const double x = m->FindVariable(var)->AsFloat() == 7 ? 8 : 7;
+        Type(b, std::to_string(int(x)), true);
+        return {m, var, x};
+    };
+    switch (m->ModelType()) {
+    case 22: Type(dynamic_cast<TvgCustomTextBox*>(named("Gi2NameTextBox")), "Pump", true); return {};
+    case 30: Type(dynamic_cast<TvgCustomTextBox*>(named("Gc1NameTextBox")), "Fan", true); return {};
+    case 33:
+    case 37: Type(dynamic_cast<TvgCustomTextBox*>(named("Ccs1NameTextBox")), "Coil", true); return {};
+    case 31:
+        return probed.find("Open") != std::string::npos ? typeInto("BcCDelaySpinBox", "Delay Close")
+                                                        : typeInto("BcODelaySpinBox", "Delay Open");
+    case 32:
+        return probed == "Time" ? typeInto("CcsDelaySpinBox", "Delay") : typeInto("CcsActivationTimeSpinBox", "Time");
+    case 34: {
+        const int input = probed.back() == '1' ? 2 : 1;
+        auto* unit = dynamic_cast<TvgStringComboBox*>(named("Pc" + std::to_string(input) + "UnitComboBox"));
+        const int index = unit->ItemIndex() == 1 ? 2 : 1;
+        unit->SetItemIndex(index);
+        return {m, "Unit " + std::to_string(input), double(index)};
+    }
+    default: {
+        if (probed != "CT Ratio")
+            return typeInto("MsCtRatioTextBox", "CT Ratio");
+        auto* supply = dynamic_cast<TvgStringComboBox*>(named("MsSupplyComboBox"));
+        const int index = 1 - std::max(0, supply->ItemIndex());
+        supply->SetItemIndex(index);
+        return {m, "Options", double((m->FindVariable("Options")->AsUInt() & 0xFF00) | uint32_t(index))};
+    }
+    }
+}
+
+// What a save of another setting leaves in a row's variable that held Read: what was read, but for
+// what the editors' own steps ask of a whole option word.
+double AfterOtherSave(const TModuleSetting& s, TModule* m, double read)
+{
+    if (s.Kind != TSettingKind::OptionBits && s.Kind != TSettingKind::Word)
+        return read;
+    const auto r = uint32_t(read);
+    if (s.Tab == TModulesForm::kInputsTab)
+        return r | kInputOptionSaved;  // set by every save
+    if (s.Tab == TModulesForm::kOutputsTab && s.Kind == TSettingKind::OptionBits) {
+        // Both interlock boxes show output 2's bit; interlocked, output 1 shows output 2's
+        // settings and is kept as read.
+        const uint32_t o2 = m->FindVariable("Options 2")->AsUInt();
+        if (s.Name == "Options 2" || (o2 & kOutputOptionInterlocked))
+            return r;
+        return (r & ~kOutputOptionInterlocked) | (o2 & kOutputOptionInterlocked);
+    }
+    if (s.Kind == TSettingKind::Word)  // network and supply, the supply byte as the list's index
+        return (r & kMeasureOptionNetwork) | ((r & kMeasureOptionSupply) == kSupplyDownstreamToUpstream ? 1 : 0);
+    return read;
+}
+
+TModule* HolderOf(TModuleSet* set, TModule* edited, const TModuleSetting& s)
+{
+    return s.Holder == TSettingHolder::CommandModule ? set->FindByType(kModelTypeGenericCommand) : edited;
+}
+
+// Every register an editor's save writes, after a save of another setting (a name where the editor
+// has one), holds what was read or what the user typed; the project file saved after it holds the
+// same. The rows are the editors' settings table, so a setting added there is swept.
+TEST_F(ModulesEditorsForm, ASaveOfOneSettingLeavesEveryOtherRegisterAsRead)
+{
+    testlocale::UserLocale locale("C");
+    OfflineEditing = true;
+    int rows = 0, failed = 0;
+    for (const TSweptModule& swept : kSweptModules) {
+        const int32_t type = swept.type;
+        const int tab = TModulesForm::TabOfType(type);
+        for (const TModuleSetting& s : ModuleSettings()) {
+            if (s.Tab != tab)
+                continue;
+            Clear();
+            BuildRegisterSweepSets(ModuleSets);
+            TModuleSet* set = ModuleSets.FindSetByAddress(swept.address);
+            TModule* edited = set->FindByType(type);
+            ASSERT_NE(edited, nullptr) << type;
+            TModule* holder = HolderOf(set, edited, s);
+            if (!holder || !holder->FindVariable(std::string(s.Name)))
+                continue;  // this type of the editor has no such setting
+            const std::vector<double> probes = RegisterProbes(edited, s, *holder->FindVariable(std::string(s.Name)));
+            for (const double x : probes) {
+                ++rows;
+                SCOPED_TRACE(std::string(s.Name) + " of type " + std::to_string(type) + " at " +
+                             std::to_string(swept.address) + " = " + std::to_string(x));
+                Clear();
+                BuildRegisterSweepSets(ModuleSets);
+                set = ModuleSets.FindSetByAddress(swept.address);
+                edited = set->FindByType(type);
+                holder = HolderOf(set, edited, s);
+                TVariable& v = *holder->FindVariable(std::string(s.Name));
+                if (v.ValueType() == kValueReal)
+                    v.SetFloat(x);
+                else
+                    v.SetUInt(uint32_t(x));
+                // What every row's variable holds before the save.
+                struct TBefore {
+                    const TModuleSetting* row;
+                    TVariable* variable;
+                    double value;
+                };
+                std::vector<TBefore> before;
+                for (const TModuleSetting& r : ModuleSettings())
+                    if (r.Tab == tab)
+                        if (TModule* h = HolderOf(set, edited, r))
+                            if (TVariable* w = h->FindVariable(std::string(r.Name)))
+                                before.push_back({&r, w, w->AsFloat()});
+                Open(set);
+                Select(edited);
+                const TOtherEdit other = EditOtherThan(page, edited, std::string(s.Name), &Type);
+                try {
+                    page->SaveSelected();
+                } catch (const std::exception& e) {
+                    ++failed;
+                    ADD_FAILURE() << "save failed: " << e.what();
+                    continue;
+                }
+                bool good = true;
+                for (const TBefore& b : before) {
+                    const bool edit = other.holder && b.variable == other.holder->FindVariable(other.variable);
+                    const double expected =
+                        edit ? other.value : AfterOtherSave(*b.row, HolderOf(set, edited, *b.row), b.value);
+                    const double now = b.variable->AsFloat();
+                    const double slack =
+                        b.variable->ValueType() == kValueReal ? 1e-6 * std::max(1.0, std::fabs(expected)) : 0;
+                    if (std::fabs(now - expected) > slack) {
+                        good = false;
+                        ADD_FAILURE() << b.row->Name << " holds " << now << ", not " << expected
+                                      << (edit ? " (the edit)" : " (as read: " + std::to_string(b.value) + ")");
+                    }
+                }
+                // The file saved after it holds the probed value as the save left it.
+                pugi::xml_document file;
+                ModuleSets.SaveXml(file);
+                std::string text = "(none)";
+                for (pugi::xml_node item : file.child("devices").children("item"))
+                    if (item.child("modbus_addr").text().as_int() == set->Address)
+                        for (pugi::xml_node module : item.child("jek_modules").children("item"))
+                            if (module.child("model").text().as_int() == holder->Model->ModelId)
+                                text = module.child(ProjectTag(std::string(s.Name)).c_str()).text().get();
+                const bool edit = other.holder == holder && other.variable == s.Name;
+                const std::string expectedText = FileText(v, edit ? other.value : AfterOtherSave(s, holder, x));
+                if (text != expectedText) {
+                    good = false;
+                    ADD_FAILURE() << "the file holds " << text << ", not " << expectedText;
+                }
+                if (!good)
+                    ++failed;
+            }
+        }
+    }
+    std::cout << "[ sweep    ] registers: " << rows << " rows, " << failed << " failed\n";
+    EXPECT_GT(rows, 0) << "the editors' settings table is empty";
 }
 
 // Online against the field simulator: the live loop on the system clock serves the page's writes.
@@ -1244,7 +1589,7 @@ TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSettin
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     int rows = 0, failed = 0;
     TModuleSet* shown = nullptr;
-    for (const TSweepSetting& s : kSweepSettings) {
+    for (const TSweepSetting& s : SweepSettings()) {
         TModuleSet* set = SetOfType(sets, s.type);
         TModule* m = set->FindByType(s.type);
         TVariable& v = *m->FindVariable(s.name);
@@ -1279,6 +1624,85 @@ TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSettin
         }
     }
     std::cout << "[ sweep    ] field: " << rows << " rows, " << failed << " failed\n";
+}
+
+// Read from the field, the option words of the outputs (interlocked, output 1 with other times than
+// output 2) and of the contacts, with bits beside the editor's, survive a save of a name: the
+// module's registers hold what was read, or what the editor's steps ask of their bits.
+TEST_F(ModulesOnlineForm, OptionWordsReadFromTheFieldSurviveASaveOfAName)
+{
+    testlocale::UserLocale locale("C");
+    FieldBench bench("editors.json");
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    AddSetOf(ModuleSets, 1, "Inputs", {22}, true);  // walked by the loop, which so serves the page's writes
+    std::vector<std::unique_ptr<TModuleSet>> unwalked;
+    BuildSweepSets(ModuleSets, &unwalked);
+    std::vector<TModuleSet*> sets;
+    for (auto& u : unwalked)
+        sets.push_back(u.get());
+    for (TModuleSet* set : sets)
+        for (auto& m : set->Modules)
+            for (const char* name : {"Measure Ev1", "Map position 1", "Options"})
+                if (TVariable* v = m->FindVariable(name); v && v->Valid)
+                    ASSERT_TRUE(
+                        sim.SetHoldingRegisters(set->Address, v->Descriptor->Register, WordsOf(*v, v->AsFloat())));
+    TModule* outputs = SetOfType(sets, 30)->FindByType(30);
+    const struct {
+        const char* name;
+        uint16_t word;
+    } base[] = {
+        {"Options 2", kOutputOptionInterlocked}, {"Time 1", 10}, {"Delay 1", 5}, {"Time 2", 40000}, {"Delay 2", 50000}};
+    for (const auto& b : base)
+        ASSERT_TRUE(sim.SetHoldingRegisters(17, V(outputs, b.name).Descriptor->Register, {b.word}));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
+    int rows = 0, failed = 0;
+    TModuleSet* shown = nullptr;
+    for (const int32_t type : {30, 33}) {
+        TModuleSet* set = SetOfType(sets, type);
+        TModule* m = set->FindByType(type);
+        const int tab = TModulesForm::TabOfType(type);
+        for (const TModuleSetting& s : ModuleSettings()) {
+            TVariable* probed =
+                s.Tab == tab && s.Kind == TSettingKind::OptionBits ? m->FindVariable(std::string(s.Name)) : nullptr;
+            if (!probed)
+                continue;
+            const std::vector<uint16_t> before = Holding(sim, set->Address, probed->Descriptor->Register, 1);
+            for (const uint16_t x : {0x03, 0x0F, 0x10, 0x81, 0xFFFF}) {
+                ++rows;
+                SCOPED_TRACE(std::string(s.Name) + " of type " + std::to_string(type) + " = " + std::to_string(x));
+                ASSERT_TRUE(sim.SetHoldingRegisters(set->Address, probed->Descriptor->Register, {x}));
+                ReadFromField(sim, m, set->Address);
+                struct TRead {
+                    const TModuleSetting* row;
+                    TVariable* variable;
+                    std::vector<uint16_t> words;
+                };
+                std::vector<TRead> read;
+                for (const TModuleSetting& r : ModuleSettings())
+                    if (r.Tab == tab)
+                        if (TVariable* w = m->FindVariable(std::string(r.Name)))
+                            read.push_back({&r, w, Holding(sim, set->Address, w->Descriptor->Register, 1)});
+                if (set != shown)
+                    Open(set);
+                shown = set;
+                Select(m);
+                Type(Named<TvgTextBox>(type == 30 ? "Gc2NameTextBox" : "Ccs1NameTextBox"), "Name " + std::to_string(x));
+                ClickSave();
+                for (const TRead& r : read) {
+                    const uint16_t held = Holding(sim, set->Address, r.variable->Descriptor->Register, 1).at(0);
+                    const bool option = r.row->Kind == TSettingKind::OptionBits;
+                    const uint16_t expected =
+                        option ? uint16_t(AfterOtherSave(*r.row, m, r.words.at(0))) : r.words.at(0);
+                    if (held != expected) {
+                        ++failed;
+                        ADD_FAILURE() << r.row->Name << ": the field holds " << held << ", not " << expected;
+                    }
+                }
+            }
+            ASSERT_TRUE(sim.SetHoldingRegisters(set->Address, probed->Descriptor->Register, before));
+        }
+    }
+    std::cout << "[ sweep    ] option words in the field: " << rows << " rows, " << failed << " failed\n";
 }
 
 TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)

@@ -926,10 +926,51 @@ TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
     EXPECT_EQ(Named<TvgStringComboBox>("Pc3UnitComboBox")->ItemIndex(), 9);
 }
 
-// Values a field holds that the editors would not give (a weight of 409.60, a transformer ratio of
-// 20000, a hysteresis of 150.0 %, a delay of 31000 s), read by the loop: shown as read and marked,
+// The breaker online: a close delay of 5000 s typed and saved reaches the module as the word 50000
+// and is read back from it as 5000.0; the open delay the field holds at the setting's top, 6000.0 s,
+// is shown as it is and not marked.
+TEST_F(ModulesOnline, ADelayOf5000SecondsReachesTheFieldAndComesBack)
+{
+    testlocale::UserLocale locale("C");
+    FieldBench bench("editors.json");
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    TModuleSet* breakerSet = AddSetOf(ModuleSets, 10, "Breaker", {31}, true);
+    TModule* breaker = breakerSet->Modules[0].get();
+    for (auto& v : breaker->Variables)
+        v->Valid = false;
+    const uint16_t open = V(breaker, "Delay Open").Descriptor->Register;
+    const uint16_t close = V(breaker, "Delay Close").Descriptor->Register;
+    ASSERT_TRUE(sim.SetHoldingRegisters(10, open, {60000}));
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ReadByLoop(breaker, {"Time Open", "Delay Open", "Time Close", "Delay Close"}));
+    ASSERT_NEAR(V(breaker, "Delay Open").AsFloat(), 6000.0, 1e-9);
+    ThroughSets(breakerSet);
+    Select(breaker);
+    Click("AdvancedButton");
+    EXPECT_EQ(Named<TvgSpinBox>("BcODelaySpinBox")->Text(), "6000.0");
+    EXPECT_FALSE(Named<TvgSpinBox>("BcODelaySpinBox")->ShowHint()) << "a delay the editor gives is not marked";
+    Click("BcCloseTabItem");
+    Type("BcCDelaySpinBox", "5000");
+    EXPECT_EQ(Named<TvgSpinBox>("BcCDelaySpinBox")->Text(), "5000.0");
+    WaitForRest();
+    EXPECT_TRUE(gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "modules-delay-5000.png"));
+    ClickSave();
+    EXPECT_EQ(Holding(sim, 10, close, 1).at(0), 50000);
+    EXPECT_EQ(Holding(sim, 10, open, 1).at(0), 60000) << "the open delay as read";
+    // The field's word read back as the module's variable decodes it.
+    TVariable read = V(breaker, "Delay Close");
+    read.Valid = false;
+    ASSERT_TRUE(read.DecodeRegisters(Holding(sim, 10, close, 1), 2));
+    EXPECT_TRUE(read.Valid);
+    EXPECT_NEAR(read.AsFloat(), 5000.0, 1e-9);
+}
+
+// Values a field holds that the editors would not give (unit 30 of a list of 25, a transformer ratio
+// of 20000, a hysteresis of 150.0 %, a delay of 31000 s), read by the loop: shown as read and marked,
 // their hint says why; a save of another setting leaves them in the field, and the project file
-// exported after it holds them too.
+// exported after it holds them too. A weight of 409.60, in the upper half of its register, is one
+// the editor gives: shown, not marked.
 TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
 {
     testlocale::UserLocale locale("C");
@@ -950,8 +991,9 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
         const char* name;
         uint16_t word;
     } held[] = {
-        {pulse, 13, "Weight 2", 0xA000}, {meter, 17, "CT Ratio", 20000},     {meter, 17, "Hysteresis Ev1", 1500},
-        {meter, 17, "Delay Ev1", 31000}, {meter, 17, "Measure Ev1", 0x502A}, {command, 17, "Map position 1", 0x5000},
+        {pulse, 13, "Weight 2", 0xA000},         {pulse, 13, "Unit 2", 30},       {meter, 17, "CT Ratio", 20000},
+        {meter, 17, "Hysteresis Ev1", 1500},     {meter, 17, "Delay Ev1", 31000}, {meter, 17, "Measure Ev1", 0x502A},
+        {command, 17, "Map position 1", 0x5000},
     };
     for (const auto& h : held)
         ASSERT_TRUE(sim.SetHoldingRegisters(h.group, V(h.module, h.name).Descriptor->Register, {h.word}));
@@ -972,12 +1014,14 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
     Click("PcInput2TabItem");
     TvgTextBox* weight = Named<TvgTextBox>("Pc2WeightTextBox");
     EXPECT_EQ(weight->Text(), "409.60");
-    EXPECT_TRUE(weight->ShowHint());
-    EXPECT_EQ(weight->Hint(), why);
-    EXPECT_FALSE(Named<TvgTextBox>("Pc1WeightTextBox")->ShowHint()) << "a weight the editor gives is not marked";
+    EXPECT_FALSE(weight->ShowHint()) << "a weight the editor gives is not marked";
+    TvgStringComboBox* unit = Named<TvgStringComboBox>("Pc2UnitComboBox");
+    EXPECT_EQ(unit->ItemIndex(), -1);
+    EXPECT_TRUE(unit->ShowHint());
+    EXPECT_EQ(unit->Hint(), why);
     WaitForRest();
     const gui::TPicture shown = gui::Composed(*MainForm->Window());
-    gui::ExpectMatchesReference(shown, "modules-kept-weight");
+    gui::ExpectMatchesReference(shown, "modules-kept-unit");
     // The mark: an amber frame at the box's left edge (none at the unmarked box above it).
     auto amberAtLeftOf = [&](TvgVisualObject* box) {
         const TvgRect r = box->AbsoluteRect();
@@ -988,14 +1032,15 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
         }
         return false;
     };
-    EXPECT_TRUE(amberAtLeftOf(weight));
-    EXPECT_FALSE(amberAtLeftOf(Named<TvgStringComboBox>("Pc2UnitComboBox")));
+    EXPECT_TRUE(amberAtLeftOf(unit));
+    EXPECT_FALSE(amberAtLeftOf(weight));
     Click("PcInput3TabItem");
     ASSERT_TRUE(Pick("Pc3UnitComboBox", Named<TvgStringComboBox>("Pc3UnitComboBox")->ItemIndex() == 9 ? 10 : 9));
     sim.ClearLog();
     ClickSave();
     EXPECT_EQ(Holding(sim, 13, V(pulse, "Weight 2").Descriptor->Register, 1).at(0), 0xA000);
     EXPECT_EQ(weight->Text(), "409.60") << "still shown as the module holds it";
+    EXPECT_EQ(Holding(sim, 13, V(pulse, "Unit 2").Descriptor->Register, 1).at(0), 30);
 
     // The measure module: only the supply direction changed.
     Click("BackButton");
@@ -1027,10 +1072,11 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
                                 "<hysteresis_ev1>150.0</hysteresis_ev1>", "<delay_ev1>31000</delay_ev1>"})
         EXPECT_NE(text.str().find(element), std::string::npos) << element;
 
-    // An edit takes the editor's range.
-    Type("LsHysteresisSpinBox", "120");
+    // An edit into the editor's range takes the mark away and is written.
+    Type("LsHysteresisSpinBox", "80");
+    EXPECT_FALSE(Named<TvgSpinBox>("LsHysteresisSpinBox")->ShowHint());
     ClickSave();
-    EXPECT_EQ(Holding(sim, 17, V(meter, "Hysteresis Ev1").Descriptor->Register, 1).at(0), 1000) << "100.0 %";
+    EXPECT_EQ(Holding(sim, 17, V(meter, "Hysteresis Ev1").Descriptor->Register, 1).at(0), 800) << "80.0 %";
 }
 
 // A link from the meter's event 1 to output 1 (a voltage, under, with the alarm) looks like load
@@ -1124,32 +1170,32 @@ const Setting kRoundTrip[] = {
     {30, 0, "GcOutput1TabItem", "Gc1NormalStateClosedRadioButton", Way::Click, "", 0, "Options 1", 0x01, 1, ""},
     {30, 0, "GcOutput1TabItem", "Gc1ActivationComboBox", Way::Pick, "", 0, "Options 1", 0x06, 0, ""},
     {30, 0, "GcOutput1TabItem", "Gc1ActivationTimeSpinBox", Way::Type, "0", 0, "Time 1", 0, 0, "0.0"},
-    {30, 0, "GcOutput1TabItem", "Gc1DelaySpinBox", Way::Type, kMax16, 0, "Delay 1", 0, 3276.7, "3276.7"},
+    {30, 0, "GcOutput1TabItem", "Gc1DelaySpinBox", Way::Type, kMax16, 0, "Delay 1", 0, 6000, "6000.0"},
     {30, 0, "GcOutput2TabItem", "Gc2NormalStateOpenRadioButton", Way::Click, "", 0, "Options 2", 0x01, 0, ""},
     {30, 0, "GcOutput2TabItem", "Gc2ActivationComboBox", Way::Pick, "", 1, "Options 2", 0x06, 2, ""},
     {30, 0, "GcOutput2TabItem", "Gc2DelaySpinBox", Way::Type, "0", 0, "Delay 2", 0, 0, "0.0"},
     {30, 1, "GcOutput1TabItem", "Gc1NormalStateOpenRadioButton", Way::Click, "", 0, "Options 1", 0x01, 0, ""},
-    {30, 1, "GcOutput1TabItem", "Gc1ActivationTimeSpinBox", Way::Type, kMax16, 0, "Time 1", 0, 3276.7, "3276.7"},
+    {30, 1, "GcOutput1TabItem", "Gc1ActivationTimeSpinBox", Way::Type, kMax16, 0, "Time 1", 0, 6000, "6000.0"},
     {30, 1, "GcOutput1TabItem", "Gc1DelaySpinBox", Way::Type, "12.3", 0, "Delay 1", 0, 12.3, "12.3"},
     {30, 1, "GcOutput2TabItem", "Gc2NormalStateClosedRadioButton", Way::Click, "", 0, "Options 2", 0x01, 1, ""},
     {30, 1, "GcOutput2TabItem", "Gc2ActivationComboBox", Way::Pick, "", 0, "Options 2", 0x06, 0, ""},
     {30, 1, "GcOutput2TabItem", "Gc2ActivationTimeSpinBox", Way::Type, "0.1", 0, "Time 2", 0, 0.1, "0.1"},
-    {30, 1, "GcOutput2TabItem", "Gc2DelaySpinBox", Way::Type, kMax16, 0, "Delay 2", 0, 3276.7, "3276.7"},
+    {30, 1, "GcOutput2TabItem", "Gc2DelaySpinBox", Way::Type, kMax16, 0, "Delay 2", 0, 6000, "6000.0"},
     // breaker command: times and delays of both commands
     {31, 0, "BcOpenTabItem", "BcOActivationTimeSpinBox", Way::Type, "0", 0, "Time Open", 0, 0, "0.0"},
-    {31, 0, "BcOpenTabItem", "BcODelaySpinBox", Way::Type, kMax16, 0, "Delay Open", 0, 3276.7, "3276.7"},
+    {31, 0, "BcOpenTabItem", "BcODelaySpinBox", Way::Type, kMax16, 0, "Delay Open", 0, 6000, "6000.0"},
     {31, 0, "BcCloseTabItem", "BcCActivationTimeSpinBox", Way::Type, "45.6", 0, "Time Close", 0, 45.6, "45.6"},
     {31, 0, "BcCloseTabItem", "BcCDelaySpinBox", Way::Type, "0", 0, "Delay Close", 0, 0, "0.0"},
-    {31, 1, "BcOpenTabItem", "BcOActivationTimeSpinBox", Way::Type, kMax16, 0, "Time Open", 0, 3276.7, "3276.7"},
+    {31, 1, "BcOpenTabItem", "BcOActivationTimeSpinBox", Way::Type, kMax16, 0, "Time Open", 0, 6000, "6000.0"},
     {31, 1, "BcOpenTabItem", "BcODelaySpinBox", Way::Type, "0.1", 0, "Delay Open", 0, 0.1, "0.1"},
     {31, 1, "BcCloseTabItem", "BcCActivationTimeSpinBox", Way::Type, "0", 0, "Time Close", 0, 0, "0.0"},
-    {31, 1, "BcCloseTabItem", "BcCDelaySpinBox", Way::Type, kMax16, 0, "Delay Close", 0, 3276.7, "3276.7"},
+    {31, 1, "BcCloseTabItem", "BcCDelaySpinBox", Way::Type, kMax16, 0, "Delay Close", 0, 6000, "6000.0"},
     // contactor command parts
     {32, 0, "", "CcsActivationTimeSpinBox", Way::Type, "0", 0, "Time", 0, 0, "0.0"},
-    {32, 0, "", "CcsDelaySpinBox", Way::Type, kMax16, 0, "Delay", 0, 3276.7, "3276.7"},
-    {32, 1, "", "CcsActivationTimeSpinBox", Way::Type, kMax16, 0, "Time", 0, 3276.7, "3276.7"},
+    {32, 0, "", "CcsDelaySpinBox", Way::Type, kMax16, 0, "Delay", 0, 6000, "6000.0"},
+    {32, 1, "", "CcsActivationTimeSpinBox", Way::Type, kMax16, 0, "Time", 0, 6000, "6000.0"},
     {32, 1, "", "CcsDelaySpinBox", Way::Type, "7.5", 0, "Delay", 0, 7.5, "7.5"},
-    {33, 0, "", "CcsActivationTimeSpinBox", Way::Type, kMax16, 0, "Time", 0, 3276.7, "3276.7"},
+    {33, 0, "", "CcsActivationTimeSpinBox", Way::Type, kMax16, 0, "Time", 0, 6000, "6000.0"},
     {33, 0, "", "CcsDelaySpinBox", Way::Type, "0", 0, "Delay", 0, 0, "0.0"},
     {33, 0, "", "CcsContactAddButton", Way::Count, "", 4, "Contacts", 0, 4, ""},
     {33, 0, "CcsContact4TabItem", "Ccs4NormalStateClosedRadioButton", Way::Click, "", 0, "Options 4", 0x01, 1, ""},
@@ -1162,7 +1208,7 @@ const Setting kRoundTrip[] = {
     {37, 1, "CcsContact2TabItem", "Ccs2NormalStateClosedRadioButton", Way::Click, "", 0, "Options 2", 0x01, 1, ""},
     {37, 1, "CcsContact3TabItem", "Ccs3NormalStateOpenRadioButton", Way::Click, "", 0, "Options 3", 0x01, 0, ""},
     // pulse counter: weights to the register's top, 0 and inside; the first and last units
-    {34, 0, "PcInput1TabItem", "Pc1WeightTextBox", Way::Type, "9999999", 0, "Weight 1", 0, 327.67, "327.67"},
+    {34, 0, "PcInput1TabItem", "Pc1WeightTextBox", Way::Type, "9999999", 0, "Weight 1", 0, 655.35, "655.35"},
     {34, 0, "PcInput1TabItem", "Pc1UnitComboBox", Way::Pick, "", 24, "Unit 1", 0, 24, ""},
     {34, 0, "PcInput2TabItem", "Pc2WeightTextBox", Way::Type, "0", 0, "Weight 2", 0, 0, "0.00"},
     {34, 0, "PcInput2TabItem", "Pc2UnitComboBox", Way::Pick, "", 0, "Unit 2", 0, 0, ""},
