@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "MemberHandler.h"
 #include "ModuleSets.h"
+#include "PageHeader.h"
 #include "TextCase.h"
 #include "UiTextHandler.h"
 #include "vg_buttons.h"
@@ -65,6 +66,13 @@ TMenuForm::TMenuForm(TComponent* AOwner) : TvgForm(AOwner)
     BindHandler("MainMenuButtonClick", &TMenuForm::MainMenuButtonClick);
     BindHandler("SystemCfgMenuButtonClick", &TMenuForm::SystemCfgMenuButtonClick);
     OnCreate = [this](TPersistent*) {
+        // Built before the scene takes its style: a button styled once keeps the paint of its first
+        // look for its icon.
+        BuildPageHeader({.BackButton = BackButton,
+                         .HomeButton = HomeButton,
+                         .HeaderTitleLabel = HeaderTitleLabel,
+                         .IconsLayout = TopIconsLayout,
+                         .AppUpdateButton = AppUpdateButton});
         if (MainForm) Scene->SetStyle(MainForm->vgResources);
         // The scene's objects take their handlers here; the layout names only the form's own.
         auto handler = [this](void (TMenuForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };

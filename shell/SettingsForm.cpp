@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "MemberHandler.h"
 #include "MenuForm.h"
+#include "PageHeader.h"
 #include "PortEnum.h"
 #include "ReleaseNotesView.h"
 #include "SerialPort.h"
@@ -106,6 +107,11 @@ TSettingsForm::~TSettingsForm()
 
 void TSettingsForm::FormCreate(TPersistent*)
 {
+    BuildPageHeader({.BackButton = BackButton,
+                     .HomeButton = HomeButton,
+                     .HeaderTitleLabel = HeaderTitleLabel,
+                     .IconsLayout = TopIconsLayout,
+                     .AppUpdateButton = AppUpdateButton});
     if (MainForm) {
         // Built at the start like every page: its controls take their looks when first drawn.
         TvgControl::TLooksLater later(true);

@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "MainForm.h"
 #include "ModuleSets.h"
+#include "PageHeader.h"
 #include "PageHelpers.h"
 #include "UiTextHandler.h"
 #include "vg_buttons.h"
@@ -57,6 +58,14 @@ TPageForm::~TPageForm()
 
 void TPageForm::FrameCreate()
 {
+    // Before the scene takes its style: a button styled once keeps the paint of its first look for
+    // its icon.
+    BuildPageHeader({.BackButton = BackButton,
+                     .HomeButton = HomeButton,
+                     .HeaderTitleLabel = HeaderTitleLabel,
+                     .IconsLayout = TopIconsLayout ? TopIconsLayout : HeaderIconsLayout,
+                     .AppUpdateButton = AppUpdateButton,
+                     .OnlineIconPanel = OnlineIconPanel});
     if (MainForm) {
         // Every page is built at the start and most are never shown: the copies of the styles,
         // most of a page's memory, are made when a control is first drawn or asked for a part.
@@ -67,7 +76,6 @@ void TPageForm::FrameCreate()
     BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
     HomeButton->OnClick = [this](TPersistent* s) { HomeButtonClick(s); };
     AppUpdateButton->OnClick = [this](TPersistent* s) { AppUpdateButtonClick(s); };
-    AppUpdateButton->SetVisible(false);
     // A way out to a page that is not there yet stays closed.
     BackButton->SetEnabled(ScreenBuilt(FTable.BackTarget));
     if (OnlineIconPanel) OnlineIconPanel->SetVisible(FOnline);

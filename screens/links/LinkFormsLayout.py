@@ -7,7 +7,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from vgform import back_and_home, node as obj, pos as at, q, save_form, update_button, write_page_form  # noqa: E402
+from vgform import node as obj, page_header, pos as at, q, save_form, write_page_form  # noqa: E402
 
 
 def label(name, x, y, w, h, text, size=14, align="vgTextAlignNear", bold=False, extra=()):
@@ -64,18 +64,7 @@ def button(name, x, y, w, h, text, path, style="ButtonPageStyle", visible=True):
 
 
 def header():
-    return back_and_home() + [
-        obj("HeaderTitleLabel", "TvgLabel", at(205, 0, 480, 44) + [
-            ("Resource", q("LabelHeaderTitleStyle")), ("Font.Family", q("Arial")), ("Font.Size", 16),
-            ("TextAlign", "vgTextAlignCenter"), ("VertTextAlign", "vgTextAlignCenter"), ("WordWrap", "False")]),
-        obj("HeaderIconsLayout", "TvgLayout", at(788, 12, 75, 20), [
-            update_button(),
-            obj("OnlineIconPanel", "TvgPathPanel", [("Align", "vaRight"), ("Width", 24), ("Height", 20),
-                                                   ("ShowHint", "True"), ("Resource", q("PathHeaderIconStyle")),
-                                                   ("StyledPath", "True"),
-                                                   ("Path.Data", q("M 2,9 C 8.67,3 15.33,3 22,9 M 6,13 C 10,9 14,9 18,13 M 10,17 C 11.33,15.67 12.67,15.67 14,17"))]),
-        ]),
-    ]
+    return page_header(online=True)
 
 
 def hint_label():
