@@ -57,7 +57,7 @@ def check(name, x, y, w, h, style=None, text=""):
 def button(name, x, y, w, h, text, path, style="ButtonPageStyle", visible=True):
     p = at(x, y, w, h) + [("Resource", q(style)), ("Text", q(text)), ("Font.Family", q("Arial")), ("Font.Size", 13),
                           ("TextAlign", "vgTextAlignNear"), ("WordWrap", "True"), ("PathSize", 18),
-                          ("StyledPath", "True"), ("Path.Data", q(path))]
+                          ("PathSpacing", 6), ("StyledPath", "True"), ("Path.Data", q(path))]
     if not visible:
         p.append(("Visible", "False"))
     return obj(name, "TvgPathButton", p)

@@ -1,7 +1,7 @@
 // The header of every page as the main window shows it: one program, in Italian, a project imported
 // from a file, every page shown in turn and its header band cut out. The bands go into one picture,
 // Back, Home and the update button of each page are the menu's, pixel for pixel, and the texts of
-// Back and Home stand apart from their icons.
+// the icon buttons on the way ("indietro", "Rileggi", "Aggiungi") stand apart from their icons.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -159,7 +159,7 @@ TEST_F(Header, IsTheSameOnEveryPage)
         ASSERT_TRUE(gui::WaitFor(gui::AnimationsAtRest));
         const gui::TPicture shown = gui::Composed(*MainForm->Window());
         // Icon buttons whose text is left-aligned beside the icon.
-        for (const char* button : {"BackButton", "HomeButton"}) {
+        for (const char* button : {"BackButton", "HomeButton", "RefreshButton", "AddButton"}) {
             auto* b = gui::Find<TvgPathButton>(*page.scene, button);
             if (!b || !gui::IsShown(*b) || b->Text().empty())
                 continue;
