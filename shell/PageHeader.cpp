@@ -1,5 +1,8 @@
 #include "PageHeader.h"
 
+#include <initializer_list>
+#include <vector>
+
 #include "vg_buttons.h"
 #include "vg_layouts.h"
 #include "vg_text_controls.h"
@@ -24,6 +27,13 @@ void BuildHeaderButton(TvgPathButton& Button, float X, const char* Icon)
 
 void BuildPageHeader(const TPageHeader& Header)
 {
+    // Held in an update while they are built: a style set now would be copied at once, where a page
+    // takes its looks only when first drawn.
+    std::vector<TvgVisualObject*> held;
+    for (TvgVisualObject* o : std::initializer_list<TvgVisualObject*>{Header.BackButton, Header.HomeButton,
+                                                                      Header.HeaderTitleLabel, Header.IconsLayout})
+        if (o) held.push_back(o);
+    for (TvgVisualObject* o : held) o->BeginUpdate();
     if (Header.BackButton) BuildHeaderButton(*Header.BackButton, 13, "M 15,5 L 8,12 L 15,19");
     if (Header.HomeButton)
         BuildHeaderButton(*Header.HomeButton, 100, "M 3,12 L 12,4 L 21,12 M 6,10 L 6,20 L 18,20 L 18,10");
@@ -65,4 +75,5 @@ void BuildPageHeader(const TPageHeader& Header)
         online->Path().SetData(
             "M 2,9 C 8.67,3 15.33,3 22,9 M 6,13 C 10,9 14,9 18,13 M 10,17 C 11.33,15.67 12.67,15.67 14,17");
     }
+    for (TvgVisualObject* o : held) o->EndUpdate();
 }

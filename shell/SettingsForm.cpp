@@ -1,6 +1,7 @@
 #include "SettingsForm.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "AppUpdaterThread.h"
 #include "Config.h"
@@ -107,15 +108,16 @@ TSettingsForm::~TSettingsForm()
 
 void TSettingsForm::FormCreate(TPersistent*)
 {
-    BuildPageHeader({.BackButton = BackButton,
-                     .HomeButton = HomeButton,
-                     .HeaderTitleLabel = HeaderTitleLabel,
-                     .IconsLayout = TopIconsLayout,
-                     .AppUpdateButton = AppUpdateButton});
-    if (MainForm) {
+    {
         // Built at the start like every page: its controls take their looks when first drawn.
-        TvgControl::TLooksLater later(true);
-        Scene->SetStyle(MainForm->vgResources);
+        std::optional<TvgControl::TLooksLater> later;
+        if (MainForm) later.emplace(true);
+        BuildPageHeader({.BackButton = BackButton,
+                         .HomeButton = HomeButton,
+                         .HeaderTitleLabel = HeaderTitleLabel,
+                         .IconsLayout = TopIconsLayout,
+                         .AppUpdateButton = AppUpdateButton});
+        if (MainForm) Scene->SetStyle(MainForm->vgResources);
     }
     auto handler = [this](void (TSettingsForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
     BackButton->OnClick = handler(&TSettingsForm::BackButtonClick);

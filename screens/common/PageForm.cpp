@@ -1,6 +1,7 @@
 #include "PageForm.h"
 
 #include <memory>
+#include <optional>
 
 #include "BusyWait.h"
 #include "Config.h"
@@ -58,19 +59,20 @@ TPageForm::~TPageForm()
 
 void TPageForm::FrameCreate()
 {
-    // Before the scene takes its style: a button styled once keeps the paint of its first look for
-    // its icon.
-    BuildPageHeader({.BackButton = BackButton,
-                     .HomeButton = HomeButton,
-                     .HeaderTitleLabel = HeaderTitleLabel,
-                     .IconsLayout = TopIconsLayout ? TopIconsLayout : HeaderIconsLayout,
-                     .AppUpdateButton = AppUpdateButton,
-                     .OnlineIconPanel = OnlineIconPanel});
-    if (MainForm) {
+    {
         // Every page is built at the start and most are never shown: the copies of the styles,
         // most of a page's memory, are made when a control is first drawn or asked for a part.
-        TvgControl::TLooksLater later(true);
-        vgScene->SetStyle(MainForm->vgResources);
+        std::optional<TvgControl::TLooksLater> later;
+        if (MainForm) later.emplace(true);
+        // Before the scene takes its style: a button styled once keeps the paint of its first look
+        // for its icon.
+        BuildPageHeader({.BackButton = BackButton,
+                         .HomeButton = HomeButton,
+                         .HeaderTitleLabel = HeaderTitleLabel,
+                         .IconsLayout = TopIconsLayout ? TopIconsLayout : HeaderIconsLayout,
+                         .AppUpdateButton = AppUpdateButton,
+                         .OnlineIconPanel = OnlineIconPanel});
+        if (MainForm) vgScene->SetStyle(MainForm->vgResources);
     }
     Root->SetResource(FTable.RootStyle);
     BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
