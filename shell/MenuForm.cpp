@@ -6,6 +6,7 @@
 #include "EventLoop.h"
 #include "MainForm.h"
 #include "ModuleSets.h"
+#include "PageHeader.h"
 #include "TextCase.h"
 #include "UiTextHandler.h"
 #include "vg_buttons.h"
@@ -58,6 +59,13 @@ TMenuForm::TMenuForm(TComponent* AOwner) : TvgForm(AOwner)
     BindMember("FileExportButton", FileExportButton);
     BindHandler("FormShow", &TMenuForm::FormShow);
     OnCreate = [this](TPersistent*) {
+        // Built before the scene takes its style: a button styled once keeps the paint of its first
+        // look for its icon.
+        BuildPageHeader({.BackButton = BackButton,
+                         .HomeButton = HomeButton,
+                         .HeaderTitleLabel = HeaderTitleLabel,
+                         .IconsLayout = TopIconsLayout,
+                         .AppUpdateButton = AppUpdateButton});
         if (MainForm) Scene->SetStyle(MainForm->vgResources);
         // The scene's objects take their handlers here; the layout names only the form's own.
         BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };

@@ -1,11 +1,13 @@
 #include "SettingsForm.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "AppUpdaterThread.h"
 #include "Config.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "PageHeader.h"
 #include "PortEnum.h"
 #include "ReleaseNotesView.h"
 #include "SerialPort.h"
@@ -105,10 +107,16 @@ TSettingsForm::~TSettingsForm()
 
 void TSettingsForm::FormCreate(TPersistent*)
 {
-    if (MainForm) {
+    {
         // Built at the start like every page: its controls take their looks when first drawn.
-        TvgControl::TLooksLater later(true);
-        Scene->SetStyle(MainForm->vgResources);
+        std::optional<TvgControl::TLooksLater> later;
+        if (MainForm) later.emplace(true);
+        BuildPageHeader({.BackButton = BackButton,
+                         .HomeButton = HomeButton,
+                         .HeaderTitleLabel = HeaderTitleLabel,
+                         .IconsLayout = TopIconsLayout,
+                         .AppUpdateButton = AppUpdateButton});
+        if (MainForm) Scene->SetStyle(MainForm->vgResources);
     }
     BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
     HomeButton->OnClick = [this](TPersistent* s) { HomeButtonClick(s); };

@@ -1,11 +1,13 @@
 #include "PageForm.h"
 
 #include <memory>
+#include <optional>
 
 #include "BusyWait.h"
 #include "Config.h"
 #include "MainForm.h"
 #include "ModuleSets.h"
+#include "PageHeader.h"
 #include "PageHelpers.h"
 #include "UiTextHandler.h"
 #include "vg_buttons.h"
@@ -57,17 +59,25 @@ TPageForm::~TPageForm()
 
 void TPageForm::FrameCreate()
 {
-    if (MainForm) {
+    {
         // Every page is built at the start and most are never shown: the copies of the styles,
         // most of a page's memory, are made when a control is first drawn or asked for a part.
-        TvgControl::TLooksLater later(true);
-        vgScene->SetStyle(MainForm->vgResources);
+        std::optional<TvgControl::TLooksLater> later;
+        if (MainForm) later.emplace(true);
+        // Before the scene takes its style: a button styled once keeps the paint of its first look
+        // for its icon.
+        BuildPageHeader({.BackButton = BackButton,
+                         .HomeButton = HomeButton,
+                         .HeaderTitleLabel = HeaderTitleLabel,
+                         .IconsLayout = TopIconsLayout ? TopIconsLayout : HeaderIconsLayout,
+                         .AppUpdateButton = AppUpdateButton,
+                         .OnlineIconPanel = OnlineIconPanel});
+        if (MainForm) vgScene->SetStyle(MainForm->vgResources);
     }
     Root->SetResource(FTable.RootStyle);
     BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
     HomeButton->OnClick = [this](TPersistent* s) { HomeButtonClick(s); };
     AppUpdateButton->OnClick = [this](TPersistent* s) { AppUpdateButtonClick(s); };
-    AppUpdateButton->SetVisible(false);
     // A way out to a page that is not there yet stays closed.
     BackButton->SetEnabled(ScreenBuilt(FTable.BackTarget));
     if (OnlineIconPanel) OnlineIconPanel->SetVisible(FOnline);

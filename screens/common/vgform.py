@@ -45,16 +45,15 @@ def header_button(name, x, y, text, path):
         ("TextAlign", "vgTextAlignNear"), ("PathSize", 20), ("StyledPath", "True"), ("Path.Data", q(path))])
 
 
-def back_and_home():
-    return [header_button("BackButton", 13, 5, "back", "M 15,5 L 8,12 L 15,19"),
-            header_button("HomeButton", 100, 5, "home", "M 3,12 L 12,4 L 21,12 M 6,10 L 6,20 L 18,20 L 18,10")]
-
-
-def update_button():
-    """The header's update button, hidden until an update is known."""
-    return node("AppUpdateButton", "TvgPathButton", [
-        ("Width", 20), ("Height", 20), ("Visible", "False"), ("ShowHint", "True"), ("Resource", q("ButtonHeaderStyle")),
-        ("PathSize", 20), ("StyledPath", "True"), ("Path.Data", q("M 12,3 L 12,15 M 7,10 L 12,15 L 17,10 M 4,20 L 20,20"))])
+def page_header(online=False):
+    """The header's objects, named only: the page frame places and styles them alike on every page."""
+    if online:
+        icons = node("HeaderIconsLayout", "TvgLayout", children=[node("AppUpdateButton", "TvgPathButton"),
+                                                                  node("OnlineIconPanel", "TvgPathPanel")])
+    else:
+        icons = node("TopIconsLayout", "TvgGridLayout", children=[node("AppUpdateButton", "TvgPathButton")])
+    return [node("BackButton", "TvgPathButton"), node("HomeButton", "TvgPathButton"),
+            node("HeaderTitleLabel", "TvgLabel"), icons]
 
 
 def write_page_form(out, form_name, form_class, caption, root_children, on_hide=False):

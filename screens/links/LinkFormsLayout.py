@@ -7,7 +7,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from vgform import back_and_home, node as obj, pos as at, q, save_form, update_button, write_page_form  # noqa: E402
+from vgform import node as obj, page_header, pos as at, q, save_form, write_page_form  # noqa: E402
 
 
 def label(name, x, y, w, h, text, size=14, align="vgTextAlignNear", bold=False, extra=()):
@@ -57,25 +57,14 @@ def check(name, x, y, w, h, style=None, text=""):
 def button(name, x, y, w, h, text, path, style="ButtonPageStyle", visible=True):
     p = at(x, y, w, h) + [("Resource", q(style)), ("Text", q(text)), ("Font.Family", q("Arial")), ("Font.Size", 13),
                           ("TextAlign", "vgTextAlignNear"), ("WordWrap", "True"), ("PathSize", 18),
-                          ("StyledPath", "True"), ("Path.Data", q(path))]
+                          ("PathSpacing", 6), ("StyledPath", "True"), ("Path.Data", q(path))]
     if not visible:
         p.append(("Visible", "False"))
     return obj(name, "TvgPathButton", p)
 
 
 def header():
-    return back_and_home() + [
-        obj("HeaderTitleLabel", "TvgLabel", at(205, 0, 480, 44) + [
-            ("Resource", q("LabelHeaderTitleStyle")), ("Font.Family", q("Arial")), ("Font.Size", 16),
-            ("TextAlign", "vgTextAlignCenter"), ("VertTextAlign", "vgTextAlignCenter"), ("WordWrap", "False")]),
-        obj("HeaderIconsLayout", "TvgLayout", at(788, 12, 75, 20), [
-            update_button(),
-            obj("OnlineIconPanel", "TvgPathPanel", [("Align", "vaRight"), ("Width", 24), ("Height", 20),
-                                                   ("ShowHint", "True"), ("Resource", q("PathHeaderIconStyle")),
-                                                   ("StyledPath", "True"),
-                                                   ("Path.Data", q("M 2,9 C 8.67,3 15.33,3 22,9 M 6,13 C 10,9 14,9 18,13 M 10,17 C 11.33,15.67 12.67,15.67 14,17"))]),
-        ]),
-    ]
+    return page_header(online=True)
 
 
 def hint_label():

@@ -9,7 +9,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from vgform import back_and_home, header_button, pos, q, save_form, update_button, write_object, write_page_form  # noqa: E402
+from vgform import header_button, page_header, pos, q, save_form, write_object, write_page_form  # noqa: E402
 
 out = []
 
@@ -334,13 +334,8 @@ protection_tabs = tab_control("ProtectionTabControl", [
 
 
 def header(d):
-    for button in back_and_home():
-        write_object(out, d, *button)
-    obj(d, "HeaderTitleLabel", "TvgLabel", pos(205, 0, 480, 44) + [
-        ("Resource", q("LabelHeaderTitleStyle")), ("Font.Family", q("Arial")), ("Font.Size", 16),
-        ("TextAlign", "vgTextAlignCenter"), ("WordWrap", "False"), ("Text", q("Devices"))])
-    obj(d, "TopIconsLayout", "TvgGridLayout", pos(788, 12, 40, 20) + [
-        ("ItemWidth", 20), ("ItemHeight", 20), ("Orientation", "vgHorizontal")], [update_button()])
+    for part in page_header():
+        write_object(out, d, *part)
     write_object(out, d, *header_button("GridViewButton", 13, 49, "grid view",
                                         "M 4,4 L 10,4 L 10,10 L 4,10 Z M 14,4 L 20,4 L 20,10 L 14,10 Z "
                                         "M 4,14 L 10,14 L 10,20 L 4,20 Z M 14,14 L 20,14 L 20,20 L 14,20 Z"))

@@ -288,12 +288,13 @@ TEST_F(FileDialogWindow, TypedFolderOpensAndThePlacesFollowTheFolder)
             TvgForm& f = *LiveForms().back();
             auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
             auto* places = dynamic_cast<TvgVisualObject*>(f.FindComponent("Places"));
-            // The first place's row, a little right of its text.
-            const auto homeRow = [&] {
+            // A place's row (the first is Home), a little right of its text.
+            const auto placeRow = [&](int index) {
                 gui::Settle();
-                const TvgPoint p = places->LocalToAbsolute(vgPoint(100, 12));
+                const TvgPoint p = places->LocalToAbsolute(vgPoint(100, 12 + 22 * float(index)));
                 return gui::Composed(*f.Window()).At(int(p.X), int(p.Y));
             };
+            const auto homeRow = [&] { return placeRow(0); };
             const std::string id = std::to_string(f.Window()->NativeId());
             EXPECT_TRUE(
                 gui::WaitFor([&] { return gui::Run("xdotool windowfocus --sync " + id + " 2>/dev/null") == 0; }, 3000));
@@ -312,6 +313,11 @@ TEST_F(FileDialogWindow, TypedFolderOpensAndThePlacesFollowTheFolder)
             gui::SavePng(gui::Composed(*f.Window()), gui::ArtefactDir() / "file-dialog-typed-folder.png");
             EXPECT_NE(marked, 0xFFFFFFFFu) << "the Home place is not marked while its folder is shown";
             EXPECT_GT(marked & 0xFF, (marked >> 16) & 0xFF) << std::hex << marked;  // bluish
+            // Without a documents folder of its own, Documents is the home folder too: one mark.
+            const std::vector<TvgFilePlace>& shown = d->Model().Places();
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown[1].Folder, home) << "the test's documents are the home folder";
+            EXPECT_EQ(placeRow(1), 0xFFFFFFFFu) << "Documents marked beside Home";
             walked = true;
             EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
         });

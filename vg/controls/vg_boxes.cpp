@@ -109,7 +109,26 @@ void TvgCheckBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
 
 void TvgCheckBox::ApplyStyleParts() {
     TvgTextControl::ApplyStyleParts();
+    KeepFrameSquare();
     StartTriggerAnimation(this, "IsChecked");
+}
+
+void TvgCheckBox::Realign() {
+    KeepFrameSquare();
+    TvgTextControl::Realign();
+}
+
+void TvgCheckBox::KeepFrameSquare() {
+    // The look's own margins stand for a box of one line; only a taller box is held square (a
+    // check box as tall as a table row would draw a tall narrow frame).
+    constexpr float kLineMargin = 1.5f;
+    TvgObject* look = ResourceLink();
+    auto* frame = look ? dynamic_cast<TvgVisualObject*>(look->FindResource("checkframe")) : nullptr;
+    if (!frame || frame->Align() != vaLeft) return;
+    const float margin = std::max(kLineMargin, (Height() - frame->Width()) / 2);
+    if (frame->Padding()->Top() == margin && frame->Padding()->Bottom() == margin) return;
+    frame->Padding()->SetTop(margin);
+    frame->Padding()->SetBottom(margin);
 }
 
 // The default check mark of the path check box.

@@ -27,10 +27,15 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
 
+    void Realign() override;
+
 protected:
     void ApplyStyleParts() override;
 
 private:
+    // A box laid at the left of a check box taller than its line stays square, in the middle.
+    void KeepFrameSquare();
+
     bool FPressing = false;
     bool FIsPressed = false;
     bool FIsChecked = false;

@@ -524,15 +524,19 @@ void TvgFileDialog::SetFileName(const std::string& Name) { FNameBox->SetText(Nam
 
 void TvgFileDialog::FillLists() {
     FPath->SetText(FModel.Folder());
-    // The place shown is marked among the places; another folder marks none.
+    // The place shown is marked among the places; another folder marks none. Two places can be one
+    // folder (documents in the home folder where none is configured): the first of them is marked.
     if (TvgObject* c = FPlacesList->Content()) {
         const std::vector<TvgFilePlace>& places = FModel.Places();
         int row = 0;
+        bool marked = false;
         for (int i = 0; i < c->ChildrenCount(); ++i)
             if (auto* r = dynamic_cast<TvgRectangle*>(c->GetChild(i))) {
                 std::string folder = row < int(places.size()) ? places[size_t(row)].Folder : std::string();
                 while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-                r->Fill().SetSolidColor(folder == FModel.Folder() ? kRowCurrent : kRowFill);
+                const bool current = !marked && folder == FModel.Folder();
+                r->Fill().SetSolidColor(current ? kRowCurrent : kRowFill);
+                marked = marked || current;
                 ++row;
             }
     }

@@ -20,6 +20,7 @@
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
+#include "vg_text_image.h"
 
 class UnivDialogFixture : public ShellFixture {
 protected:
@@ -72,6 +73,20 @@ protected:
                       if (form->ModalResult() == mrNone)
                           form->SetModalResult(mrCancel);
                   });
+    }
+
+    // How far the middle of the title's line stands from the middle of its bar (down is positive).
+    template <class Form>
+    static float TitleOffCentre(Form* form)
+    {
+        auto* background = Named<TvgControl>(form, "Background");
+        auto* caption = background ? dynamic_cast<TvgText*>(background->FindBinding("caption")) : nullptr;
+        auto* bar = caption ? dynamic_cast<TvgVisualObject*>(caption->Parent()) : nullptr;
+        if (!bar)
+            return 1000;
+        const TvgRect ink = gui::InkOf(*caption);
+        const float top = bar->LocalToAbsolute(vgPoint(0, 0)).Y;
+        return (ink.Top + ink.Bottom) / 2 - (top + bar->Height() / 2);
     }
 
     // A click on the title bar's close element of a dialog (or box), where a user clicks it: it ends

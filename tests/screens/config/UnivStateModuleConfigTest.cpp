@@ -2,6 +2,7 @@
 // the tiles' colours and LEDs, the results, the about button and the texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "MainForm.h"
@@ -214,6 +215,8 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     // General tripped on the main page, OK: 5.
     gui::When(shown, [&] {
         Shot(form, "univ-state-main.png");
+        // The title stands in the middle of its bar.
+        EXPECT_LE(std::abs(TitleOffCentre(form)), 1.0f);
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, Radio(form, "GtConfigPanel")));
         EXPECT_TRUE(gui::WaitFor([form] { return Ok(form)->Enabled(); }, 2000));
         ClickOk(form);

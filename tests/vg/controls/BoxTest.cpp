@@ -86,6 +86,40 @@ TEST_F(Boxes, CheckBoxClickRunsOnClickWithTheOldValueThenOnChange)
     EXPECT_EQ(log, (std::vector<std::string>{"change:off", "change:on"}));  // keys fire no OnClick
 }
 
+// A check box as tall as a table row keeps its box square in the middle of its height, also when it
+// grows after it took its look; one of a line, or smaller, keeps the look's margins.
+TEST_F(Boxes, CheckBoxFrameStaysSquareInATallBox)
+{
+    const auto framed = StyleFromText(R"(object TvgBackground
+  object TvgRectangle
+    ResourceName = 'checkboxstyle'
+    object TvgRectangle
+      ResourceName = 'checkframe'
+      Align = vaLeft
+      Width = 16
+      Padding.Top = 1.5
+      Padding.Bottom = 1.5
+    end
+  end
+end
+)");
+    ASSERT_NE(framed->Root(), nullptr) << framed->ReadError();
+    scene->style = framed.get();
+    struct {
+        float height, top, frameHeight;
+    } cases[] = {{19, 1.5f, 16}, {27, 5.5f, 16}, {40, 12, 16}, {12, 1.5f, 9}};
+    for (const auto& c : cases) {
+        auto* box = Add<TvgCheckBox>();
+        box->SetBounds(0, 0, 16, 19);
+        box->SetResource("checkboxstyle");
+        auto* frame = dynamic_cast<TvgVisualObject*>(box->FindResource("checkframe"));
+        ASSERT_NE(frame, nullptr);
+        box->SetHeight(c.height);
+        EXPECT_FLOAT_EQ(frame->Position()->Y(), c.top) << c.height;
+        EXPECT_FLOAT_EQ(frame->Height(), c.frameHeight) << c.height;
+    }
+}
+
 TEST_F(Boxes, CheckBoxValuesFromCodeAndData)
 {
     auto* c = Add<TvgCheckBox>();

@@ -543,13 +543,15 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
             gui::WaitFor([&] { return Scene().UpdateRects().empty(); });
             const gui::TPicture shown = gui::Composed(*Scene().Window());
             const gui::TPicture fresh = gui::ScenePicture(Scene());
-            if (shown.Width != fresh.Width || shown.Height != fresh.Height)
+            if (shown.Cells.empty() || fresh.Cells.empty())
                 return -1;
+            // The scene stands at (-1,-1) in the window, as every page's does.
+            const int dx = Scene().Left(), dy = Scene().Top();
             const TvgRect r = advice->AbsoluteRect();
             int cells = 0;
-            for (int y = std::max(0, int(r.Top) - 12); y < std::min(shown.Height, int(r.Bottom) + 12); ++y)
-                for (int x = std::max(0, int(r.Left)); x < std::min(shown.Width, int(r.Right)); ++x)
-                    cells += gui::ChannelDistance(shown.At(x, y), fresh.At(x, y)) > 24;
+            for (int y = std::max(-dy, int(r.Top) - 12); y < std::min(shown.Height - dy, int(r.Bottom) + 12); ++y)
+                for (int x = std::max(-dx, int(r.Left)); x < std::min(shown.Width - dx, int(r.Right)); ++x)
+                    cells += gui::ChannelDistance(shown.At(x + dx, y + dy), fresh.At(x, y)) > 24;
             return cells;
         };
         const std::string ok = gui::TextOf(*advice);
