@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "BusyWait.h"
+#include "Clock.h"
 #include "FieldBench.h"
+#include "EventLoop.h"
 #include "FieldStructure.h"
 #include "Hands.h"
 #include "LinkConfigDriver.h"
@@ -245,20 +247,68 @@ protected:
             20000);
     }
     // Runs what the screen does with a clean line, and returns the requests it sent.
+    // The reads of the editor's loop, which goes on reading other modules meanwhile, are left out.
     std::vector<fieldsim::RequestRecord> Clean(const std::function<void()>& act)
     {
         Quiet();
         bench->Simulator().ClearLog();
         act();
         gui::WaitFor(Idle, 30000);
-        return bench->Simulator().Log();
+        std::vector<fieldsim::RequestRecord> requests = bench->Simulator().Log();
+        std::erase_if(requests, [](const fieldsim::RequestRecord& r) {
+            return r.slave != fieldsim::kServiceAddress && r.function >= 1 && r.function <= 4;
+        });
+        return requests;
     }
+
+    // Every box answered as it comes, each once: marked on the box itself, so that a box saying
+    // what the one before said (a second offer to try again) is answered too.
+    void AnswerEach(std::function<void(TvgMessagePopup*)> act)
+    {
+        const bool polling = static_cast<bool>(answerer);
+        answerer = std::move(act);
+        if (!polling && answerer)
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, [this] { AnswerStep(); });
+    }
+    void AnswerStep()
+    {
+        if (!answerer)
+            return;
+        TvgMessagePopup* popup = MainForm->MessagePopup();
+        TvgCustomScene* scene = popup && popup->Tag != kAnswered ? PopupScene(popup) : nullptr;
+        if (scene && scene->PassCount() > 0 && (scene->UpdateRects().empty() || ++tries > 25)) {
+            popup->Tag = kAnswered;
+            tries = 0;
+            answerer(popup);
+        }
+        if (answerer)
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, [this] { AnswerStep(); });
+    }
+    static constexpr intptr_t kAnswered = 0x5EE;
+    std::function<void(TvgMessagePopup*)> answerer;
+    int tries = 0;
 
     // One row: the fault planted, the screen acted on, every box answered: the confirmation with
     // yes, an offer to try again with yes once the field is back, an error with OK.
     struct Row {
         std::vector<std::string> messages;
         bool fired = false;
+        std::vector<fieldsim::RequestRecord> log;
+    };
+    static int Failures() { return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+    // A row that failed shows what went to the field.
+    struct LogOnFailure {
+        const Row& row;
+        int failures = Failures();
+        ~LogOnFailure()
+        {
+            if (Failures() == failures)
+                return;
+            std::string lines;
+            for (const auto& r : row.log)
+                lines += "\n  " + fieldsim::FormatRecord(r);
+            ADD_FAILURE() << "the row's requests:" << lines;
+        }
     };
     Row Run(const Cut& cut, const fieldsim::FaultRule& rule, const std::function<void()>& act)
     {
@@ -279,24 +329,20 @@ protected:
                 SerialLineClock().SleepMs(2000);  // a cable plugged in again takes its time
             }
         };
-        std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        AnswerEach([&](TvgMessagePopup* popup) {
             const std::string m = MessageOf(popup);
             row.messages.push_back(m);
             TvgCustomScene* scene = PopupScene(popup);
-            if (m.rfind("You are testing", 0) == 0) {
+            const bool again = m.find("Try again?") != std::string::npos;
+            if (again)
+                bringBack();
+            if (m.rfind("You are testing", 0) == 0)
                 EXPECT_TRUE(gui::ClickObject(*scene, "OkButton"));
-                OnDialog(answer);
-            } else if (m.rfind("Are you sure you want to delete", 0) == 0 ||
-                       m.find("Try again?") != std::string::npos) {
-                if (m.find("Try again?") != std::string::npos)
-                    bringBack();
-                EXPECT_TRUE(gui::ClickObject(*scene, "YesButton"));
-                OnDialog(answer);
-            } else {
+            else if (m.rfind("Are you sure you want to delete", 0) == 0 || again)
+                EXPECT_TRUE(gui::ClickObject(*scene, again && row.messages.size() > 4 ? "NoButton" : "YesButton"));
+            else
                 EXPECT_TRUE(gui::ClickObject(*scene, "OkButton"));
-            }
-        };
-        OnDialog(answer);
+        });
         sim.AddFault(rule);
         act();
         EXPECT_TRUE(gui::WaitFor(Idle, 60000)) << "still busy";
@@ -304,7 +350,11 @@ protected:
         const auto log = sim.Log();
         row.fired = std::any_of(log.begin(), log.end(), [](const auto& r) { return r.faulted; });
         bringBack();
-        OnDialog([](TvgMessagePopup* popup) { ADD_FAILURE() << "a box after the row: " << MessageOf(popup); });
+        AnswerEach([](TvgMessagePopup* popup) {
+            ADD_FAILURE() << "a box after the row: " << MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
+        row.log = log;
         return row;
     }
     static std::string Last(const Row& row) { return row.messages.empty() ? std::string() : row.messages.back(); }
@@ -336,14 +386,14 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
     const Held linked = Field();
     ASSERT_TRUE(linked.paired);
     const auto testRequests = Clean([&] {
-        OnDialog([](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
+        AnswerEach([](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
         EXPECT_TRUE(hands::Click(*LinkConfigForm->vgScene, "TestButton"));
     });
     ASSERT_EQ(pageframe::Hint(*LinkConfigForm), "Link tested");
     ASSERT_TRUE(hands::Click(*LinkConfigForm->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(2));
     const auto deleteRequests = Clean([&] {
-        OnDialog([](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+        AnswerEach([](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
         TvgObject* row = RowOf(ProjectLink());
         ASSERT_NE(row, nullptr);
         EXPECT_TRUE(gui::ClickObject(*LinksForm->vgScene, row->FindBinding("deletebutton")));
@@ -368,6 +418,7 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
                          std::to_string(saveRequests.size()) + ": " + Describe(saveRequests[k - 1]));
             const Row row = Run(cut, FaultAt(cut.kind, saveRequests, k),
                                 [&] { EXPECT_TRUE(hands::Click(*LinkConfigForm->vgScene, "SaveButton")); });
+            const LogOnFailure onFailure{row};
             EXPECT_TRUE(row.fired);
             const Held held = Field();
             if (row.messages.empty()) {
@@ -376,7 +427,7 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
                 EXPECT_NE(ProjectLink(), nullptr);
                 // Back to a link still to save: deleted on the editor, added anew.
                 ASSERT_TRUE(held.paired);
-                OnDialog([](TvgMessagePopup* p) { EXPECT_TRUE(gui::ClickObject(*PopupScene(p), "YesButton")); });
+                AnswerEach([](TvgMessagePopup* p) { EXPECT_TRUE(gui::ClickObject(*PopupScene(p), "YesButton")); });
                 ASSERT_TRUE(hands::Click(*LinkConfigForm->vgScene, "DeleteButton"));
                 ASSERT_TRUE(Listed(1));
                 ASSERT_TRUE(NewLinkOnEditor());
@@ -404,6 +455,7 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
                          std::to_string(testRequests.size()) + ": " + Describe(testRequests[k - 1]));
             const Row row = Run(cut, FaultAt(cut.kind, testRequests, k),
                                 [&] { EXPECT_TRUE(hands::Click(*LinkConfigForm->vgScene, "TestButton")); });
+            const LogOnFailure onFailure{row};
             EXPECT_TRUE(row.fired);
             ASSERT_FALSE(row.messages.empty());
             if (row.messages.size() > 1)
@@ -433,6 +485,7 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
                 TvgObject* at = RowOf(link);
                 EXPECT_TRUE(at && gui::ClickObject(*LinksForm->vgScene, at->FindBinding("deletebutton")));
             });
+            const LogOnFailure onFailure{row};
             EXPECT_TRUE(row.fired);
             ASSERT_FALSE(row.messages.empty());
             const Held held = Field();
@@ -463,6 +516,8 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
             ASSERT_TRUE(SaveAndBack());
             ASSERT_EQ(Field(), linked);
         }
+    answerer = nullptr;
+    gui::RunFor(60);
 }
 
 }  // namespace
