@@ -126,6 +126,7 @@ protected:
     }
     void TearDown() override
     {
+        answerer = nullptr;
         if (ModuleSets.LoopRunning())
             ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
@@ -213,7 +214,7 @@ protected:
             return testing::AssertionFailure() << "not read by the loop";
         if (auto r = Editor().Choose(inputs, 2, outputs, 1); !r)
             return r;
-        if (auto r = hands::Click(*LinkConfigForm->vgScene, "AlarmCheckBox"); !r)
+        if (auto r = hands::Check(*LinkConfigForm->vgScene, "AlarmCheckBox", true); !r)
             return r;
         if (!Editor().SaveButton->Enabled())
             return testing::AssertionFailure() << "Save off";
@@ -272,7 +273,7 @@ protected:
     }
     void AnswerStep()
     {
-        if (!answerer)
+        if (!answerer || !MainForm)
             return;
         TvgMessagePopup* popup = MainForm->MessagePopup();
         TvgCustomScene* scene = popup && popup->Tag != kAnswered ? PopupScene(popup) : nullptr;
@@ -305,6 +306,8 @@ protected:
             if (Failures() == failures)
                 return;
             std::string lines;
+            for (const std::string& m : row.messages)
+                lines += "\n  box: " + m;
             for (const auto& r : row.log)
                 lines += "\n  " + fieldsim::FormatRecord(r);
             ADD_FAILURE() << "the row's requests:" << lines;
