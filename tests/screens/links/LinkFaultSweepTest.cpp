@@ -8,14 +8,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BusyWait.h"
 #include "Clock.h"
-#include "FieldBench.h"
 #include "EventLoop.h"
+#include "FieldBench.h"
 #include "FieldStructure.h"
 #include "Hands.h"
 #include "LinkConfigDriver.h"
@@ -74,9 +75,8 @@ struct Cut {
     FaultKind kind;
     const char* name;
 };
-constexpr Cut kCuts[] = {{FaultKind::Disappear, "the port gone"},
-                         {FaultKind::Silence, "silent"},
-                         {FaultKind::Exception, "refused"}};
+constexpr Cut kCuts[] = {
+    {FaultKind::Disappear, "the port gone"}, {FaultKind::Silence, "silent"}, {FaultKind::Exception, "refused"}};
 
 // The fault that meets the clean run's request k (from 1) when the job runs again: the same kind of
 // request to the same device, counted among its likes so that the loop's reads in between do not
@@ -144,9 +144,9 @@ protected:
     // output's options, delay and mappings.
     std::vector<std::pair<TModule*, const char*>> Words() const
     {
-        return {{inputs, "Options 1"},     {inputs, "Options 2"},     {inputs, "Options 3"},
-                {inputs, "Alarm time 2"},  {inputs, "Map position 2"}, {outputs, "Options 1"},
-                {outputs, "Delay 1"},      {outputs, "Map position 1"}, {outputs, "Map position 2"}};
+        return {{inputs, "Options 1"},    {inputs, "Options 2"},       {inputs, "Options 3"},
+                {inputs, "Alarm time 2"}, {inputs, "Map position 2"},  {outputs, "Options 1"},
+                {outputs, "Delay 1"},     {outputs, "Map position 1"}, {outputs, "Map position 2"}};
     }
     // A row that left the words otherwise: set as they were past the line, so that the next row
     // starts where it should.
@@ -154,9 +154,8 @@ protected:
     {
         const auto words = Words();
         for (size_t i = 0; i < words.size(); ++i)
-            bench->Simulator().SetHoldingRegisters(words[i].first->GroupAddress(),
-                                                   V(words[i].first, words[i].second).Descriptor->Register,
-                                                   {h.words[i]});
+            bench->Simulator().SetHoldingRegisters(
+                words[i].first->GroupAddress(), V(words[i].first, words[i].second).Descriptor->Register, {h.words[i]});
     }
     Held Field() const
     {
@@ -167,8 +166,8 @@ protected:
             h.words.push_back(w.empty() ? 0xDEAD : w[0]);
         }
         for (const fieldsim::LinkPair& p : sim.Links())
-            h.paired = h.paired || (p.id1 == kInputsId && p.id2 == kOutputsId) ||
-                       (p.id1 == kOutputsId && p.id2 == kInputsId);
+            h.paired =
+                h.paired || (p.id1 == kInputsId && p.id2 == kOutputsId) || (p.id1 == kOutputsId && p.id2 == kInputsId);
         return h;
     }
     // The project's link from the inputs to the outputs module, and its row on the links page.
@@ -204,7 +203,9 @@ protected:
             return testing::AssertionFailure() << "no editor";
         if (!gui::WaitFor(
                 [&] {
-                    for (auto [m, n] : {std::pair{inputs, "Options 2"}, {inputs, "Options 3"}, {outputs, "Options 1"},
+                    for (auto [m, n] : {std::pair{inputs, "Options 2"},
+                                        {inputs, "Options 3"},
+                                        {outputs, "Options 1"},
                                         {outputs, "Delay 1"}})
                         if (!V(m, n).Snapshot().Valid)
                             return false;
@@ -296,7 +297,10 @@ protected:
         bool fired = false;
         std::vector<fieldsim::RequestRecord> log;
     };
-    static int Failures() { return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+    static int Failures()
+    {
+        return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
     // A row that failed shows what went to the field.
     struct LogOnFailure {
         const Row& row;
@@ -337,6 +341,10 @@ protected:
             row.messages.push_back(m);
             TvgCustomScene* scene = PopupScene(popup);
             const bool again = m.find("Try again?") != std::string::npos;
+            if (!picture.empty() && m.rfind("You are testing", 0) != 0 && m.rfind("Are you sure", 0) != 0) {
+                gui::SavePng(WithPopup(popup), gui::ArtefactDir() / picture);
+                picture.clear();
+            }
             if (again)
                 bringBack();
             if (m.rfind("You are testing", 0) == 0)
@@ -362,6 +370,7 @@ protected:
     }
     static std::string Last(const Row& row) { return row.messages.empty() ? std::string() : row.messages.back(); }
 
+    std::string picture;  // the next row's first failure box, saved under this name
     std::unique_ptr<FieldBench> bench;
     TModule* inputs = nullptr;
     TModule* outputs = nullptr;
@@ -412,9 +421,19 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
     RecordProperty("test requests", int(testRequests.size()));
     RecordProperty("delete requests", int(deleteRequests.size()));
 
+    // What each sweep costs, in seconds of the process's CPU (all its threads).
+    std::clock_t mark = std::clock();
+    const auto cost = [&mark](const char* name) {
+        const std::clock_t now = std::clock();
+        RecordProperty(name, std::to_string(double(now - mark) / CLOCKS_PER_SEC));
+        mark = now;
+    };
+    cost("clean runs cpu s");
+
     // Save: stopped anywhere, the field holds nothing of the link and the editor holds a new link
     // still to save; one that got over the fault (a retry) holds the whole link.
     ASSERT_TRUE(NewLinkOnEditor());
+    picture = "link-sweep-save-failed.png";
     for (const Cut& cut : kCuts)
         for (size_t k = 1; k <= saveRequests.size(); ++k) {
             SCOPED_TRACE(std::string("Save, ") + cut.name + " at request " + std::to_string(k) + " of " +
@@ -446,6 +465,8 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
                 Put(unlinked);
         }
 
+    cost("save sweep cpu s");
+
     // Test: a failed test changes nothing of the saved link, in the field or on the page.
     ASSERT_TRUE(hands::Click(*LinkConfigForm->vgScene, "SaveButton"));
     ASSERT_TRUE(gui::WaitFor(Idle, 30000));
@@ -473,11 +494,14 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
             EXPECT_TRUE(ModuleSets.LoopRunning());
         }
 
+    cost("test sweep cpu s");
+
     // Delete from the links page: the row stays exactly while the field holds the link; a link the
     // field still pairs keeps its settings; one it let go is listed no more, its settings set back
     // or named in the box.
     ASSERT_TRUE(hands::Click(*LinkConfigForm->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(2));
+    picture = "link-sweep-delete-failed.png";
     for (const Cut& cut : kCuts)
         for (size_t k = 1; k <= deleteRequests.size(); ++k) {
             SCOPED_TRACE(std::string("Delete, ") + cut.name + " at request " + std::to_string(k) + " of " +
@@ -507,7 +531,9 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
                     Put(linked);
                 continue;
             }
-            if (row.messages.size() > 1) {
+            // The links read again after a deletion may fail in turn, which the page says after its hint.
+            const bool readFailed = Last(row).rfind("Unable to read links configuration from USB.", 0) == 0;
+            if (row.messages.size() > 1 && !readFailed) {
                 EXPECT_NE(Last(row).find("The modules are unlinked"), std::string::npos) << Last(row);
                 EXPECT_NE(pageframe::Hint(*LinksForm), "Module link deleted");
             } else {
@@ -519,6 +545,7 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
             ASSERT_TRUE(SaveAndBack());
             ASSERT_EQ(Field(), linked);
         }
+    cost("delete sweep cpu s");
     answerer = nullptr;
     gui::RunFor(60);
 }
