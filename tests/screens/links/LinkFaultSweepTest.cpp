@@ -15,6 +15,7 @@
 
 #include "BusyWait.h"
 #include "Clock.h"
+#include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "FieldStructure.h"
@@ -221,16 +222,17 @@ protected:
             return testing::AssertionFailure() << "Save off";
         return testing::AssertionSuccess();
     }
-    // Save on the editor, undisturbed: the link in the field, and the links page listing it.
-    testing::AssertionResult SaveAndBack()
+    // The link again for the next row, set up past the page: the modules' words as a Save leaves
+    // them, the pair linked, the project's values read from the field and the list read anew.
+    testing::AssertionResult Relink(const Held& linked)
     {
-        if (auto r = NewLinkOnEditor(); !r)
-            return r;
-        if (auto r = hands::Click(*LinkConfigForm->vgScene, "SaveButton"); !r)
-            return r;
-        if (!gui::WaitFor(Idle, 30000) || pageframe::Hint(*LinkConfigForm) != "Link saved")
-            return testing::AssertionFailure() << "not saved: " << pageframe::Hint(*LinkConfigForm);
-        if (auto r = hands::Click(*LinkConfigForm->vgScene, "BackButton"); !r)
+        Put(linked);
+        const std::string port = Preferences.ComPort;
+        if (const uint32_t r = ModuleSets.LinkModules(inputs, outputs, 0, port); r != 0)
+            return testing::AssertionFailure() << "link job " << std::hex << r;
+        if (!ModuleSets.ReadValuesOnce(port))
+            return testing::AssertionFailure() << "values not read";
+        if (auto r = hands::Click(*LinksForm->vgScene, "RefreshButton"); !r)
             return r;
         return Listed(2);
     }
@@ -378,6 +380,8 @@ protected:
 
 TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLists)
 {
+    // What each part costs, in seconds of the process's CPU (all its threads).
+    std::clock_t mark = std::clock();
     bench = std::make_unique<FieldBench>(OneLink());
     bench->CountTimeOutsOnTheLine();
     {
@@ -421,8 +425,6 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
     RecordProperty("test requests", int(testRequests.size()));
     RecordProperty("delete requests", int(deleteRequests.size()));
 
-    // What each sweep costs, in seconds of the process's CPU (all its threads).
-    std::clock_t mark = std::clock();
     const auto cost = [&mark](const char* name) {
         const std::clock_t now = std::clock();
         RecordProperty(name, std::to_string(double(now - mark) / CLOCKS_PER_SEC));
@@ -534,15 +536,14 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
             // The links read again after a deletion may fail in turn, which the page says after its hint.
             const bool readFailed = Last(row).rfind("Unable to read links configuration from USB.", 0) == 0;
             if (row.messages.size() > 1 && !readFailed) {
+                // The hint line may still hold an earlier row's deletion: the box is this row's word.
                 EXPECT_NE(Last(row).find("The modules are unlinked"), std::string::npos) << Last(row);
-                EXPECT_NE(pageframe::Hint(*LinksForm), "Module link deleted");
             } else {
                 EXPECT_EQ(pageframe::Hint(*LinksForm), "Module link deleted");
                 EXPECT_EQ(held, unlinked) << "deleted without a word: every setting set back";
             }
-            // The link again, through the editor, for the next row.
             ASSERT_TRUE(Listed(1));
-            ASSERT_TRUE(SaveAndBack());
+            ASSERT_TRUE(Relink(linked));
             ASSERT_EQ(Field(), linked);
         }
     cost("delete sweep cpu s");
