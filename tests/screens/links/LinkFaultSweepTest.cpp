@@ -134,7 +134,7 @@ protected:
         ResetScreenSlots();
         OfflineEditing = false;
     }
-    int WatchdogSeconds() const override { return 600; }
+    int WatchdogSeconds() const override { return 1500; }
 
     static TModule* ById(uint64_t id) { return ModuleSets.FindModuleById(uint32_t(id), uint32_t(id >> 32)); }
     static TLinksDriver Links() { return TLinksDriver(LinksForm); }
