@@ -286,11 +286,15 @@ std::string TLinkConfigForm::UndoWrites(const TModuleWrites& Writes, const std::
     };
     std::vector<TLine> lines;
     for (const TSetBack& b : field) {
-        bool read = b.Variable->Snapshot().Valid;
+        const bool valid = b.Variable->Snapshot().Valid;
+        bool read = false;
         {
             std::lock_guard lock(b.Module->ValuesLock);
-            read = read && b.Variable->ReadSinceLoopStart;
+            read = b.Variable->ReadSinceLoopStart;
         }
+        // No mapping reads as a value not available: read so, the mapping is set back to none.
+        if (read && !valid && b.Write.Kind == TLinkWrite::Map && b.Write.Value == kNotAvailable) continue;
+        read = read && valid;
         if (b.Write.Kind == TLinkWrite::Float) {
             const double was = b.Write.Real, is = StoredFloat(b.Variable);
             if (read && std::fabs(is - was) <= 1e-6 * std::max(1.0, std::fabs(was))) continue;
