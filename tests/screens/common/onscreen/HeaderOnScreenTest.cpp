@@ -13,6 +13,7 @@
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "ModuleSets.h"
+#include "PageFixture.h"
 #include "PageForm.h"
 #include "SceneDriver.h"
 #include "Screens.h"
@@ -83,21 +84,7 @@ TWinRect InWindow(TvgCustomScene& scene, const std::string& name)
     return {x, y, x + int(o->Width()), y + int(o->Height())};
 }
 
-class Header : public ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        RegisterScreens();
-    }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-    }
-};
+class Header : public PageFixture {};
 
 TEST_F(Header, IsTheSameOnEveryPage)
 {
