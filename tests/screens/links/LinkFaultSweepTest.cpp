@@ -42,15 +42,15 @@ namespace {
 using fieldsim::FaultKind;
 using hands::V;
 
-constexpr uint64_t kInputsId = 0x2000000000000100ull;     // type 22, group 1
-constexpr uint64_t kOutputsId = 0x2000000000000180ull;    // type 30, group 9
-constexpr uint64_t kBreakerId = 0x2000000000000110ull;    // type 23, group 2
-constexpr uint64_t kContactorId = 0x20000000000001A0ull;  // type 32, group 11
+constexpr uint64_t kSweepInputsId = 0x2000000000000100ull;     // type 22, group 1
+constexpr uint64_t kSweepOutputsId = 0x2000000000000180ull;    // type 30, group 9
+constexpr uint64_t kSweepBreakerId = 0x2000000000000110ull;    // type 23, group 2
+constexpr uint64_t kSweepContactorId = 0x20000000000001A0ull;  // type 32, group 11
 
 fieldsim::Scenario OneLink()
 {
     fieldsim::Scenario s = FieldBench::Load("every-model-type.json");
-    s.links = {{kContactorId, kBreakerId}};
+    s.links = {{kSweepContactorId, kSweepBreakerId}};
     for (auto& m : s.modules)
         if (const TModuleModel* model = ModuleModels.FindByType(m.type))
             m.objectCode = uint16_t(model->ObjectCode);
@@ -167,16 +167,16 @@ protected:
             h.words.push_back(w.empty() ? 0xDEAD : w[0]);
         }
         for (const fieldsim::LinkPair& p : sim.Links())
-            h.paired =
-                h.paired || (p.id1 == kInputsId && p.id2 == kOutputsId) || (p.id1 == kOutputsId && p.id2 == kInputsId);
+            h.paired = h.paired || (p.id1 == kSweepInputsId && p.id2 == kSweepOutputsId) ||
+                       (p.id1 == kSweepOutputsId && p.id2 == kSweepInputsId);
         return h;
     }
     // The project's link from the inputs to the outputs module, and its row on the links page.
     static TModulesLink* ProjectLink()
     {
         for (const auto& l : ModuleSets.Links)
-            if (l->Trigger && l->Trigger->IdLow == uint32_t(kInputsId) && l->Action &&
-                l->Action->IdLow == uint32_t(kOutputsId))
+            if (l->Trigger && l->Trigger->IdLow == uint32_t(kSweepInputsId) && l->Action &&
+                l->Action->IdLow == uint32_t(kSweepOutputsId))
                 return l.get();
         return nullptr;
     }
@@ -389,8 +389,8 @@ TEST_F(LinkFaultSweep, SaveTestAndDeleteCutAtEachRequestLeaveTheFieldAsThePageLi
         ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench->SlavePath()), 0u);
         ASSERT_TRUE(ModuleSets.ImportFieldStructure(structure, true));
     }
-    inputs = ById(kInputsId);
-    outputs = ById(kOutputsId);
+    inputs = ById(kSweepInputsId);
+    outputs = ById(kSweepOutputsId);
     ASSERT_TRUE(inputs && outputs);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(1));
