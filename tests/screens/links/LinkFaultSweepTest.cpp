@@ -28,11 +28,11 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "PageFixture.h"
 #include "PageFrame.h"
 #include "ProjectTags.h"
 #include "Screens.h"
 #include "SerialPort.h"
-#include "ShellFixture.h"
 #include "Variable.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
@@ -112,14 +112,13 @@ std::string Describe(const fieldsim::RequestRecord& r)
     return text;
 }
 
-class LinkFaultSweep : public ShellFixture {
+class LinkFaultSweep : public PageFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
+        PageFixture::SetUp();
         if (HasFatalFailure())
             return;
-        RegisterScreens();
         Start({"-nosplash"});
         WaitForMenu();
         ASSERT_NE(LinksForm, nullptr);
@@ -130,8 +129,7 @@ protected:
         answerer = nullptr;
         if (ModuleSets.LoopRunning())
             ModuleSets.StopVariablesLoop();
-        ShellFixture::TearDown();
-        ResetScreenSlots();
+        PageFixture::TearDown();
         OfflineEditing = false;
     }
     int WatchdogSeconds() const override { return 1500; }
