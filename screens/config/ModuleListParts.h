@@ -30,6 +30,8 @@ const char* const kNoComponentText =
 
 constexpr const char* kSection = "USB import";
 constexpr float kRowHeight = 27;
+// A button's focus ring lies this far outside it (its style); a name stays this far clear of the ring.
+constexpr float kFocusRingOutside = 3, kNameGap = 4;
 constexpr int kColumns = 7;
 constexpr int kResultColumn = 5;
 constexpr int kFirmwareColumn = 6;

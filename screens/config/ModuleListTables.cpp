@@ -302,8 +302,11 @@ void TModuleListForm::SetModelName(TvgLabel* Cell, const std::string& Name, bool
     Cell->SetShowHint(false);
     Cell->SetHitTest(false);
     Cell->SetCanFocused(false);
-    // The text keeps room on both sides (centred) for an action button only where there is one.
-    const float side = ButtonBeside ? 28 : 3;
+    // The text keeps room on both sides (centred) for an action button only where there is one: the
+    // button, the focus ring it shows once clicked, and a gap, so that no name runs into either.
+    const TvgCircleButton* button = FImport.ActionTemplateButton;
+    const float buttonRoom = button ? Cell->Width() - button->Position()->X() : 26;
+    const float side = ButtonBeside ? buttonRoom + kFocusRingOutside + kNameGap : 3;
     if (auto* text = dynamic_cast<TvgVisualObject*>(Cell->FindResource("text")))
         text->Padding()->SetRect(vgRect(side, text->Padding()->Top(), side, text->Padding()->Bottom()));
     // The ring of a name that takes the keyboard goes round the name, not round the button too.
