@@ -966,6 +966,8 @@ TEST_F(ModuleListPage, EveryModelNameKeepsClearOfTheButtonInTheAddressingTable)
     ASSERT_TRUE(gui::ClickObject(Scene(), button));
     ASSERT_TRUE(gui::WaitFor([&] { return page->FieldStructure().Entries[command].DesiredConfiguration == 12; }));
     gui::WaitFor(gui::AnimationsAtRest);
+    // The clicked button keeps the keyboard: its focus ring shows beside the name.
+    EXPECT_EQ(Scene().GetFocused(), gui::FindObject(Scene(), button));
     auto* cell = dynamic_cast<TvgLabel*>(gui::FindObject(Scene(), button)->Parent());
     ASSERT_NE(cell, nullptr);
     // Whole, or cut with an ellipsis and whole in its hint.
@@ -982,11 +984,12 @@ TEST_F(ModuleListPage, EveryModelNameKeepsClearOfTheButtonInTheAddressingTable)
     knob->SetVisible(false);
     const TInk ring = InkBetween(gui::ScenePicture(Scene()), bare, cell->AbsoluteRect());
     knob->SetVisible(true);
+    knob->SetFocus();  // hidden, it gave the keyboard away
     cell->SetText(text);
     const TInk ink = InkBetween(bare, chosen, cell->AbsoluteRect());
     ASSERT_GE(ink.Left, 0);
-    EXPECT_GE(ring.Left - ink.Right - 1, kNameButtonGap) << "the name ends at " << ink.Right << ", the ring starts at "
-                                                         << ring.Left << (knob->IsFocused() ? " (focused)" : "");
+    EXPECT_GE(ring.Left - ink.Right - 1, kNameButtonGap)
+        << "the name ends at " << ink.Right << ", the ring starts at " << ring.Left;
 
     // The longest names of each language beside the chosen one, as a user would read them.
     const auto longest = [](const std::vector<std::string>& list) {
