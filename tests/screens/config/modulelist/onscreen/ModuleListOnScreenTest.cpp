@@ -773,8 +773,6 @@ TInk InkBetween(const gui::TPicture& before, const gui::TPicture& after, const T
 // The clear pixels between a name and the button beside it, as elsewhere on the page.
 constexpr int kNameButtonGap = 4;
 
-}  // namespace
-
 // Every shipped model name, English and Italian, put into the model cell of the row with the button
 // `button` as the tables put it, drawn: its ink stays in the cell on one line, and clear of the
 // button, its focus ring shown, by the gap the page keeps elsewhere. Measured on the scene's pixels.
@@ -798,7 +796,7 @@ void ExpectEveryNameClearOfTheButton(TModuleListForm& page, const std::string& b
     knob->SetVisible(false);
     const TInk ring = InkBetween(gui::ScenePicture(scene), bare, box);
     knob->SetVisible(true);
-    ASSERT_GT(ring.Left, int(box.Left)) << "no button drawn";
+    ASSERT_GT(ring.Left, int(box.Left + box.Right) / 2) << "no button drawn at the cell's right";
     knob->SetFocus();
     gui::WaitFor(gui::AnimationsAtRest);
     ASSERT_TRUE(knob->IsFocused());
@@ -816,6 +814,8 @@ void ExpectEveryNameClearOfTheButton(TModuleListForm& page, const std::string& b
     }
     page.SetModelName(cell, shown, true);
 }
+
+}  // namespace
 
 // Every model name the program ships, in English and Italian, stays on one line inside its table
 // cell (smaller or cut with an ellipsis when it must) and clear of the cell's "..." button.
