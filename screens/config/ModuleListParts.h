@@ -30,6 +30,9 @@ const char* const kNoComponentText =
 
 constexpr const char* kSection = "USB import";
 constexpr float kRowHeight = 27;
+// A button's focus ring lies this far outside it (its style); a model name stays this far clear of
+// the ring, and this far from a cell's edge.
+constexpr float kFocusRingOutside = 3, kNameGap = 4, kNameMargin = 3;
 constexpr int kColumns = 7;
 constexpr int kResultColumn = 5;
 constexpr int kFirmwareColumn = 6;

@@ -302,51 +302,58 @@ void TModuleListForm::SetModelName(TvgLabel* Cell, const std::string& Name, bool
     Cell->SetShowHint(false);
     Cell->SetHitTest(false);
     Cell->SetCanFocused(false);
-    // The text keeps room on both sides (centred) for an action button only where there is one.
-    const float side = ButtonBeside ? 28 : 3;
-    if (auto* text = dynamic_cast<TvgVisualObject*>(Cell->FindResource("text")))
-        text->Padding()->SetRect(vgRect(side, text->Padding()->Top(), side, text->Padding()->Bottom()));
-    // The ring of a name that takes the keyboard goes round the name, not round the button too.
-    if (auto* ring = dynamic_cast<TvgVisualObject*>(Cell->FindResource("focusring"))) {
-        const float inset = ButtonBeside ? side - 1 : 2;
-        ring->Padding()->SetRect(vgRect(inset, ring->Padding()->Top(), inset, ring->Padding()->Bottom()));
-    }
+    // Beside an action button the name keeps clear of the button, of the focus ring it shows once
+    // clicked, and of a gap after that, so that no name runs into either.
+    const TvgCircleButton* button = FImport.ActionTemplateButton;
+    const float buttonRoom = button ? Cell->Width() - button->Position()->X() : 26;
+    const float right = ButtonBeside ? buttonRoom + kFocusRingOutside + kNameGap : kNameMargin;
+    // Centred on the cell as in the other rows while it fits so; a longer name takes the room left
+    // of the button too before it is made smaller or cut.
+    auto place = [Cell, right](float left) {
+        WhenStyled(Cell, [Cell, left, right] {
+            if (auto* text = dynamic_cast<TvgVisualObject*>(Cell->FindResource("text")))
+                text->Padding()->SetRect(vgRect(left, text->Padding()->Top(), right, text->Padding()->Bottom()));
+            // The ring of a name that takes the keyboard goes round the name, not round the button too.
+            if (auto* ring = dynamic_cast<TvgVisualObject*>(Cell->FindResource("focusring")))
+                ring->Padding()->SetRect(
+                    vgRect(left - 1, ring->Padding()->Top(), right - 1, ring->Padding()->Bottom()));
+        });
+    };
+    place(right);
     TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
     if (!canvas) {
         Cell->SetText(Name);
         return;
     }
     // Measured in italic, the wider.
-    const float room = Cell->Width() - 2 * side - 2;
+    const float centred = Cell->Width() - 2 * right - 2, wide = Cell->Width() - kNameMargin - right - 2;
     TvgFont& font = canvas->Font();
     if (font.Family() != Cell->Font().Family()) font.SetFamily(Cell->Font().Family());
     if (font.Style() != vgFontItalic) font.SetStyle(vgFontItalic);
-    auto fits = [&](const std::string& Text, float Size) {
+    auto shown = [&](const std::string& Text, float Size) {
         if (font.Size() != Size) font.SetSize(Size);
-        return canvas->TextWidth(Text) <= room;
+        const float width = canvas->TextWidth(Text);
+        if (width > wide) return false;
+        if (width > centred) place(kNameMargin);
+        Cell->SetText(Text);
+        return true;
     };
-    if (fits(Name, FModelFontSize)) {
-        Cell->SetText(Name);
-        return;
-    }
+    if (shown(Name, FModelFontSize)) return;
     const float smaller = FModelFontSize - 1;
     Cell->Font().SetSize(smaller);
     Cell->SetHint(Name);
     Cell->SetShowHint(true);
     Cell->SetHitTest(true);
     Cell->SetCanFocused(true);
-    if (fits(Name, smaller)) {
-        Cell->SetText(Name);
-        return;
-    }
+    if (shown(Name, smaller)) return;
     std::string cut = Name;
-    while (!cut.empty() && !fits(cut + "\u2026", smaller)) {
+    while (!cut.empty() && !shown(cut + "\u2026", smaller)) {
         do cut.pop_back();
         while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
         if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0xC0) cut.pop_back();
         while (!cut.empty() && (cut.back() == ' ' || cut.back() == ',')) cut.pop_back();
     }
-    Cell->SetText(cut + "\u2026");
+    if (cut.empty()) Cell->SetText("\u2026");
 }
 
 void TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)

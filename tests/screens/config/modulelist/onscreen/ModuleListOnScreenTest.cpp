@@ -742,6 +742,81 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
 }
 
+namespace {
+
+// Where two pictures of the scene differ so that a user sees it, around a cell (a little beyond it on
+// every side, so that ink running out of it counts): the first and last column and row, -1 when none.
+struct TInk {
+    int Left = -1, Right = -1, Top = -1, Bottom = -1;
+};
+TInk InkBetween(const gui::TPicture& before, const gui::TPicture& after, const TvgRect& cell)
+{
+    TInk ink;
+    const int x0 = std::max(0, int(cell.Left) - 40), x1 = std::min(after.Width, int(cell.Right) + 40);
+    const int y0 = std::max(0, int(cell.Top) - 4), y1 = std::min(after.Height, int(cell.Bottom) + 4);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t a = before.At(x, y), b = after.At(x, y);
+            int most = 0;
+            for (int shift : {0, 8, 16})
+                most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+            if (most <= 24)  // fainter than a tenth of the way to the text colour
+                continue;
+            ink.Left = ink.Left < 0 ? x : std::min(ink.Left, x);
+            ink.Right = std::max(ink.Right, x);
+            ink.Top = ink.Top < 0 ? y : std::min(ink.Top, y);
+            ink.Bottom = std::max(ink.Bottom, y);
+        }
+    return ink;
+}
+
+// The clear pixels between a name and the button beside it, as elsewhere on the page.
+constexpr int kNameButtonGap = 4;
+
+// Every shipped model name, English and Italian, put into the model cell of the row with the button
+// `button` as the tables put it, drawn: its ink stays in the cell on one line, and clear of the
+// button, its focus ring shown, by the gap the page keeps elsewhere. Measured on the scene's pixels.
+void ExpectEveryNameClearOfTheButton(TModuleListForm& page, const std::string& button)
+{
+    TvgCustomScene& scene = *page.vgScene;
+    auto* knob = gui::Find<TvgVisualObject>(scene, button);
+    ASSERT_NE(knob, nullptr) << button;
+    ASSERT_TRUE(knob->Visible()) << button;
+    auto* cell = dynamic_cast<TvgLabel*>(knob->Parent());
+    ASSERT_NE(cell, nullptr);
+    const TFieldModule& entry = page.FieldStructure().Entries[size_t(knob->Tag)];
+    const std::string shown = entry.DesiredModel ? entry.DesiredModel->DisplayName() : "-";
+    const TvgRect box = cell->AbsoluteRect();
+    // The button holding the keyboard, as after a click on it: its focus ring is the widest it draws.
+    knob->SetFocus();
+    ASSERT_TRUE(knob->IsFocused());
+    gui::WaitFor(gui::AnimationsAtRest);
+    page.SetModelName(cell, "", true);
+    const gui::TPicture bare = gui::ScenePicture(scene);
+    knob->SetVisible(false);
+    const TInk ring = InkBetween(gui::ScenePicture(scene), bare, box);
+    knob->SetVisible(true);
+    ASSERT_GT(ring.Left, int(box.Left + box.Right) / 2) << "no button drawn at the cell's right";
+    knob->SetFocus();
+    gui::WaitFor(gui::AnimationsAtRest);
+    ASSERT_TRUE(knob->IsFocused());
+    for (const std::string& name : gui::ShippedModelNames()) {
+        page.SetModelName(cell, name, true);
+        const TInk ink = InkBetween(bare, gui::ScenePicture(scene), box);
+        ASSERT_GE(ink.Left, 0) << name << " not drawn";
+        EXPECT_TRUE(ink.Left >= box.Left && ink.Top >= box.Top && ink.Bottom < box.Bottom - 1)
+            << name << " runs out of its cell: ink " << ink.Left << "," << ink.Top << "-" << ink.Right << ","
+            << ink.Bottom << ", cell " << box.Left << "," << box.Top << "-" << box.Right << "," << box.Bottom;
+        EXPECT_LT(ink.Bottom - ink.Top, int(1.6f * cell->Font().Size())) << name << " takes more than one line";
+        EXPECT_GE(ring.Left - ink.Right - 1, kNameButtonGap)
+            << button << ": " << name << " (shown \"" << cell->Text() << "\") ends at " << ink.Right
+            << ", the button's ring starts at " << ring.Left;
+    }
+    page.SetModelName(cell, shown, true);
+}
+
+}  // namespace
+
 // Every model name the program ships, in English and Italian, stays on one line inside its table
 // cell (smaller or cut with an ellipsis when it must) and clear of the cell's "..." button.
 TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
@@ -749,6 +824,7 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
     FieldBench bench(UniversalOnRotarySwitches());
     ASSERT_TRUE(ReadOntoPage(bench));
     gui::Settle();
+    ExpectEveryNameClearOfTheButton(*Page(), "UsbImportActionButton1");
 
     const std::vector<std::string> names = gui::ShippedModelNames();
     const auto longest = [](const std::vector<std::string>& list) {
@@ -867,6 +943,66 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
     Page()->SetModelName(bare, previousName);
     gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
     Picture("modulelist-long-model-names");
+}
+
+// The addressing table as the read table: every model name beside the "..." button of a universal
+// module keeps clear of it, and so does the one a user chooses through the button.
+TEST_F(ModuleListPage, EveryModelNameKeepsClearOfTheButtonInTheAddressingTable)
+{
+    FieldBench bench("universal.json");
+    // The command module becomes a breaker command; the others are cancelled.
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) { return kind == TUnivKind::Command ? 12 : -1; };
+    ASSERT_TRUE(ReadOntoPage(bench));
+    TModuleListForm* page = Page();
+    ASSERT_EQ(page->TabPrefix(), "UsbAddressing");
+    ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }));
+    size_t command = 1;
+    while (command < page->FieldStructure().Count() && page->FieldStructure().Entries[command].ObjectCode != 0x420A)
+        ++command;
+    ASSERT_LT(command, page->FieldStructure().Count());
+    const std::string button = "UsbAddressingActionButton" + std::to_string(command);
+    ExpectEveryNameClearOfTheButton(*page, button);
+
+    ASSERT_TRUE(gui::ClickObject(Scene(), button));
+    ASSERT_TRUE(gui::WaitFor([&] { return page->FieldStructure().Entries[command].DesiredConfiguration == 12; }));
+    gui::WaitFor(gui::AnimationsAtRest);
+    // The clicked button keeps the keyboard: its focus ring shows beside the name.
+    EXPECT_EQ(Scene().GetFocused(), gui::FindObject(Scene(), button));
+    auto* cell = dynamic_cast<TvgLabel*>(gui::FindObject(Scene(), button)->Parent());
+    ASSERT_NE(cell, nullptr);
+    // Whole, or cut with an ellipsis and whole in its hint.
+    const std::string chosenName = "Universal module, breaker command";
+    if (cell->Text() != chosenName) {
+        EXPECT_TRUE(cell->Text().ends_with("\u2026")) << cell->Text();
+        EXPECT_EQ(cell->Hint(), chosenName);
+    }
+    const gui::TPicture chosen = gui::ScenePicture(Scene());
+    const std::string text = cell->Text();
+    cell->SetText("");
+    const gui::TPicture bare = gui::ScenePicture(Scene());
+    auto* knob = gui::Find<TvgVisualObject>(Scene(), button);
+    knob->SetVisible(false);
+    const TInk ring = InkBetween(gui::ScenePicture(Scene()), bare, cell->AbsoluteRect());
+    knob->SetVisible(true);
+    knob->SetFocus();  // hidden, it gave the keyboard away
+    cell->SetText(text);
+    const TInk ink = InkBetween(bare, chosen, cell->AbsoluteRect());
+    ASSERT_GE(ink.Left, 0);
+    EXPECT_GE(ring.Left - ink.Right - 1, kNameButtonGap)
+        << "the name ends at " << ink.Right << ", the ring starts at " << ring.Left;
+
+    // The longest names of each language beside the chosen one, as a user would read them.
+    const auto longest = [](const std::vector<std::string>& list) {
+        return *std::max_element(list.begin(), list.end(),
+                                 [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    };
+    const std::string others[] = {longest(gui::ShippedModelNames("en-EN")), longest(gui::ShippedModelNames("it-IT"))};
+    int k = 0;
+    for (size_t i = 1; i < page->FieldStructure().Count(); ++i)
+        if (i != command)
+            if (auto* b = gui::FindObject(Scene(), "UsbAddressingActionButton" + std::to_string(i)); b && k < 2)
+                page->SetModelName(dynamic_cast<TvgLabel*>(b->Parent()), others[k++], true);
+    Picture("modulelist-addressing-long-model-names");
 }
 
 TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
