@@ -324,7 +324,8 @@ TEST_F(DialogBoxes, FileDialogsStandOnTheCentreOfTheWindowTheyAreOpenedOver)
                                 gui::ScreenStill();
                                 gui::TPicture screen;
                                 if (gui::XScreenshot(0, screen))
-                                    gui::SavePng(screen, gui::ArtefactDir() / ("file-dialogs-centred" + Suffix() + ".png"));
+                                    gui::SavePng(screen,
+                                                 gui::ArtefactDir() / ("file-dialogs-centred" + Suffix() + ".png"));
                                 save->SetModalResult(mrCancel);
                             });
                   TvgFileDialogOptions o;
