@@ -316,6 +316,10 @@ TEST_F(DialogBoxes, FileDialogsStandOnTheCentreOfTheWindowTheyAreOpenedOver)
                   TvgForm* open = FileDialogBut(nullptr);
                   main = OnServer(*MainForm);
                   atOpen = OnServer(*open);
+                  gui::ScreenStill();
+                  gui::TPicture alone;
+                  if (gui::XScreenshot(0, alone))
+                      gui::SavePng(alone, gui::ArtefactDir() / ("open-dialog-centred" + Suffix() + ".png"));
                   gui::When([open] { return FileDialogBut(open) != nullptr; },
                             [&] {
                                 TvgForm* save = FileDialogBut(open);
@@ -324,8 +328,8 @@ TEST_F(DialogBoxes, FileDialogsStandOnTheCentreOfTheWindowTheyAreOpenedOver)
                                 gui::ScreenStill();
                                 gui::TPicture screen;
                                 if (gui::XScreenshot(0, screen))
-                                    gui::SavePng(screen,
-                                                 gui::ArtefactDir() / ("file-dialogs-centred" + Suffix() + ".png"));
+                                    gui::SavePng(screen, gui::ArtefactDir() /
+                                                             ("save-dialog-over-open-dialog" + Suffix() + ".png"));
                                 save->SetModalResult(mrCancel);
                             });
                   TvgFileDialogOptions o;
