@@ -316,7 +316,9 @@ TEST_F(DialogBoxes, FileDialogsStandOnTheCentreOfTheWindowTheyAreOpenedOver)
                   TvgForm* open = FileDialogBut(nullptr);
                   main = OnServer(*MainForm);
                   atOpen = OnServer(*open);
-                  gui::ScreenStill();
+                  // Not waited still: the caret blinks in the name box.
+                  gui::Settle();
+                  gui::WaitFor(gui::AnimationsAtRest);
                   gui::TPicture alone;
                   if (gui::XScreenshot(0, alone))
                       gui::SavePng(alone, gui::ArtefactDir() / ("open-dialog-centred" + Suffix() + ".png"));
@@ -325,7 +327,8 @@ TEST_F(DialogBoxes, FileDialogsStandOnTheCentreOfTheWindowTheyAreOpenedOver)
                                 TvgForm* save = FileDialogBut(open);
                                 atSave = OnServer(*save);
                                 saveShown = true;
-                                gui::ScreenStill();
+                                gui::Settle();
+                                gui::WaitFor(gui::AnimationsAtRest);
                                 gui::TPicture screen;
                                 if (gui::XScreenshot(0, screen))
                                     gui::SavePng(screen, gui::ArtefactDir() /
