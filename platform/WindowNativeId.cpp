@@ -134,12 +134,12 @@ bool PlaceX11ClientInFrame(void* sdlWindow, int x, int y)
     e.xclient.format = 32;
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(display);
-    // A manager answers within milliseconds; a busy machine is given longer before the window is
-    // mapped as it stands.
+    // A manager answers within milliseconds; a busy machine is given seconds before the window is
+    // mapped as it stands (a manager that does not answer would not map it either).
     const Uint32 start = SDL_GetTicks();
     long left = 0, top = 0;
     bool known = false;
-    while (!known && SDL_GetTicks() - start < 500) {
+    while (!known && SDL_GetTicks() - start < 2000) {
         data = nullptr;
         if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
                                &data) == Success &&
