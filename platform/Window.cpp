@@ -31,6 +31,7 @@ uint64_t X11WindowOf(void* sdlWindow);
 int X11ConnectionOf(void* sdlWindow);
 bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height);
 void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog);
+bool PlaceX11ClientInFrame(void* sdlWindow, int x, int y);
 void RaiseX11(void* sdlWindow);
 bool X11HasInputFocus(void* sdlWindow);
 bool X11KeyHeld(void* sdlWindow, int32_t sdlKeycode);
@@ -362,6 +363,7 @@ void TWindow::CreateNative()
         parent_->ClientToScreen(x, y);
     SDL_Window* w = SDL_CreateWindow(opt_.Caption.c_str(), x, y, width_, height_, flags);
     native_ = w;
+    PlacedUnmapped();
     if (w) {
         SDL_SetWindowData(w, "jek", this);
         ++sys_.nativeMade_;
@@ -370,6 +372,16 @@ void TWindow::CreateNative()
             if (TWindow* o = owner_->TopLevel(); o && o->native_)
                 jek_native::SetX11OwnerHints(w, o->native_, !opt_.NoActivate);
     }
+}
+
+void TWindow::PlacedUnmapped()
+{
+    // Only a window a manager frames: a popup or a borderless window stands where it is put.
+    if (!native_ || parent_ || opt_.Border == TWindowBorder::None || opt_.Layered || opt_.NoActivate)
+        return;
+    placeClient_ = true;
+    placeLeft_ = left_;
+    placeTop_ = top_;
 }
 
 void TWindow::DestroyNative()
@@ -458,6 +470,10 @@ void TWindow::MapNative()
     if (opt_.NoActivate && !active && sys_.focus_ && sys_.focus_->TopLevel() != this)
         if (TWindow* t = sys_.focus_->TopLevel(); t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate)
             ours = static_cast<SDL_Window*>(t->native_);
+    if (placeClient_) {
+        jek_native::PlaceX11ClientInFrame(native_, placeLeft_, placeTop_);
+        placeClient_ = false;
+    }
     SDL_ShowWindow(static_cast<SDL_Window*>(native_));
     if (opt_.NoActivate == false && IsTopLevel()) {
         SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
@@ -530,6 +546,8 @@ void TWindow::SetBounds(int left, int top, int width, int height)
     if (native_ && !parent_) {
         SDL_Window* w = static_cast<SDL_Window*>(native_);
         SDL_SetWindowPosition(w, left_, top_);
+        if (!visible_ || mapPending_)
+            PlacedUnmapped();
         if (sized)
             SDL_SetWindowSize(w, width_, height_);
     }

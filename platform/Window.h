@@ -236,6 +236,11 @@ private:
     // A top-level: shows the rect again, what a child surface gone from it covered.
     void ShowBeneath(const TWinRect& rect);
     void MapNative();
+    // The program put the unmapped top-level at left_, top_: when mapped, its client area is to stand
+    // there, not its frame (under a window manager).
+    void PlacedUnmapped();
+    bool placeClient_ = false;
+    int placeLeft_ = 0, placeTop_ = 0;
     TWinRect InTopLevel() const;  // the bounds in the top-level's client pixels
     TWinRect CentredBounds() const;
     void ApplyTextInputRect();

@@ -94,6 +94,73 @@ void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog)
     XFlush(display);
 }
 
+// Moves the unmapped window so that its client area stands at x,y once a window manager has put its
+// frame round it: the manager puts the frame where the window stands (a new window and one mapped
+// again alike), the client area a title bar lower. The frame is asked for before the mapping
+// (_NET_REQUEST_FRAME_EXTENTS). False, and the window left where it is, without such a manager or
+// when it did not answer in time.
+bool PlaceX11ClientInFrame(void* sdlWindow, int x, int y)
+{
+    Display* display = nullptr;
+    Window window = 0;
+    if (!X11Of(sdlWindow, display, window))
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    // Only a manager that says it answers the request is asked: without one nothing would come.
+    bool answers = false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !answers; ++i)
+            answers = atoms[i] == request;
+    }
+    if (data)
+        XFree(data);
+    if (!answers)
+        return false;
+    // The extents of an earlier mapping would answer before the manager did.
+    XDeleteProperty(display, window, extents);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = request;
+    e.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+    // A manager answers within milliseconds; a busy machine is given seconds before the window is
+    // mapped as it stands (a manager that does not answer would not map it either).
+    const Uint32 start = SDL_GetTicks();
+    long left = 0, top = 0;
+    bool known = false;
+    while (!known && SDL_GetTicks() - start < 2000) {
+        data = nullptr;
+        if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 4) {
+            const long* v = reinterpret_cast<const long*>(data);
+            left = v[0];
+            top = v[2];
+            known = true;
+        }
+        if (data)
+            XFree(data);
+        if (!known)
+            SDL_Delay(1);
+    }
+    if (!known)
+        return false;
+    XMoveWindow(display, window, x - int(left), y - int(top));
+    XFlush(display);
+    return true;
+}
+
 // Whether the server's keyboard focus is on the window (false where it is no X11 window).
 bool X11HasInputFocus(void* sdlWindow)
 {

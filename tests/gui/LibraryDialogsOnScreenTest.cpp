@@ -111,12 +111,10 @@ TEST_F(LibraryDialogs, OpenCentredOnTheirOwnerWithTheKeyboardOnTheirFirstControl
         TEventLoop::Instance().Post(poll);
         c.run();
         ASSERT_TRUE(seen);
+        // Under a window manager too: the frame goes round the client area where it was placed.
         const TWinRect o = owner->Window()->ScreenBounds();
-        // A window manager puts its frame where the window was placed: the title bar moves the
-        // client area down by its height.
-        const int frame = WindowManagerName().empty() ? 1 : 32;
         EXPECT_NEAR((at.Left + at.Right) / 2, (o.Left + o.Right) / 2, 1) << "not centred on its owner";
-        EXPECT_NEAR((at.Top + at.Bottom) / 2, (o.Top + o.Bottom) / 2, frame) << "not centred on its owner";
+        EXPECT_NEAR((at.Top + at.Bottom) / 2, (o.Top + o.Bottom) / 2, 1) << "not centred on its owner";
         EXPECT_NE(focused, "") << "no control has the keyboard";
         EXPECT_TRUE(escaped) << "Escape typed did not reach the dialog";
     }

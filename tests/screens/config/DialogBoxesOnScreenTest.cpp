@@ -17,6 +17,7 @@
 #include "ModuleSets.h"
 #include "SceneDriver.h"
 #include "Screens.h"
+#include "ShellControls.h"
 #include "UiTextHandler.h"
 #include "UnivCommandModuleConfigForm.h"
 #include "UnivContactorModuleConfigForm.h"
@@ -278,6 +279,76 @@ TEST_F(DialogBoxes, EveryDialogAndTheAboutBoxOverItStandOnTheMainWindowsCentre)
     SCOPED_TRACE("the main window moved");
     moved = "-moved";
     check(cases[0]);
+}
+
+// A file dialog shown modally and painted, other than the one given.
+TvgForm* FileDialogBut(TvgForm* other)
+{
+    for (TvgForm* f : LiveForms())
+        if (f != other && f->FindComponent("FileDialog") && f->Modal() && f->Window() && f->Window()->Visible())
+            if (TvgCustomScene* scene = SceneOfPart(f, "FileDialog"); scene && scene->PassCount() > 0)
+                return f;
+    return nullptr;
+}
+
+// The Open dialog of "Import configuration from file", opened with clicks on the menu, stands with
+// its centre on the main window's, and a Save dialog opened inside it on the Open dialog's, as the X
+// server has the windows. A window manager puts a new window's frame where the window asked to be.
+TEST_F(DialogBoxes, FileDialogsStandOnTheCentreOfTheWindowTheyAreOpenedOver)
+{
+    const std::string folder = dir;
+    FileDialogHook = [folder](TFileDialogRequest& r) {
+        TvgFileDialogOptions o;
+        o.Kind = r.Save ? vgFileSave : vgFileOpen;
+        o.Filter = r.Filter;
+        o.Folder = folder;
+        const TvgOpenDialogResult result = vgExecuteFileDialog(o);
+        r.Path = result.FileName;
+        return result.Confirmed;
+    };
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_TRUE(gui::Placed(*MainForm->Window()));
+    TWinRect main{}, atOpen{}, atSave{};
+    bool saveShown = false;
+    gui::When([] { return FileDialogBut(nullptr) != nullptr; },
+              [&] {
+                  TvgForm* open = FileDialogBut(nullptr);
+                  main = OnServer(*MainForm);
+                  atOpen = OnServer(*open);
+                  // Not waited still: the caret blinks in the name box.
+                  gui::Settle();
+                  gui::WaitFor(gui::AnimationsAtRest);
+                  gui::TPicture alone;
+                  if (gui::XScreenshot(0, alone))
+                      gui::SavePng(alone, gui::ArtefactDir() / ("open-dialog-centred" + Suffix() + ".png"));
+                  gui::When([open] { return FileDialogBut(open) != nullptr; },
+                            [&] {
+                                TvgForm* save = FileDialogBut(open);
+                                atSave = OnServer(*save);
+                                saveShown = true;
+                                gui::Settle();
+                                gui::WaitFor(gui::AnimationsAtRest);
+                                gui::TPicture screen;
+                                if (gui::XScreenshot(0, screen))
+                                    gui::SavePng(screen, gui::ArtefactDir() /
+                                                             ("save-dialog-over-open-dialog" + Suffix() + ".png"));
+                                save->SetModalResult(mrCancel);
+                            });
+                  TvgFileDialogOptions o;
+                  o.Kind = vgFileSave;
+                  o.Folder = folder;
+                  o.FileName = "centred.xml";
+                  vgExecuteFileDialog(o);
+                  open->SetModalResult(mrCancel);
+              });
+    ASSERT_TRUE(XClickObject(*MenuForm->Scene, MenuControl("SystemCfgButton")));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuShowsSheet("SystemCfgTabItem"); }));
+    gui::WaitFor(gui::AnimationsAtRest);
+    ASSERT_TRUE(XClickObject(*MenuForm->Scene, MenuControl("FileImportButton")));
+    ASSERT_TRUE(gui::WaitFor([&] { return saveShown && !FileDialogBut(nullptr); }, 20000));
+    EXPECT_TRUE(gui::CentredOn(atOpen, main)) << "the Open dialog over the main window";
+    EXPECT_TRUE(gui::CentredOn(atSave, atOpen)) << "the Save dialog over the Open dialog";
 }
 
 TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
