@@ -873,15 +873,17 @@ TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
     EXPECT_EQ(owner.Paints, ownerPaints);
 
     // Reaching past the owner (right and below): nothing of the program lies beneath there, so its
-    // clear corners stand on the owner's nearest edge pixel (on screen and in its picture), not on
-    // black, and follow the owner's changes there; its corner over the owner still shows the owner,
-    // its panel stays whole.
+    // clear corners are cut away and the screen shows what it showed there before (the desktop),
+    // also after the owner changed; its corner over the owner still shows the owner, its panel
+    // stays whole.
     auto placeAt = [&](int x, int y) {
         dialog->SetBounds(x, y, 160, 100);
         ShowNow(*dialog);
         gui::WaitFor([&] { return dialog->ScreenBounds().Left == x; }, 2000);
         ShowNow(*dialog);
     };
+    gui::TPicture desktop;
+    ASSERT_TRUE(gui::XScreenshot(0, desktop));
     auto expectPastOwner = [&](const char* when) {
         const TWinRect b = dialog->ScreenBounds(), o = s.win->ScreenBounds();
         const gui::TPicture ownerPic = gui::Composed(*s.win);
@@ -890,10 +892,15 @@ TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
         ASSERT_TRUE(gui::XScreenshot(0, screen));
         gui::SavePng(screen, gui::ArtefactDir() / "layered-top-level-dialog-past-owner.png");
         for (auto [x, y] : {std::pair{159, 99}, {158, 98}, {156, 99}, {159, 0}, {0, 99}, {0, 0}}) {
-            const int ux = std::clamp(b.Left - o.Left + x, 0, 319), uy = std::clamp(b.Top - o.Top + y, 0, 219);
-            const uint32_t under = ownerPic.At(ux, uy);
-            EXPECT_LE(gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), under), 2) << when << " " << x << "," << y;
-            EXPECT_LE(gui::ChannelDistance(mine.At(x, y), under), 2) << when << " the picture, " << x << "," << y;
+            const int sx = b.Left + x, sy = b.Top + y;
+            if (o.Contains(sx, sy)) {
+                const uint32_t under = ownerPic.At(sx - o.Left, sy - o.Top);
+                EXPECT_LE(gui::ChannelDistance(screen.At(sx, sy), under), 2) << when << " " << x << "," << y;
+                EXPECT_LE(gui::ChannelDistance(mine.At(x, y), under), 2) << when << " the picture, " << x << "," << y;
+            } else {
+                EXPECT_LE(gui::ChannelDistance(screen.At(sx, sy), desktop.At(sx, sy)), 2)
+                    << when << " past the owner, " << x << "," << y;
+            }
         }
         for (auto [x, y] : {std::pair{80, 80}, {150, 90}, {8, 50}})
             EXPECT_GT(int(screen.At(b.Left + x, b.Top + y) & 0xFF), 200) << when << " the panel " << x << "," << y;
