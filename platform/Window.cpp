@@ -944,7 +944,7 @@ void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
 {
     struct Under {
         SDL_Surface* surf;
-        TWinRect screen;  // the part of its surface the window shows, on screen
+        TWinRect screen;                 // the part of its surface the window shows, on screen
         const std::vector<bool>* shape;  // the cells its shape keeps, none when it has its whole rect
         int width;
     };
@@ -1048,7 +1048,8 @@ void TWindow::CutKept(const std::vector<TWinRect>& changed)
     std::vector<std::pair<TWinRect, uint64_t>> under;
     for (TWindow* w : beneath) {
         const TWinRect b = w->ScreenBounds();
-        under.push_back({{b.Left - mine.Left, b.Top - mine.Top, b.Right - mine.Left, b.Bottom - mine.Top}, w->shapeGen_});
+        under.push_back(
+            {{b.Left - mine.Left, b.Top - mine.Top, b.Right - mine.Left, b.Bottom - mine.Top}, w->shapeGen_});
     }
     // Which cells lie over one of ours is worked out only when what lies beneath moved or changed.
     const bool moved = under != underKey_ || over_.size() != n;

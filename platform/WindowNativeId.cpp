@@ -114,7 +114,8 @@ bool X11Folded(void* sdlWindow)
     });
     const Atom wmState = XInternAtom(display, "WM_STATE", True);
     if (wmState != None)
-        read("WM_STATE", wmState, 2, [&](const long* state, unsigned long n) { folded |= n > 0 && state[0] == IconicState; });
+        read("WM_STATE", wmState, 2,
+             [&](const long* state, unsigned long n) { folded |= n > 0 && state[0] == IconicState; });
     return folded;
 }
 

@@ -649,7 +649,8 @@ TEST_F(BoxOverItsOwner, ABoxOverAFoldedMainWindowShowsTheDesktopRoundIt)
         ASSERT_TRUE(gui::XScreenshot(0, before));
         TOverTheDesktop seen;
         OnDialog([&](TvgMessagePopup* popup) {
-            seen = PaintedOverTheDesktop(popup, PopupWindow(popup), before, {}, std::string("box-over-") + f.name + "-main-window");
+            seen = PaintedOverTheDesktop(popup, PopupWindow(popup), before, {},
+                                         std::string("box-over-") + f.name + "-main-window");
             AnswerWithEnter(popup);
         });
         MainForm->MessageDialog(1, mbOK, "The connection to the interface was lost.");

@@ -261,8 +261,8 @@ bool AskWindowState(unsigned long window, const std::string& state, bool on)
     e.xclient.data.l[0] = on ? 1 : 0;
     e.xclient.data.l[1] = long(XInternAtom(d, state.c_str(), False));
     e.xclient.data.l[3] = 1;  // asked by a program, not a pager
-    const bool sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                                 &e) != 0;
+    const bool sent =
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e) != 0;
     XSync(d, False);
     XCloseDisplay(d);
     return sent;
