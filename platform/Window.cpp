@@ -1680,10 +1680,12 @@ void TWindowSystem::FollowOwnerMinimised(TWindow* owner, bool minimised)
     }
 }
 
-void TWindowSystem::FollowBeneath()
+void TWindowSystem::FollowBeneath(const std::vector<TWinRect>& where)
 {
     for (TWindow* o : all_)
-        if (!o->parent_ && o->opt_.Layered && o->ShownOnScreen())
+        if (!o->parent_ && o->opt_.Layered && o->ShownOnScreen() &&
+            (where.empty() || std::any_of(where.begin(), where.end(),
+                                          [o](const TWinRect& r) { return !Intersect(r, o->ScreenBounds()).Empty(); })))
             o->ShowKept({{0, 0, o->width_, o->height_}});
 }
 
@@ -1834,6 +1836,7 @@ bool TWindowSystem::Dispatch(const void* event)
         case SDL_WINDOWEVENT_EXPOSED: w->ShowRects({{0, 0, w->width_, w->height_}}); break;
         case SDL_WINDOWEVENT_MOVED:
             if (!w->parent_) {
+                const TWinRect was = w->Bounds();
                 w->left_ = e.window.data1;
                 w->top_ = e.window.data2;
                 if (w->client_)
@@ -1841,7 +1844,7 @@ bool TWindowSystem::Dispatch(const void* event)
                 // What lies beneath a layered top-level changed (it moved, or a window beneath it, or
                 // one it stood on moved away): each blends and cuts its kept cells again.
                 if (w->native_ && w->visible_ && !w->mapPending_)
-                    FollowBeneath();
+                    FollowBeneath({was, w->Bounds()});
             }
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -7,7 +7,8 @@
 // Every surface has a buffer of premultiplied ARGB cells (0xAARRGGBB, the canvas's format). Its
 // client draws into it when asked to paint, or pushes pixels itself with Present. A top-level
 // window shows its own buffer with its children composed over it in z-order; a layered child that
-// leaves its owner's client area becomes a borderless shaped window of its own.
+// leaves its owner's client area becomes a borderless shaped window of its own. A layered top-level
+// blends its clear cells over our windows beneath it; those over none of them its shape cuts away.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -384,9 +385,9 @@ public:
     void TakeDesktopFocus(TWindow* pressed);
     // Popups (which no window manager keeps with their owner) go and come back with it.
     void FollowOwnerMinimised(TWindow* owner, bool minimised);
-    // Our layered top-levels blend and cut their clear cells again: a window beneath one of them
-    // moved, or was folded or unfolded.
-    void FollowBeneath();
+    // Our layered top-levels (those over the screen rects, or all) blend and cut their clear cells
+    // again: a window beneath one of them moved, or was folded or unfolded.
+    void FollowBeneath(const std::vector<TWinRect>& where = {});
     bool InputBlocked(TWindow* top) const;
     // While the program is busy (a wait on the GUI thread that keeps the loop turning) no input
     // reaches any window, modal ones and popups included, close requests neither, and every window
