@@ -30,6 +30,8 @@ namespace jek_native {
 uint64_t X11WindowOf(void* sdlWindow);
 int X11ConnectionOf(void* sdlWindow);
 bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height);
+bool X11Folded(void* sdlWindow);
+uint64_t X11FoldingChangeOf(const void* sdlEvent);
 void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog);
 bool PlaceX11ClientInFrame(void* sdlWindow, int x, int y);
 void RaiseX11(void* sdlWindow);
@@ -401,6 +403,10 @@ void TWindow::DestroyNative()
     SDL_DestroyWindow(static_cast<SDL_Window*>(native_));
     native_ = nullptr;
     shape_.clear();
+    ++shapeGen_;
+    underKey_.clear();
+    over_.clear();
+    folded_ = false;
 }
 
 void TWindow::Resize(int width, int height)
@@ -496,6 +502,12 @@ void TWindow::Hide()
     // Unmapped, a window holding the desktop's focus leaves it to no window: the heir asks for it
     // even when the window going never took it of its own (a popup the server handed it to).
     const bool desktopFocus = heir && jek_native::X11HasInputFocus(native_);
+    // Layered top-levels standing on it stand on what lies beneath it now.
+    std::vector<TWindow*> standing;
+    if (!parent_ && ShownOnScreen())
+        for (TWindow* o : sys_.all_)
+            if (o != this && !o->parent_ && o->opt_.Layered && o->ShownOnScreen() && o->LiesOver(this))
+                standing.push_back(o);
     visible_ = false;
     mapPending_ = false;
     hiddenWithOwner_ = false;
@@ -519,6 +531,10 @@ void TWindow::Hide()
         sys_.SetHover(nullptr);
     if (sys_.hintWindow_ == this)
         sys_.CancelHint();
+    // Those that went meanwhile (a popup closed by the focus handed on) are no longer among ours.
+    for (TWindow* o : standing)
+        if (std::find(sys_.all_.begin(), sys_.all_.end(), o) != sys_.all_.end() && o->ShownOnScreen())
+            o->ShowKept({{0, 0, o->width_, o->height_}});
 }
 
 void TWindow::Minimize()
@@ -889,15 +905,18 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
             sys_.RequestRepaint();
         }
     }
+    if (layeredTop)
+        CutKept(shown);
     if (present && !sdlRects.empty())
         SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
     if (present && !parent_ && !shown.empty())
         FollowOwned(shown);
 }
 
-// Our shown windows of their own beneath a layered top-level, topmost first: what the screen shows
-// under its clear cells is theirs (a box over a dialog stands on the dialog, not on the main window
-// that owns them both).
+// Our windows of their own beneath a layered top-level that the screen shows, topmost first: what
+// the screen shows under its clear cells is theirs (a box over a dialog stands on the dialog, not on
+// the main window that owns them both). An iconified or shaded window keeps its last picture, which
+// the screen no longer shows.
 std::vector<TWindow*> TWindow::WindowsBeneath()
 {
     std::vector<TWindow*> out;
@@ -907,18 +926,26 @@ std::vector<TWindow*> TWindow::WindowsBeneath()
     // Its first frame is composed before it is mapped: it goes on top then.
     const uint64_t order = stackOrder_ ? stackOrder_ : UINT64_MAX;
     for (TWindow* w : sys_.all_)
-        if (w != this && !w->parent_ && w->native_ && w->visible_ && !w->mapPending_ && w->stackOrder_ < order &&
+        if (w != this && !w->parent_ && w->ShownOnScreen() && w->stackOrder_ < order &&
             !Intersect(w->ScreenBounds(), mine).Empty())
             out.push_back(w);
     std::sort(out.begin(), out.end(),
               [](const TWindow* a, const TWindow* b) { return a->stackOrder_ > b->stackOrder_; });
-    // Past every window of ours there is nothing of the program's beneath: such cells stand on the
-    // owner's nearest edge, so the corners show the owner's colour there too, not black.
-    if (owner_)
-        if (TWindow* top = owner_->TopLevel(); top != this && top->native_ && top->visible_ && !top->mapPending_ &&
-                                               std::find(out.begin(), out.end(), top) == out.end())
-            out.push_back(top);
     return out;
+}
+
+bool TWindow::ShownOnScreen() const
+{
+    return native_ && visible_ && !mapPending_ && !hiddenWithOwner_ && !folded_;
+}
+
+bool TWindow::RefreshFolded()
+{
+    const bool folded = native_ && jek_native::X11Folded(native_);
+    if (folded == folded_)
+        return false;
+    folded_ = folded;
+    return true;
 }
 
 bool TWindow::LiesOver(TWindow* under)
@@ -929,28 +956,27 @@ bool TWindow::LiesOver(TWindow* under)
 
 // Opaque cells go as they are; a clear or half-clear cell blends over the pixel the topmost of our
 // windows beneath it holds there (what the screen shows: nothing is composed or painted again for
-// it). A cell over none of them blends over the nearest edge pixel of the owner (else of the topmost
-// one beneath).
+// it). A cell over none of them is the desktop's or another program's: the shape cuts it away when it
+// is mostly clear, and the rest shows its own colour, as a layered child past its owner does.
 void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
 {
     struct Under {
         SDL_Surface* surf;
-        TWinRect screen;  // the part of its surface the window shows, on screen
+        TWinRect screen;                 // the part of its surface the window shows, on screen
+        const std::vector<bool>* shape;  // the cells its shape keeps, none when it has its whole rect
+        int width;
     };
     std::vector<Under> unders;
-    TWindow* ownerTop = owner_ ? owner_->TopLevel() : nullptr;
-    size_t edgeAt = 0;  // for cells over none of them: the owner's, else the topmost one's
     for (TWindow* w : WindowsBeneath()) {
         SDL_Surface* us = SDL_GetWindowSurface(static_cast<SDL_Window*>(w->native_));
         if (!us || us->format->BytesPerPixel != 4)
             continue;
-        if (w == ownerTop)
-            edgeAt = unders.size();
         const TWinRect b = w->ScreenBounds();
-        unders.push_back(
-            {us, {b.Left, b.Top, b.Left + std::min(w->width_, us->w), b.Top + std::min(w->height_, us->h)}});
+        unders.push_back({us,
+                          {b.Left, b.Top, b.Left + std::min(w->width_, us->w), b.Top + std::min(w->height_, us->h)},
+                          w->shape_.size() == size_t(w->width_) * w->height_ ? &w->shape_ : nullptr,
+                          w->width_});
     }
-    const Under* edge = unders.empty() ? nullptr : &unders[edgeAt];
     const TWinRect mine = ScreenBounds();
     auto pixel = [](const Under& u, int sx, int sy) {
         const int x = std::clamp(sx - u.screen.Left, 0, std::max(u.screen.Width() - 1, 0));
@@ -975,14 +1001,13 @@ void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
             const int sx = mine.Left + r.Left + x;
             const Under* u = nullptr;
             for (const Under& cand : unders)
-                if (cand.screen.Contains(sx, sy)) {
+                if (cand.screen.Contains(sx, sy) &&
+                    (!cand.shape ||
+                     (*cand.shape)[size_t(sy - cand.screen.Top) * cand.width + size_t(sx - cand.screen.Left)])) {
                     u = &cand;
                     break;
                 }
-            if (!u)
-                u = edge;
-            d[x] =
-                u && u->screen.Width() > 0 && u->screen.Height() > 0 ? Over(c, pixel(*u, sx, sy)) : Unpremultiplied(c);
+            d[x] = u ? Over(c, pixel(*u, sx, sy)) : Unpremultiplied(c);
         }
     }
 }
@@ -1023,9 +1048,62 @@ void TWindow::ShowKept(const std::vector<TWinRect>& rects)
         sdlRects.push_back({box.Left, box.Top, box.Width(), box.Height()});
         shown.push_back(box);
     }
+    // What lies beneath may have moved, come or gone: the cells over none of ours are cut again.
+    CutKept({});
     if (!sdlRects.empty()) {
         SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
         FollowOwned(shown);
+    }
+}
+
+void TWindow::CutKept(const std::vector<TWinRect>& changed)
+{
+    const size_t n = size_t(width_) * height_;
+    if (!native_ || parent_ || cells_.size() != n)
+        return;
+    const TWinRect mine = ScreenBounds(), all{0, 0, width_, height_};
+    const std::vector<TWindow*> beneath = WindowsBeneath();
+    std::vector<std::pair<TWinRect, uint64_t>> under;
+    for (TWindow* w : beneath) {
+        const TWinRect b = w->ScreenBounds();
+        under.push_back(
+            {{b.Left - mine.Left, b.Top - mine.Top, b.Right - mine.Left, b.Bottom - mine.Top}, w->shapeGen_});
+    }
+    // Which cells lie over one of ours is worked out only when what lies beneath moved or changed.
+    const bool moved = under != underKey_ || over_.size() != n;
+    if (moved) {
+        over_.assign(n, false);
+        for (size_t k = 0; k < beneath.size(); ++k) {
+            const TWindow* w = beneath[k];
+            const TWinRect b = under[k].first, in = Intersect(b, all);
+            const bool shaped = w->shape_.size() == size_t(w->width_) * w->height_;
+            for (int y = in.Top; y < in.Bottom; ++y)
+                for (int x = in.Left; x < in.Right; ++x)
+                    if (!shaped || w->shape_[size_t(y - b.Top) * w->width_ + size_t(x - b.Left)])
+                        over_[size_t(y) * width_ + x] = true;
+        }
+        overAll_ = std::all_of(over_.begin(), over_.end(), [](bool b) { return b; });
+        underKey_ = std::move(under);
+    }
+    // Over ours it keeps its whole rect (no shape at all); elsewhere a cell at least half opaque
+    // stays, the rest (shadow, the outside of round corners) is cut away.
+    std::vector<bool> want;
+    if (!overAll_) {
+        const bool whole = moved || shape_.size() != n;
+        want = whole ? std::vector<bool>(n, true) : shape_;
+        for (TWinRect r : whole ? std::vector<TWinRect>{all} : changed) {
+            r = Intersect(r, all);
+            for (int y = r.Top; y < r.Bottom; ++y)
+                for (int x = r.Left; x < r.Right; ++x) {
+                    const size_t i = size_t(y) * width_ + x;
+                    want[i] = over_[i] || (cells_[i] >> 24) >= 128;
+                }
+        }
+    }
+    // Only a changed shape goes to the server: every change exposes what lies beneath.
+    if (want != shape_ && jek_native::SetX11Shape(native_, want, width_, height_)) {
+        shape_ = std::move(want);
+        ++shapeGen_;
     }
 }
 
@@ -1039,17 +1117,7 @@ void TWindow::FollowOwned(const std::vector<TWinRect>& changed)
         const TWinRect ob = o->ScreenBounds(), tb = ScreenBounds();
         const int ox = ob.Left - tb.Left, oy = ob.Top - tb.Top;
         std::vector<TWinRect> theirs;
-        for (TWinRect r : changed) {
-            // A change at an edge reaches the dialog's cells past that edge, which stand on it.
-            constexpr int far = 1 << 20;
-            if (r.Left <= 0)
-                r.Left = -far;
-            if (r.Top <= 0)
-                r.Top = -far;
-            if (r.Right >= width_)
-                r.Right = far;
-            if (r.Bottom >= height_)
-                r.Bottom = far;
+        for (const TWinRect& r : changed) {
             const TWinRect in = Intersect(r, {ox, oy, ox + o->width_, oy + o->height_});
             if (!in.Empty())
                 theirs.push_back({in.Left - ox, in.Top - oy, in.Right - ox, in.Bottom - oy});
@@ -1300,7 +1368,11 @@ void TWindowSystem::ShowSystemCursor(int cursor)
 
 // ---- TWindowSystem
 
-TWindowSystem::TWindowSystem() : cursors_(SDL_NUM_SYSTEM_CURSORS, nullptr) {}
+TWindowSystem::TWindowSystem() : cursors_(SDL_NUM_SYSTEM_CURSORS, nullptr)
+{
+    // The window manager's state of our windows (iconified, shaded) comes only as X property changes.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
 
 TWindowSystem::~TWindowSystem()
 {
@@ -1626,6 +1698,15 @@ void TWindowSystem::FollowOwnerMinimised(TWindow* owner, bool minimised)
     }
 }
 
+void TWindowSystem::FollowBeneath(const std::vector<TWinRect>& where)
+{
+    for (TWindow* o : all_)
+        if (!o->parent_ && o->opt_.Layered && o->ShownOnScreen() &&
+            (where.empty() || std::any_of(where.begin(), where.end(),
+                                          [o](const TWinRect& r) { return !Intersect(r, o->ScreenBounds()).Empty(); })))
+            o->ShowKept({{0, 0, o->width_, o->height_}});
+}
+
 void TWindowSystem::PopModal(TWindow* w)
 {
     if (auto it = std::find(modal_.rbegin(), modal_.rend(), w); it != modal_.rend())
@@ -1701,6 +1782,16 @@ bool TWindowSystem::Dispatch(const void* event)
         return nullptr;
     };
     switch (e.type) {
+    case SDL_SYSWMEVENT:
+        // Iconified, shaded or given back by the window manager: the screen shows it or not.
+        if (const uint64_t id = jek_native::X11FoldingChangeOf(&e))
+            for (TWindow* w : all_)
+                if (!w->parent_ && w->native_ && w->NativeId() == id) {
+                    if (w->RefreshFolded())
+                        FollowBeneath();
+                    break;
+                }
+        return true;
     case SDL_MOUSEMOTION:
         if (TWindow* w = open(e.motion.windowID))
             RouteMouse(w, kMove, e.motion.x, e.motion.y, 0, 0, 0);
@@ -1763,17 +1854,15 @@ bool TWindowSystem::Dispatch(const void* event)
         case SDL_WINDOWEVENT_EXPOSED: w->ShowRects({{0, 0, w->width_, w->height_}}); break;
         case SDL_WINDOWEVENT_MOVED:
             if (!w->parent_) {
+                const TWinRect was = w->Bounds();
                 w->left_ = e.window.data1;
                 w->top_ = e.window.data2;
                 if (w->client_)
                     w->client_->Moved(w->left_, w->top_);
-                // What lies beneath a layered top-level changed: blend its kept cells again.
-                if (w->native_ && w->visible_ && !w->mapPending_) {
-                    if (w->opt_.Layered)
-                        w->ShowKept({{0, 0, w->width_, w->height_}});
-                    else
-                        w->FollowOwned({{0, 0, w->width_, w->height_}});
-                }
+                // What lies beneath a layered top-level changed (it moved, or a window beneath it, or
+                // one it stood on moved away): each blends and cuts its kept cells again.
+                if (w->native_ && w->visible_ && !w->mapPending_)
+                    FollowBeneath({was, w->Bounds()});
             }
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:

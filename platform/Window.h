@@ -7,11 +7,13 @@
 // Every surface has a buffer of premultiplied ARGB cells (0xAARRGGBB, the canvas's format). Its
 // client draws into it when asked to paint, or pushes pixels itself with Present. A top-level
 // window shows its own buffer with its children composed over it in z-order; a layered child that
-// leaves its owner's client area becomes a borderless shaped window of its own.
+// leaves its owner's client area becomes a borderless shaped window of its own. A layered top-level
+// blends its clear cells over our windows beneath it; those over none of them its shape cuts away.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "InputTypes.h"
@@ -165,6 +167,8 @@ public:
     void Hide();
     void Minimize();  // a window of its own only
     bool Visible() const { return visible_; }
+    // The window manager shows nothing of its client area: iconified, or shaded to its title bar.
+    bool Folded() const { return folded_; }
     // Left/Top: in the parent's client area for a child, on screen for a top-level window.
     void SetBounds(int left, int top, int width, int height);
     TWinRect Bounds() const { return {left_, top_, left_ + width_, top_ + height_}; }
@@ -246,10 +250,16 @@ private:
     void ApplyTextInputRect();
     // Composes the rects into the SDL surface and, when present is set, puts them on the screen.
     void Blit(void* sdlSurface, const std::vector<TWinRect>& rects, bool present = true);
-    // A layered top-level: our shown windows beneath it on screen, topmost first, and the owner's
-    // top-level last when it is not among them.
+    // A layered top-level: our windows beneath it that the screen shows, topmost first.
     std::vector<TWindow*> WindowsBeneath();
     bool LiesOver(TWindow* under);
+    // Mapped with its picture, and neither folded nor gone with its owner: the screen shows it.
+    bool ShownOnScreen() const;
+    // Reads again whether the window manager folded it; true when that changed.
+    bool RefreshFolded();
+    // A layered top-level: cuts away its clear cells that lie over none of our windows (the desktop
+    // or another program shows there), after the cells of the rects changed.
+    void CutKept(const std::vector<TWinRect>& changed);
     uint64_t stackOrder_ = 0;  // a top-level: when it was last mapped or raised (higher is above)
     // Turns kept cells_ of rect r into the opaque cells the screen shows, into out (r.Width() apart).
     void BlendKept(const TWinRect& r, uint32_t* out);
@@ -283,6 +293,13 @@ private:
     std::vector<TWinRect> invalid_;                 // to paint
     std::vector<TWinRect> dirty_;                   // painted, to show
     std::vector<bool> shape_;                       // a layered window of its own: the cells it covers
+    uint64_t shapeGen_ = 0;                         // shape_ changes so far
+    // A layered top-level: where our windows beneath lie in its client pixels (with their shapes'
+    // changes), and which of its cells lie over one of them.
+    std::vector<std::pair<TWinRect, uint64_t>> underKey_;
+    std::vector<bool> over_;
+    bool overAll_ = true;
+    bool folded_ = false;
     // A layered top-level: its composed cells with their alpha, kept between frames, so following
     // its owner re-blends only and composes nothing.
     std::vector<uint32_t> cells_;
@@ -373,6 +390,9 @@ public:
     void TakeDesktopFocus(TWindow* pressed);
     // Popups (which no window manager keeps with their owner) go and come back with it.
     void FollowOwnerMinimised(TWindow* owner, bool minimised);
+    // Our layered top-levels (those over the screen rects, or all) blend and cut their clear cells
+    // again: a window beneath one of them moved, or was folded or unfolded.
+    void FollowBeneath(const std::vector<TWinRect>& where = {});
     bool InputBlocked(TWindow* top) const;
     // While the program is busy (a wait on the GUI thread that keeps the loop turning) no input
     // reaches any window, modal ones and popups included, close requests neither, and every window

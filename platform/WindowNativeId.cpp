@@ -32,7 +32,8 @@ int X11ConnectionOf(void* sdlWindow)
 }
 
 // Cuts the window to the cells the mask keeps, one rectangle per run of a row, for what it covers
-// (bounding) and what it draws (clip). False where the window is not an X11 one.
+// (bounding) and what it draws (clip); an empty mask gives it its whole rectangle back. False where
+// the window is not an X11 one.
 bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height)
 {
     SDL_SysWMinfo info;
@@ -40,6 +41,12 @@ bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int 
     if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
         info.subsystem != SDL_SYSWM_X11)
         return false;
+    if (mask.empty()) {
+        for (int kind : {ShapeBounding, ShapeClip})
+            XShapeCombineMask(info.info.x11.display, info.info.x11.window, kind, 0, 0, None, ShapeSet);
+        XFlush(info.info.x11.display);
+        return true;
+    }
     std::vector<XRectangle> runs;
     for (int y = 0; y < height; ++y) {
         const size_t row = size_t(y) * width;
@@ -73,6 +80,65 @@ bool X11Of(void* sdlWindow, Display*& display, Window& window)
     return true;
 }
 }  // namespace
+
+// Whether the window manager shows nothing of the window's client area: iconified (hidden, or in
+// the iconic state of the older convention) or shaded to its title bar. False where the window is
+// no X11 window or the properties are not there (no window manager).
+bool X11Folded(void* sdlWindow)
+{
+    Display* display = nullptr;
+    Window window = 0;
+    if (!X11Of(sdlWindow, display, window))
+        return false;
+    auto read = [&](const char* name, Atom type, long length, auto&& take) {
+        const Atom property = XInternAtom(display, name, True);
+        if (property == None)
+            return;
+        Atom got = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, length, False, type, &got, &format, &items, &after,
+                               &data) == Success &&
+            data && format == 32)
+            take(reinterpret_cast<const long*>(data), items);
+        if (data)
+            XFree(data);
+    };
+    bool folded = false;
+    const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", True);
+    const Atom shaded = XInternAtom(display, "_NET_WM_STATE_SHADED", True);
+    read("_NET_WM_STATE", XA_ATOM, 64, [&](const long* atoms, unsigned long n) {
+        for (unsigned long i = 0; i < n; ++i)
+            folded |= (hidden != None && Atom(atoms[i]) == hidden) || (shaded != None && Atom(atoms[i]) == shaded);
+    });
+    const Atom wmState = XInternAtom(display, "WM_STATE", True);
+    if (wmState != None)
+        read("WM_STATE", wmState, 2,
+             [&](const long* state, unsigned long n) { folded |= n > 0 && state[0] == IconicState; });
+    return folded;
+}
+
+// The X window whose folding may have changed with the event (its window manager's state
+// properties changed), 0 for any other event.
+uint64_t X11FoldingChangeOf(const void* sdlEvent)
+{
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return 0;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (x.type != PropertyNotify)
+        return 0;
+    // Asked of the server once per display: properties of our windows change on every click.
+    static Display* known = nullptr;
+    static Atom netState = 0, wmState = 0;
+    if (known != x.xproperty.display) {
+        known = x.xproperty.display;
+        netState = XInternAtom(known, "_NET_WM_STATE", False);
+        wmState = XInternAtom(known, "WM_STATE", False);
+    }
+    return x.xproperty.atom == netState || x.xproperty.atom == wmState ? uint64_t(x.xproperty.window) : 0;
+}
 
 // What a window manager needs to keep a window above its owner: transient for the owner's window
 // and, for a window that takes the focus, the dialog type. Set before the window is first mapped.

@@ -873,15 +873,17 @@ TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
     EXPECT_EQ(owner.Paints, ownerPaints);
 
     // Reaching past the owner (right and below): nothing of the program lies beneath there, so its
-    // clear corners stand on the owner's nearest edge pixel (on screen and in its picture), not on
-    // black, and follow the owner's changes there; its corner over the owner still shows the owner,
-    // its panel stays whole.
+    // clear corners are cut away and the screen shows what it showed there before (the desktop),
+    // also after the owner changed; its corner over the owner still shows the owner, its panel
+    // stays whole.
     auto placeAt = [&](int x, int y) {
         dialog->SetBounds(x, y, 160, 100);
         ShowNow(*dialog);
         gui::WaitFor([&] { return dialog->ScreenBounds().Left == x; }, 2000);
         ShowNow(*dialog);
     };
+    gui::TPicture desktop;
+    ASSERT_TRUE(gui::XScreenshot(0, desktop));
     auto expectPastOwner = [&](const char* when) {
         const TWinRect b = dialog->ScreenBounds(), o = s.win->ScreenBounds();
         const gui::TPicture ownerPic = gui::Composed(*s.win);
@@ -890,10 +892,15 @@ TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
         ASSERT_TRUE(gui::XScreenshot(0, screen));
         gui::SavePng(screen, gui::ArtefactDir() / "layered-top-level-dialog-past-owner.png");
         for (auto [x, y] : {std::pair{159, 99}, {158, 98}, {156, 99}, {159, 0}, {0, 99}, {0, 0}}) {
-            const int ux = std::clamp(b.Left - o.Left + x, 0, 319), uy = std::clamp(b.Top - o.Top + y, 0, 219);
-            const uint32_t under = ownerPic.At(ux, uy);
-            EXPECT_LE(gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), under), 2) << when << " " << x << "," << y;
-            EXPECT_LE(gui::ChannelDistance(mine.At(x, y), under), 2) << when << " the picture, " << x << "," << y;
+            const int sx = b.Left + x, sy = b.Top + y;
+            if (o.Contains(sx, sy)) {
+                const uint32_t under = ownerPic.At(sx - o.Left, sy - o.Top);
+                EXPECT_LE(gui::ChannelDistance(screen.At(sx, sy), under), 2) << when << " " << x << "," << y;
+                EXPECT_LE(gui::ChannelDistance(mine.At(x, y), under), 2) << when << " the picture, " << x << "," << y;
+            } else {
+                EXPECT_LE(gui::ChannelDistance(screen.At(sx, sy), desktop.At(sx, sy)), 2)
+                    << when << " past the owner, " << x << "," << y;
+            }
         }
         for (auto [x, y] : {std::pair{80, 80}, {150, 90}, {8, 50}})
             EXPECT_GT(int(screen.At(b.Left + x, b.Top + y) & 0xFF), 200) << when << " the panel " << x << "," << y;
@@ -908,6 +915,73 @@ TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
     placeAt(60 + 24, 60 + 36);
     expectOwnerInCorners(24, 36, "back over the owner");
     dialog.reset();
+}
+
+// A box (a layered popup with a clear margin) standing on a dialog, past the main window: while the
+// dialog is there its margin shows the dialog; once the dialog goes the margin lies over nothing of
+// ours and the screen shows the desktop there, not the dialog's last picture. Its panel stays.
+TEST_F(Windows, ABoxStandingOnADialogThatGoesShowsTheDesktopRoundIt)
+{
+    struct Framed : IWindowClient {
+        TWindow* Window = nullptr;
+        void Paint(const TWinRect& r) override
+        {
+            for (int y = r.Top; y < r.Bottom; ++y)
+                for (int x = r.Left; x < r.Right; ++x) {
+                    const bool panel =
+                        x >= 8 && y >= 8 && x < Window->ClientWidth() - 8 && y < Window->ClientHeight() - 8;
+                    Window->Pixels()[size_t(y) * Window->Stride() + x] = panel ? 0xFFFFFFFFu : 0u;
+                }
+        }
+    };
+    Recorder owner, dialogPaint;
+    auto main = Top(owner, 60, 60, 320, 220);
+    ShowNow(*main);
+    gui::TPicture desktop;
+    ASSERT_TRUE(gui::XScreenshot(0, desktop));
+    TWindowOptions o;
+    o.Left = 420;
+    o.Top = 100;
+    o.Width = 200;
+    o.Height = 150;
+    o.Border = TWindowBorder::None;
+    o.Layered = true;
+    auto dialog = ws_->CreateWindow(o, main.get());
+    dialogPaint.Window = dialog.get();
+    dialogPaint.Colour = 0xFFB03020;
+    dialog->SetClient(&dialogPaint);
+    dialog->Show();
+    ShowNow(*dialog);
+    o.Left = 450;
+    o.Top = 130;
+    o.Width = 120;
+    o.Height = 80;
+    o.NoActivate = true;
+    Framed box;
+    auto boxWin = ws_->CreateWindow(o, main.get());  // as a message box: the page's, over the dialog
+    box.Window = boxWin.get();
+    boxWin->SetClient(&box);
+    boxWin->Show();
+    ShowNow(*boxWin);
+    const TWinRect b = boxWin->ScreenBounds();
+    ASSERT_TRUE(Intersect(b, main->ScreenBounds()).Empty());
+    const std::pair<int, int> margin[] = {{2, 2}, {60, 3}, {117, 77}, {3, 40}};
+    gui::TPicture screen;
+    ASSERT_TRUE(gui::XScreenshot(0, screen));
+    const gui::TPicture under = gui::Composed(*dialog);
+    const TWinRect d = dialog->ScreenBounds();
+    for (auto [x, y] : margin)
+        EXPECT_LE(
+            gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), under.At(b.Left + x - d.Left, b.Top + y - d.Top)), 2)
+            << "over the dialog, " << x << "," << y;
+    dialog->Hide();
+    ShowNow(*boxWin);
+    ASSERT_TRUE(gui::XScreenshot(0, screen));
+    gui::SavePng(screen, gui::ArtefactDir() / "box-after-its-dialog-went.png");
+    for (auto [x, y] : margin)
+        EXPECT_LE(gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), desktop.At(b.Left + x, b.Top + y)), 2)
+            << "the dialog gone, " << x << "," << y;
+    EXPECT_EQ(screen.At(b.Left + 60, b.Top + 40) & 0xFFFFFF, 0xFFFFFFu) << "the panel";
 }
 
 // A reference picture that is missing or no picture at all is one failed comparison naming the file,

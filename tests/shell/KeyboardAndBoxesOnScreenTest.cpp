@@ -554,6 +554,152 @@ TEST_F(BoxOverItsOwner, AMessageBoxShowsThePageRoundItsLowerCorners)
     EXPECT_EQ(off, 0) << "cells of the box's window outside its panel differ from the page beneath:" << where;
 }
 
+namespace {
+
+// Cells of a message box's window outside its panel (8 px corners) that lie outside `ours` (where
+// the screen shows a window of ours) and differ from what the screen showed there before the box
+// opened: what the box paints over the desktop. Also how many cells of its panel the screen does not
+// show as the box draws them.
+struct TOverTheDesktop {
+    int Looked = 0, Painted = 0, PanelCells = 0, PanelOff = 0;
+    std::string Where;
+};
+TOverTheDesktop PaintedOverTheDesktop(TvgMessagePopup* popup, TWindow* w, const gui::TPicture& before,
+                                      const TWinRect& ours, const std::string& picture)
+{
+    TOverTheDesktop o;
+    if (!w)
+        return o;
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::ScreenStill();
+    const TWinRect b = w->ScreenBounds();
+    gui::TPicture screen, around;
+    if (!gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen))
+        return o;
+    const int left = std::max(0, b.Left - 30), top = std::max(0, b.Top - 30);
+    if (gui::ScreenRegion(left, top, std::min(before.Width, b.Right + 30) - left,
+                          std::min(before.Height, b.Bottom + 30) - top, around))
+        gui::SavePng(around, gui::ArtefactDir() / (picture + Suffix() + ".png"));
+    const gui::TPicture drawn = gui::Composed(*w);
+    const TvgRect r = popup->AbsoluteRect();
+    constexpr float kRadius = 8;
+    for (int y = 0; y < screen.Height; ++y)
+        for (int x = 0; x < screen.Width; ++x) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            const float ax = std::clamp(cx, r.Left + kRadius, r.Right - kRadius);
+            const float ay = std::clamp(cy, r.Top + kRadius, r.Bottom - kRadius);
+            const float d = std::hypot(cx - ax, cy - ay);
+            if (d < kRadius - 1.5f) {  // the panel
+                ++o.PanelCells;
+                o.PanelOff += gui::ChannelDistance(screen.At(x, y), drawn.At(x, y)) > gui::kPictureTolerance;
+                continue;
+            }
+            const int sx = b.Left + x, sy = b.Top + y;
+            if (d < kRadius + 1.5f || ours.Contains(sx, sy) || sx < 0 || sy < 0 || sx >= before.Width ||
+                sy >= before.Height)
+                continue;
+            ++o.Looked;
+            if (gui::ChannelDistance(screen.At(x, y), before.At(sx, sy)) > 12 && ++o.Painted <= 3)
+                o.Where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    return o;
+}
+
+// Answers the box with Enter, or closes it after a while so that the test does not hang.
+void AnswerWithEnter(TvgMessagePopup* popup)
+{
+    XKey("Return");
+    TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
+        if (MainForm->MessagePopup() == popup)
+            if (IvgMessagePopupHost* h = vgMessagePopupHost())
+                h->Close(*popup);
+    });
+}
+
+}  // namespace
+
+// The main window iconified, or shaded to its title bar: a box opened meanwhile stands on the
+// desktop, and round its panel the screen shows the desktop, never the main window's last picture.
+TEST_F(BoxOverItsOwner, ABoxOverAFoldedMainWindowShowsTheDesktopRoundIt)
+{
+    if (WindowManagerName().empty())
+        GTEST_SKIP() << "iconifying and shading are a window manager's";
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    const uint64_t mainId = MainForm->Window()->NativeId();
+    ASSERT_TRUE(gui::Placed(*MainForm->Window()));
+    struct Fold {
+        const char* name;
+        std::function<bool(bool)> set;
+    };
+    const Fold folds[] = {
+        {"iconified",
+         [&](bool on) {
+             return gui::Run((on ? "xdotool windowminimize --sync " : "xdotool windowactivate --sync ") +
+                             std::to_string(mainId)) == 0;
+         }},
+        {"shaded", [&](bool on) { return AskWindowState(mainId, "_NET_WM_STATE_SHADED", on); }},
+    };
+    for (const Fold& f : folds) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(f.set(true));
+        EXPECT_TRUE(gui::WaitFor([] { return MainForm->Window()->Folded(); }, 10000)) << "not known as folded";
+        gui::ScreenStill();
+        gui::TPicture before;
+        ASSERT_TRUE(gui::XScreenshot(0, before));
+        TOverTheDesktop seen;
+        OnDialog([&](TvgMessagePopup* popup) {
+            seen = PaintedOverTheDesktop(popup, PopupWindow(popup), before, {},
+                                         std::string("box-over-") + f.name + "-main-window");
+            AnswerWithEnter(popup);
+        });
+        MainForm->MessageDialog(1, mbOK, "The connection to the interface was lost.");
+        EXPECT_GT(seen.PanelCells, 0) << "no panel looked at";
+        EXPECT_LE(seen.PanelOff, seen.PanelCells / 20) << "the screen does not show the box's panel";
+        EXPECT_GT(seen.Looked, 0) << "no cell round the panel looked at";
+        EXPECT_EQ(seen.Painted, 0) << "round the box the screen shows what the box painted, not the desktop:"
+                                   << seen.Where;
+        ASSERT_TRUE(f.set(false));
+        EXPECT_TRUE(gui::WaitFor([] { return !MainForm->Window()->Folded(); }, 10000)) << "still known as folded";
+        ASSERT_TRUE(gui::Placed(*MainForm->Window()));
+    }
+}
+
+// The main window partly past the screen's right edge: the box, kept on the screen, reaches past the
+// main window's left side, and there the screen shows the desktop round its panel, not page colour.
+TEST_F(BoxOverItsOwner, ABoxKeptOnTheScreenShowsTheDesktopBesideTheMainWindow)
+{
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_TRUE(gui::Placed(*MainForm->Window()));
+    gui::TPicture before;
+    ASSERT_TRUE(gui::XScreenshot(0, before));
+    const int left = before.Width - 300, top = 200;
+    ASSERT_EQ(gui::Run("xdotool windowmove --sync " + std::to_string(MainForm->Window()->NativeId()) + " " +
+                       std::to_string(left) + " " + std::to_string(top)),
+              0);
+    ASSERT_TRUE(gui::WaitFor([&] {
+        return gui::Placed(*MainForm->Window()) && MainForm->Window()->ScreenBounds().Left > before.Width / 2;
+    })) << "the main window was not moved";
+    gui::ScreenStill();
+    ASSERT_TRUE(gui::XScreenshot(0, before));
+    const TWinRect main = MainForm->Window()->ScreenBounds();
+    TOverTheDesktop seen;
+    OnDialog([&](TvgMessagePopup* popup) {
+        TWindow* w = PopupWindow(popup);
+        ASSERT_NE(w, nullptr);
+        EXPECT_LT(w->ScreenBounds().Left, main.Left - 20) << "the box does not reach past the main window";
+        seen = PaintedOverTheDesktop(popup, w, before, main, "box-beside-the-main-window");
+        AnswerWithEnter(popup);
+    });
+    MainForm->MessageDialog(2, mbOK, "Saved.");
+    EXPECT_GT(seen.PanelCells, 0) << "no panel looked at";
+    EXPECT_LE(seen.PanelOff, seen.PanelCells / 20) << "the screen does not show the box's panel";
+    EXPECT_GT(seen.Looked, 0) << "no cell round the panel beside the main window looked at";
+    EXPECT_EQ(seen.Painted, 0) << "beside the main window the screen shows what the box painted, not the desktop:"
+                               << seen.Where;
+}
+
 // The file dialog of "Import configuration from file", opened from the menu page by the keyboard,
 // stands above the page, stays there when the user clicks the page beside it, and keeps the
 // keyboard (Escape ends it).

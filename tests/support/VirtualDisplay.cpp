@@ -245,3 +245,25 @@ bool TakenByWindowManager(unsigned long window)
     XCloseDisplay(d);
     return taken;
 }
+
+bool AskWindowState(unsigned long window, const std::string& state, bool on)
+{
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d)
+        return false;
+    // The request of the desktop's conventions: a client message to the root window, which the
+    // window manager takes.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = long(XInternAtom(d, state.c_str(), False));
+    e.xclient.data.l[3] = 1;  // asked by a program, not a pager
+    const bool sent =
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e) != 0;
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent;
+}

@@ -17,6 +17,9 @@ std::string WindowManagerName();
 // so it stands where the manager put it; true at once with no manager, or for a window the manager
 // never takes (override-redirect).
 bool TakenByWindowManager(unsigned long window);
+// Asks the window manager to set or clear a state of the window ("_NET_WM_STATE_SHADED") with the
+// desktop's client message; false when the display did not take the request.
+bool AskWindowState(unsigned long window, const std::string& state, bool on);
 // The process id of the Xvfb started here (a test may hold the server still); 0 when a given
 // display is used.
 int VirtualDisplayPid();
