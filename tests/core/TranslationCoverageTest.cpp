@@ -65,22 +65,72 @@ using TKeys = std::map<std::pair<std::string, std::string>, std::string>;  // (s
 
 // The section a file's lookups name through kSection: its own, or that of the page's parts header it
 // includes.
+// std::regex steps through every character of a file, slowly under the sanitizers: a pattern is tried
+// only where the word it begins with stands, and f is called with each match there.
+template <class F>
+void EachMatchAt(const std::string& text, std::string_view word, const std::regex& re, F&& f)
+{
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        auto flags = std::regex_constants::match_continuous;
+        if (at > 0)
+            flags |= std::regex_constants::match_prev_avail;
+        std::smatch m;
+        if (std::regex_search(text.begin() + std::ptrdiff_t(at), text.end(), m, re, flags))
+            f(m);
+    }
+}
+
+std::string FirstMatch(const std::string& text, std::string_view word, const std::regex& re)
+{
+    std::string found;
+    EachMatchAt(text, word, re, [&](const std::smatch& m) {
+        if (found.empty())
+            found = m[1];
+    });
+    return found;
+}
+
+// The page's parts headers a file includes.
+std::vector<std::filesystem::path> PartsHeaders(const std::string& text, const std::filesystem::path& file)
+{
+    static const std::regex include(R"re(#include\s+"([A-Za-z]+Parts\.h)")re");
+    std::vector<std::filesystem::path> headers;
+    EachMatchAt(text, "#include", include, [&](const std::smatch& m) {
+        const auto header = file.parent_path() / m[1].str();
+        if (std::filesystem::exists(header))
+            headers.push_back(header);
+    });
+    return headers;
+}
+
 std::string SectionConstant(const std::string& text, const std::filesystem::path& file)
 {
     static const std::regex constant(R"re(kSection(?:\[\])?\s*=\s*"([^"]+)")re");
-    std::smatch m;
-    if (std::regex_search(text, m, constant))
-        return m[1];
-    static const std::regex include(R"re(#include\s+"([A-Za-z]+Parts\.h)")re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
-        const auto header = file.parent_path() / (*it)[1].str();
-        if (!std::filesystem::exists(header))
-            continue;
-        const std::string inner = testfiles::ReadFile(header.string());
-        if (std::regex_search(inner, m, constant))
-            return m[1];
-    }
+    if (std::string found = FirstMatch(text, "kSection", constant); !found.empty())
+        return found;
+    for (const auto& header : PartsHeaders(text, file))
+        if (std::string found = FirstMatch(testfiles::ReadFile(header.string()), "kSection", constant); !found.empty())
+            return found;
     return {};
+}
+
+// The text without its line comments (from "//" to the line's end, as a pattern would take them).
+std::string WithoutLineComments(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t slashes = text.find("//", at);
+        if (slashes == std::string::npos) {
+            out.append(text, at, std::string::npos);
+            break;
+        }
+        out.append(text, at, slashes - at);
+        at = text.find('\n', slashes);
+        if (at == std::string::npos)
+            break;
+    }
+    return out;
 }
 
 // The keys a lookup's argument names: its string literals, one or the two of a choice between them;
@@ -102,8 +152,7 @@ std::vector<std::string> WrittenKeys(const std::string& argument)
 // variable named ...Key for a lookup of the file's section.
 void ScanSource(const std::filesystem::path& file, TKeys& keys)
 {
-    static const std::regex comment(R"re(//[^\n]*)re");
-    const std::string text = std::regex_replace(testfiles::ReadFile(file.string()), comment, "");
+    const std::string text = WithoutLineComments(testfiles::ReadFile(file.string()));
     const std::string constant = SectionConstant(text, file);
     auto section = [&](std::string written) {
         if (written == "kSection")
@@ -117,29 +166,40 @@ void ScanSource(const std::filesystem::path& file, TKeys& keys)
     // An argument: literals and a choice between them, up to the comma that ends it.
     const std::string argument = R"re(((?:[^,;()"]|"[^"]*")*))re";
     static const std::regex direct(R"re(\b(?:GetText|UiFormat)\(\s*("[^"]+"|kSection)\s*,\s*)re" + argument);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), direct); it != std::sregex_iterator(); ++it)
-        for (const std::string& key : WrittenKeys((*it)[2]))
-            add(section((*it)[1]), key);
+    for (const char* word : {"GetText", "UiFormat"})
+        EachMatchAt(text, word, direct, [&](const std::smatch& m) {
+            for (const std::string& key : WrittenKeys(m[2]))
+                add(section(m[1]), key);
+        });
     // The text objects the file can see: its own and its parts header's.
     std::string declarations = text;
-    static const std::regex include(R"re(#include\s+"([A-Za-z]+Parts\.h)")re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
-        const auto header = file.parent_path() / (*it)[1].str();
-        if (std::filesystem::exists(header))
-            declarations += testfiles::ReadFile(header.string());
-    }
+    for (const auto& header : PartsHeaders(text, file))
+        declarations += testfiles::ReadFile(header.string());
     static const std::regex object(R"re(TSectionText\s+([A-Za-z]+)\s*\{\s*("[^"]+"|kSection)\s*\})re");
-    for (auto it = std::sregex_iterator(declarations.begin(), declarations.end(), object); it != std::sregex_iterator();
-         ++it) {
-        const std::string sec = section((*it)[2]);
-        const std::regex call(R"re(\b)re" + (*it)[1].str() + R"re((?:\.Format)?\(\s*)re" + argument);
-        for (auto c = std::sregex_iterator(text.begin(), text.end(), call); c != std::sregex_iterator(); ++c)
-            for (const std::string& key : WrittenKeys((*c)[1]))
+    EachMatchAt(declarations, "TSectionText", object, [&](const std::smatch& o) {
+        const std::string sec = section(o[2]);
+        const std::regex call(R"re(\b)re" + o[1].str() + R"re((?:\.Format)?\(\s*)re" + argument);
+        EachMatchAt(text, o[1].str(), call, [&](const std::smatch& c) {
+            for (const std::string& key : WrittenKeys(c[1]))
                 add(sec, key);
-    }
+        });
+    });
+    // A key held in a variable: the pattern begins where the name before "Key" does.
     static const std::regex held(R"re(\b[a-z][A-Za-z]*Key\s*=\s*"([^"]+)")re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), held); it != std::sregex_iterator(); ++it)
-        add(constant, (*it)[1]);
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (size_t at = text.find("Key"); at != std::string::npos; at = text.find("Key", at + 1)) {
+        size_t begin = at;
+        while (begin > 0 && letter(text[begin - 1]))
+            --begin;
+        if (begin == at)
+            continue;
+        auto flags = std::regex_constants::match_continuous;
+        if (begin > 0)
+            flags |= std::regex_constants::match_prev_avail;
+        std::smatch m;
+        if (std::regex_search(text.begin() + std::ptrdiff_t(begin), text.end(), m, held, flags))
+            add(constant, m[1]);
+    }
 }
 
 TKeys LookedUpInTheSources()
