@@ -1,6 +1,12 @@
 # Run by CPack after the packages are built: adds the lines of CPACK_JEK_DEB_EXTRA_FIELDS to each
 # package's control file and gives its Version the revision, then builds it again with dpkg-deb (root-owned files, as CPack made them).
 find_program(DPKG_DEB dpkg-deb REQUIRED)
+# xz at dpkg's own level unless the cpack line asks for another (-D CPACK_JEK_DEB_XZ_LEVEL=0: the
+# package test, which checks what the package holds, not its size, and saves half a minute of CPU).
+set(level 6)
+if(DEFINED CPACK_JEK_DEB_XZ_LEVEL)
+  set(level ${CPACK_JEK_DEB_XZ_LEVEL})
+endif()
 file(READ "${CPACK_JEK_DEB_EXTRA_FIELDS}" extra)
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   if(NOT deb MATCHES "\\.deb$")
@@ -35,7 +41,7 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${kib}" control "${control}")
   string(APPEND control "\n")
   file(WRITE "${tree}/DEBIAN/control" "${control}${extra}")
-  execute_process(COMMAND ${DPKG_DEB} --root-owner-group -Zxz --build "${tree}" "${deb}"
+  execute_process(COMMAND ${DPKG_DEB} --root-owner-group -Zxz -z${level} --build "${tree}" "${deb}"
                   RESULT_VARIABLE rc OUTPUT_QUIET)
   file(REMOVE_RECURSE "${tree}")
   if(NOT rc EQUAL 0)

@@ -17,7 +17,7 @@ fail() { echo "package test FAILED: $*"; exit 1; }
 
 [ -x "$tests_build/app/jekcfg" ] || fail "no program in $tests_build (build it first)"
 rm -f "$tests_build"/*.deb
-(cd "$tests_build" && cpack -G DEB >/dev/null) || fail "cpack failed"
+(cd "$tests_build" && cpack -G DEB -D CPACK_JEK_DEB_XZ_LEVEL=0 >/dev/null) || fail "cpack failed"
 deb=$(find "$tests_build" -maxdepth 1 -name '*.deb' -printf '%T@ %p\n' | sort -nr | head -1 | cut -d' ' -f2-)
 tmp_entry=$(mktemp --suffix=.desktop)
 [ -f "$deb" ] || fail "no package built"
