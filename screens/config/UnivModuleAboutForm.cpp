@@ -272,9 +272,9 @@ void TUnivModuleAboutForm::ShowMode(TUnivKind kind, int mode)
 
 void TUnivModuleAboutForm::FormResize(TPersistent*)
 {
-    // Centred on the main window's client area, as the dialog beneath it is: under a window manager
-    // that area lies below the display's centre by the title bar. Kept on the usable part of the
-    // display; the horizontal place stays.
+    // Centred on the main window's client area, as the dialog beneath it is (the main window may
+    // stand anywhere once the user moves it). Kept on the usable part of the display; the horizontal
+    // place stays.
     TWindow* main = MainForm ? MainForm->Window() : nullptr;
     const TWinRect around = main ? main->ScreenBounds() : (Window() ? Window()->ScreenBounds() : TWinRect{});
     TWinRect usable;
