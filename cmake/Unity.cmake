@@ -1,6 +1,7 @@
-# Unity batches of the test trees: sources compiled together, several to a compile, so that the headers
-# they share are parsed once. A plain build compiles each source alone (the GCC Release build of the
-# test command does, and fails on a source that misses an include).
+# Unity batches: sources compiled together, several to a compile, so that the headers they share are
+# parsed once. The test trees and the Release builds of the scripts (run, package, the test command's
+# Release build) take them; a plain tree compiles each source alone, so a developer's own build still
+# fails on a source that misses an include.
 
 # jek_unity_batches(<target> <size>): each source of the target in order to the first batch with room
 # and without a source it must stay apart from (source property JEK_UNITY_APART: names it defines for
@@ -56,12 +57,12 @@ function(jek_unity_batches target size)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
-# JEK_UNITY_LIBRARIES (say 8): in a test tree the program's static libraries compile up to that many
+# JEK_UNITY_LIBRARIES (say 8): the program's static libraries compile up to that many
 # sources a batch. Sources of one library that define a name of their own under the same name (a helper
 # in an anonymous namespace, a constant, a macro) stay apart, as scripts/unity_apart.py finds them. In
 # the tree that also holds the fuzz targets the sources a fuzz target links batch among themselves: the
 # fuzzer's coverage is chosen by the name of the compiled file (root CMakeLists).
-set(JEK_UNITY_LIBRARIES 0 CACHE STRING "Library sources compiled together in one unity batch in a test tree (0: each alone)")
+set(JEK_UNITY_LIBRARIES 0 CACHE STRING "Library sources compiled together in one unity batch (0: each alone)")
 # Called once every target exists.
 function(jek_unity_libraries)
   if(NOT JEK_UNITY_LIBRARIES GREATER 1)

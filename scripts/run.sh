@@ -14,7 +14,9 @@ else
   # The build talks on stderr, so the first line on stdout is this script's own word.
   {
     bash scripts/deps.sh
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF >/dev/null
+    # The libraries in batches of sixteen sources a compile: a first build on two cores takes about
+    # 40 % less CPU (cmake/Unity.cmake); the test command's Release build is this one.
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF -DJEK_UNITY_LIBRARIES=16 >/dev/null
     cmake --build build/release --parallel "$(nproc)"
   } >&2
   build=$PWD/build/release

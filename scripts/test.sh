@@ -65,7 +65,7 @@ run_stage() {
       # a precompiled header. Only configured: the compile commands are all it takes from the tree.
       use_compiler build/gcc-check gcc
       cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release "${compiler[@]}" \
-        -DJEK_UNITY_TESTS=0 -DJEK_BENCH=ON >/dev/null
+        -DJEK_UNITY_TESTS=0 -DJEK_UNITY_LIBRARIES=0 -DJEK_BENCH=ON >/dev/null
       # It runs beside the tests on half the cores at the lowest priority: it takes the CPU they
       # leave while they wait on clocks and displays.
       local all=()
@@ -88,13 +88,13 @@ run_stage() {
       fi ;;
     release-build)
       # The program as the README's run command builds it (Release, no tests, the default compiler:
-      # GCC), each source alone as CMake compiles it and without a precompiled header, warnings as
-      # errors: a new user's first build stays free of warnings (the optimiser's flow warnings
-      # included), and a program source that misses an include, a standard one too, fails here.
-      # Beside the tests at the lowest priority, as the include check.
+      # GCC, the libraries in unity batches of sixteen, no precompiled header), warnings as errors: a
+      # new user's first build stays free of warnings, the optimiser's flow warnings included (some
+      # show only where a batch inlines one source into another). Beside the tests at the lowest
+      # priority, as the include check.
       use_compiler build/release-check gcc
       cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF \
-        "${compiler[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+        "${compiler[@]}" -DJEK_UNITY_LIBRARIES=16 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
       nice -n 19 cmake --build build/release-check --parallel "$jobs" ;;
     tsan-build)
       # Only the test programs (and of them the sources) that hold a test the filter names, in unity

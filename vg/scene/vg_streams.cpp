@@ -910,7 +910,10 @@ private:
             size_t start = pos_;
             while (pos_ < s_.size() && std::isxdigit(uint8_t(s_[pos_]))) ++pos_;
             int64_t n = 0;
-            if (!vgTextToInt("$" + std::string(s_.substr(start, pos_ - start)), n)) Fail("hexadecimal number expected");
+            // Appended rather than "$" + ...: GCC 12 at -O3 warns of an overlap in that copy that cannot be.
+            std::string hex = "$";
+            hex.append(s_.substr(start, pos_ - start));
+            if (!vgTextToInt(hex, n)) Fail("hexadecimal number expected");
             v = TStreamValue::FromVariant(TVariant(n));
         } else if (c == '[') {
             ++pos_;
