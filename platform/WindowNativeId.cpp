@@ -6,6 +6,7 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,28 @@ bool X11Of(void* sdlWindow, Display*& display, Window& window)
     window = info.info.x11.window;
     return true;
 }
+
+// The 32-bit items of a window's property of that type (Xlib hands them as longs), at most `most`;
+// none where the property is not there, has another type, or its name was never made (None).
+std::vector<long> X11Longs(Display* display, Window window, Atom property, Atom type, long most)
+{
+    std::vector<long> items;
+    if (property == None)
+        return items;
+    Atom got = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, most, False, type, &got, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const long* v = reinterpret_cast<const long*>(data);
+        items.assign(v, v + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
 }  // namespace
 
 // Whether the window manager shows nothing of the window's client area: iconified (hidden, or in
@@ -90,33 +113,14 @@ bool X11Folded(void* sdlWindow)
     Window window = 0;
     if (!X11Of(sdlWindow, display, window))
         return false;
-    auto read = [&](const char* name, Atom type, long length, auto&& take) {
-        const Atom property = XInternAtom(display, name, True);
-        if (property == None)
-            return;
-        Atom got = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, property, 0, length, False, type, &got, &format, &items, &after,
-                               &data) == Success &&
-            data && format == 32)
-            take(reinterpret_cast<const long*>(data), items);
-        if (data)
-            XFree(data);
-    };
-    bool folded = false;
     const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", True);
     const Atom shaded = XInternAtom(display, "_NET_WM_STATE_SHADED", True);
-    read("_NET_WM_STATE", XA_ATOM, 64, [&](const long* atoms, unsigned long n) {
-        for (unsigned long i = 0; i < n; ++i)
-            folded |= (hidden != None && Atom(atoms[i]) == hidden) || (shaded != None && Atom(atoms[i]) == shaded);
-    });
+    for (long atom : X11Longs(display, window, XInternAtom(display, "_NET_WM_STATE", True), XA_ATOM, 64))
+        if ((hidden != None && Atom(atom) == hidden) || (shaded != None && Atom(atom) == shaded))
+            return true;
     const Atom wmState = XInternAtom(display, "WM_STATE", True);
-    if (wmState != None)
-        read("WM_STATE", wmState, 2,
-             [&](const long* state, unsigned long n) { folded |= n > 0 && state[0] == IconicState; });
-    return folded;
+    const std::vector<long> state = X11Longs(display, window, wmState, wmState, 2);
+    return !state.empty() && state[0] == IconicState;
 }
 
 // The X window whose folding may have changed with the event (its window manager's state
@@ -175,21 +179,9 @@ bool PlaceX11ClientInFrame(void* sdlWindow, int x, int y)
     const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
     // Only a manager that says it answers the request is asked: without one nothing would come.
-    bool answers = false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count && !answers; ++i)
-            answers = atoms[i] == request;
-    }
-    if (data)
-        XFree(data);
-    if (!answers)
+    const std::vector<long> supported =
+        X11Longs(display, root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM, 4096);
+    if (std::find(supported.begin(), supported.end(), long(request)) == supported.end())
         return false;
     // The extents of an earlier mapping would answer before the manager did.
     XDeleteProperty(display, window, extents);
@@ -203,26 +195,15 @@ bool PlaceX11ClientInFrame(void* sdlWindow, int x, int y)
     // A manager answers within milliseconds; a busy machine is given seconds before the window is
     // mapped as it stands (a manager that does not answer would not map it either).
     const Uint32 start = SDL_GetTicks();
-    long left = 0, top = 0;
-    bool known = false;
-    while (!known && SDL_GetTicks() - start < 2000) {
-        data = nullptr;
-        if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32 && count == 4) {
-            const long* v = reinterpret_cast<const long*>(data);
-            left = v[0];
-            top = v[2];
-            known = true;
-        }
-        if (data)
-            XFree(data);
-        if (!known)
+    std::vector<long> frame;  // left, right, top, bottom
+    while (frame.size() != 4 && SDL_GetTicks() - start < 2000) {
+        frame = X11Longs(display, window, extents, XA_CARDINAL, 4);
+        if (frame.size() != 4)
             SDL_Delay(1);
     }
-    if (!known)
+    if (frame.size() != 4)
         return false;
-    XMoveWindow(display, window, x - int(left), y - int(top));
+    XMoveWindow(display, window, x - int(frame[0]), y - int(frame[2]));
     XFlush(display);
     return true;
 }

@@ -605,6 +605,16 @@ TOverTheDesktop PaintedOverTheDesktop(TvgMessagePopup* popup, TWindow* w, const 
     return o;
 }
 
+// The box's panel on the screen, and the desktop (what the screen held before) in every cell looked at
+// round it, at the place named.
+void ExpectTheDesktopRound(const TOverTheDesktop& seen, const std::string& place)
+{
+    EXPECT_GT(seen.PanelCells, 0) << "no panel looked at";
+    EXPECT_LE(seen.PanelOff, seen.PanelCells / 20) << "the screen does not show the box's panel";
+    EXPECT_GT(seen.Looked, 0) << "no cell " << place << " looked at";
+    EXPECT_EQ(seen.Painted, 0) << place << " the screen shows what the box painted, not the desktop:" << seen.Where;
+}
+
 // Answers the box with Enter, or closes it after a while so that the test does not hang.
 void AnswerWithEnter(TvgMessagePopup* popup)
 {
@@ -654,11 +664,7 @@ TEST_F(BoxOverItsOwner, ABoxOverAFoldedMainWindowShowsTheDesktopRoundIt)
             AnswerWithEnter(popup);
         });
         MainForm->MessageDialog(1, mbOK, "The connection to the interface was lost.");
-        EXPECT_GT(seen.PanelCells, 0) << "no panel looked at";
-        EXPECT_LE(seen.PanelOff, seen.PanelCells / 20) << "the screen does not show the box's panel";
-        EXPECT_GT(seen.Looked, 0) << "no cell round the panel looked at";
-        EXPECT_EQ(seen.Painted, 0) << "round the box the screen shows what the box painted, not the desktop:"
-                                   << seen.Where;
+        ExpectTheDesktopRound(seen, "round the box");
         ASSERT_TRUE(f.set(false));
         EXPECT_TRUE(gui::WaitFor([] { return !MainForm->Window()->Folded(); }, 10000)) << "still known as folded";
         ASSERT_TRUE(gui::Placed(*MainForm->Window()));
@@ -693,11 +699,7 @@ TEST_F(BoxOverItsOwner, ABoxKeptOnTheScreenShowsTheDesktopBesideTheMainWindow)
         AnswerWithEnter(popup);
     });
     MainForm->MessageDialog(2, mbOK, "Saved.");
-    EXPECT_GT(seen.PanelCells, 0) << "no panel looked at";
-    EXPECT_LE(seen.PanelOff, seen.PanelCells / 20) << "the screen does not show the box's panel";
-    EXPECT_GT(seen.Looked, 0) << "no cell round the panel beside the main window looked at";
-    EXPECT_EQ(seen.Painted, 0) << "beside the main window the screen shows what the box painted, not the desktop:"
-                               << seen.Where;
+    ExpectTheDesktopRound(seen, "beside the main window");
 }
 
 // The file dialog of "Import configuration from file", opened from the menu page by the keyboard,
